@@ -1,0 +1,36 @@
+// voltwick-sim: the headless Voltwick tool for tests, benchmarks and teachers' scripts.
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "solve_command.h"
+#if __has_include("compile_command.h")
+#include "compile_command.h"
+#define VOLTWICK_HAS_COMPILE 1
+#endif
+
+int main(int argc, char** argv) {
+  CLI::App app{"voltwick-sim: simulate Voltwick circuits and sketches without the window"};
+  app.require_subcommand(1);
+  vw::cli::addSolveCommand(app);
+#ifdef VOLTWICK_HAS_COMPILE
+  addCompileCommand(app);
+#endif
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::RuntimeError& e) {
+    std::cout.flush();
+    return e.get_exit_code();
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "voltwick-sim: " << e.what() << "\n";
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,29 @@
+// voltwick-sim solve: the DC solve of a circuit file, printed as JSON.
+#include "solve_command.h"
+
+#include <iostream>
+#include <memory>
+
+#include "analysis/dc_solver.h"
+#include "analysis/solve_result_json.h"
+#include "document_file.h"
+
+namespace vw::cli {
+
+void addSolveCommand(CLI::App& app) {
+  auto file = std::make_shared<std::string>();
+  auto* cmd = app.add_subcommand("solve", "Solve the circuit of FILE and print the result as one JSON object");
+  cmd->add_option("FILE", *file, "A circuit document, or a project export (its active circuit is solved)")
+      ->required();
+  cmd->callback([file] {
+    auto doc = readDocumentFile(*file);
+    if (!doc) {
+      std::cerr << "voltwick-sim: " << doc.error() << "\n";
+      throw CLI::RuntimeError(2);
+    }
+    const auto& circuit = doc->circuits[doc->activeIndex].circuit;
+    std::cout << dumpJson(solveResultToJson(solveCircuit(circuit))) << "\n";
+  });
+}
+
+}  // namespace vw::cli

@@ -1,0 +1,457 @@
+// The DC solver: modified nodal analysis with on/off diodes and pin drives.
+#include "analysis/dc_solver.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+#include "analysis/linear_solve.h"
+#include "analysis/netlist.h"
+#include "analysis/ratings.h"
+#include "model/catalogue.h"
+
+namespace vw {
+
+std::optional<double> SolveResult::voltage(std::string_view nodeName) const {
+  if (nodeName.size() < 2 || nodeName[0] != 'n') return std::nullopt;
+  size_t index = 0;
+  auto [ptr, ec] = std::from_chars(nodeName.data() + 1, nodeName.data() + nodeName.size(), index);
+  if (ec != std::errc() || ptr != nodeName.data() + nodeName.size() || index >= nodeVoltages.size()) {
+    return std::nullopt;
+  }
+  if (nodeName.size() > 2 && nodeName[1] == '0') return std::nullopt;  // "n01" names no node
+  return nodeVoltages[index];
+}
+
+std::optional<double> SolveResult::branchCurrent(std::string_view componentId) const {
+  for (const auto& [id, amps] : branchCurrents) {
+    if (id == componentId) return amps;
+  }
+  return std::nullopt;
+}
+
+bool SolveResult::isBroken(std::string_view componentId) const {
+  return std::find(brokenComponentIds.begin(), brokenComponentIds.end(), componentId) != brokenComponentIds.end();
+}
+
+namespace {
+
+constexpr double SWITCH_RESISTANCE = 0.000001;
+constexpr int MAX_PASSES = 10;
+// Systems at least this large are solved in a fill-reducing order.
+constexpr int ORDERED_MIN_SIZE = 120;
+// A pivot this small in the ordered elimination hands the system to the reference.
+constexpr double DOUBTFUL_PIVOT = 1e-9;
+// Pivots further apart than this mean an ill-conditioned system, which the reference decides.
+constexpr double MAX_PIVOT_RATIO = 1e5;
+// The retry from all diodes on turns a diode off below this current.
+constexpr double RETRY_OFF_CURRENT = 1e-9;
+
+enum class Kind { Resistor, VoltageSource, Switch, Diode, CurrentSource };
+
+struct Element {
+  Kind kind;
+  int component;
+  int node0;
+  int node1;
+  double value = 0;  // ohms, volts, amperes, or 1 / 0 for a closed or open switch
+  bool closed = true;
+  bool hasVf = false;
+  double vf = 0;
+  double ron = 1;
+  int sourceIndex = -1;
+};
+
+std::optional<double> ledForwardVoltage(const Component& c) {
+  const std::string* color = c.properties.text("color");
+  const std::string_view name = color ? std::string_view(*color) : std::string_view("red");
+  if (!color && c.properties.find("color")) return std::nullopt;  // a colour that is not a text
+  static constexpr std::pair<std::string_view, double> TABLE[] = {
+      {"red", 1.8}, {"yellow", 2}, {"green", 2.1}, {"blue", 3.2}, {"white", 3.2}, {"rgb", 2.2}, {"infrared", 1.2}};
+  for (const auto& [k, v] : TABLE) {
+    if (k == name) return v;
+  }
+  return std::nullopt;
+}
+
+// Decimal-name order of node indices: "n10" sorts before "n2".
+bool nameLess(int a, int b) {
+  char sa[16], sb[16];
+  auto ea = std::to_chars(sa, sa + sizeof sa, a).ptr;
+  auto eb = std::to_chars(sb, sb + sizeof sb, b).ptr;
+  return std::lexicographical_compare(sa, ea, sb, eb);
+}
+
+class Solver {
+ public:
+  Solver(const Circuit& circuit, const SolveOptions& options, LinearMethod method)
+      : graph_(buildGraph(circuit)), options_(options), method_(method) {}
+
+  SolveResult run();
+
+ private:
+  void collectElements();
+  void chooseNodes();
+  SparseRows buildSystem(const std::vector<char>& diodeOn, std::vector<double>& rhs) const;
+  bool solveLinear(const std::vector<char>& diodeOn, std::vector<double>& x);
+  std::vector<std::optional<double>> voltagesFrom(const std::vector<double>& x) const;
+  double v(const std::vector<std::optional<double>>& volts, int node) const {
+    return node >= 0 && volts[static_cast<size_t>(node)] ? *volts[static_cast<size_t>(node)] : 0.0;
+  }
+  // Runs the diode passes from the given states; returns false on a singular pass.
+  enum class PassOutcome { Converged, Singular, Oscillating };
+  PassOutcome iterate(std::vector<char>& diodeOn, double offBelow, std::vector<std::optional<double>>& volts,
+                      std::vector<double>& x, bool& singularWithDiodeOff);
+  void fillCurrents(SolveResult& result, const std::vector<std::optional<double>>& volts,
+                    const std::vector<double>& x, const std::vector<char>& diodeOn) const;
+
+  CircuitGraph graph_;
+  const SolveOptions& options_;
+  LinearMethod method_;
+  std::vector<bool> broken_;
+  std::vector<Element> elements_;
+  std::vector<int> diodeElements_;
+  std::vector<char> inSystem_;
+  int reference_ = -1;
+  std::vector<int> rowOf_;  // node -> unknown index, -1 for the reference and nodes outside
+  std::vector<int> nodeOrder_;
+  int sources_ = 0;
+  std::vector<std::pair<int, int>> driveRows_;  // (driven row, ground row)
+  std::vector<int> columnOrder_;  // fill-reducing order, made on first use
+};
+
+void Solver::collectElements() {
+  const ComponentList& comps = *graph_.components;
+  for (size_t ci = 0; ci < comps.size(); ++ci) {
+    const Component& c = *comps[ci];
+    const std::string_view type = c.type;
+    if (!isInSolverFamily(type)) continue;
+    for (int node : graph_.nodeOf[ci]) inSystem_[static_cast<size_t>(node)] = 1;
+    // A stored part with fewer than two terminals has nothing to connect.
+    if (broken_[ci] || c.terminals.size() < 2) continue;
+    Element e{Kind::Resistor, static_cast<int>(ci), graph_.node(ci, 0), graph_.node(ci, 1)};
+    const auto& p = c.properties;
+    if (isResistanceBased(type)) {
+      e.kind = Kind::Resistor;
+      e.value = p.number("resistance").value_or(0);
+    } else if (isVoltageSource(type)) {
+      e.kind = Kind::VoltageSource;
+      e.value = p.number("voltage").value_or(0);
+      e.sourceIndex = sources_++;
+    } else if (isSwitchLike(type)) {
+      e.kind = Kind::Switch;
+      e.closed = isClosedBased(type) ? p.boolean("closed").value_or(true) : true;
+    } else if (isDiodeFamily(type)) {
+      e.kind = Kind::Diode;
+      if (type == "led") {
+        e.ron = 10;
+        const auto vf = ledForwardVoltage(c);
+        e.hasVf = vf.has_value();
+        e.vf = vf.value_or(0);
+      } else {
+        e.ron = 1;
+        e.hasVf = true;
+        e.vf = p.number("voltage").value_or(0.7);
+      }
+      diodeElements_.push_back(static_cast<int>(elements_.size()));
+    } else {
+      e.kind = Kind::CurrentSource;
+      e.value = p.number("current").value_or(0);
+    }
+    elements_.push_back(e);
+  }
+}
+
+void Solver::chooseNodes() {
+  const ComponentList& comps = *graph_.components;
+  const auto terminal0 = [&](size_t ci) { return graph_.nodeOf[ci].empty() ? -1 : graph_.node(ci, 0); };
+
+  // Drive terminals: the first terminal with each id.
+  std::unordered_map<std::string_view, int> nodeOfTerminal;
+  if (!options_.pinDrives.empty()) {
+    for (size_t ci = 0; ci < comps.size(); ++ci) {
+      for (size_t ti = 0; ti < comps[ci]->terminals.size(); ++ti) {
+        nodeOfTerminal.try_emplace(comps[ci]->terminals[ti].id, graph_.node(ci, ti));
+      }
+    }
+  }
+  const auto driveNode = [&](const std::string& id) {
+    auto it = nodeOfTerminal.find(id);
+    return it == nodeOfTerminal.end() ? -1 : it->second;
+  };
+  for (const auto& d : options_.pinDrives) {
+    for (int node : {driveNode(d.terminalId), driveNode(d.groundTerminalId)}) {
+      if (node >= 0) inSystem_[static_cast<size_t>(node)] = 1;
+    }
+  }
+
+  const auto firstWhere = [&](auto pred) {
+    for (size_t ci = 0; ci < comps.size(); ++ci) {
+      if (pred(*comps[ci]) && terminal0(ci) >= 0) return terminal0(ci);
+    }
+    return -1;
+  };
+  reference_ = firstWhere([](const Component& c) { return c.type == "ground"; });
+  if (reference_ < 0) reference_ = firstWhere([](const Component& c) { return isVoltageSource(c.type); });
+  if (reference_ < 0 && !options_.pinDrives.empty()) reference_ = driveNode(options_.pinDrives.front().groundTerminalId);
+  if (reference_ < 0) reference_ = firstWhere([](const Component& c) { return isInSolverFamily(c.type); });
+  if (reference_ < 0) reference_ = firstWhere([](const Component&) { return true; });
+
+  for (int node = 0; node < graph_.nodeCount; ++node) {
+    if (inSystem_[static_cast<size_t>(node)] && node != reference_) nodeOrder_.push_back(node);
+  }
+  std::sort(nodeOrder_.begin(), nodeOrder_.end(), nameLess);
+  rowOf_.assign(static_cast<size_t>(graph_.nodeCount), -1);
+  for (size_t i = 0; i < nodeOrder_.size(); ++i) rowOf_[static_cast<size_t>(nodeOrder_[i])] = static_cast<int>(i);
+
+  for (const auto& d : options_.pinDrives) {
+    const int p = driveNode(d.terminalId), g = driveNode(d.groundTerminalId);
+    driveRows_.emplace_back(p >= 0 ? rowOf_[static_cast<size_t>(p)] : -1, g >= 0 ? rowOf_[static_cast<size_t>(g)] : -1);
+  }
+}
+
+SparseRows Solver::buildSystem(const std::vector<char>& diodeOn, std::vector<double>& rhs) const {
+  const int n = static_cast<int>(nodeOrder_.size());
+  const int size = n + sources_ + static_cast<int>(options_.pinDrives.size());
+  SparseRows sys;
+  sys.size = size;
+  sys.rows.resize(static_cast<size_t>(size));
+  rhs.assign(static_cast<size_t>(size), 0);
+  // Entries are appended in stamping order and summed in that order below, so
+  // every sum is the one a dense matrix accumulates.
+  const auto add = [&](int r, int c, double value) {
+    if (r >= 0 && c >= 0) sys.rows[static_cast<size_t>(r)].emplace_back(c, value);
+  };
+  const auto conductance = [&](int a, int b, double g) {
+    add(a, a, g);
+    add(b, b, g);
+    add(a, b, -g);
+    add(b, a, -g);
+  };
+  size_t diode = 0;
+  for (const Element& e : elements_) {
+    const int a = rowOf_[static_cast<size_t>(e.node0)], b = rowOf_[static_cast<size_t>(e.node1)];
+    switch (e.kind) {
+      case Kind::Resistor:
+        if (e.value > 0) conductance(a, b, 1 / e.value);
+        break;
+      case Kind::VoltageSource: {
+        const int c = n + e.sourceIndex;
+        add(b, c, 1);
+        add(c, b, 1);
+        add(a, c, -1);
+        add(c, a, -1);
+        rhs[static_cast<size_t>(c)] = e.value;
+        break;
+      }
+      case Kind::Switch:
+        if (e.closed) conductance(a, b, 1 / SWITCH_RESISTANCE);
+        break;
+      case Kind::Diode:
+        if (diodeOn[diode]) {
+          conductance(a, b, 1 / e.ron);
+          if (a >= 0) rhs[static_cast<size_t>(a)] += e.vf / e.ron;
+          if (b >= 0) rhs[static_cast<size_t>(b)] -= e.vf / e.ron;
+        }
+        ++diode;
+        break;
+      case Kind::CurrentSource:
+        if (b >= 0) rhs[static_cast<size_t>(b)] += e.value;
+        if (a >= 0) rhs[static_cast<size_t>(a)] -= e.value;
+        break;
+    }
+  }
+  for (size_t j = 0; j < driveRows_.size(); ++j) {
+    const int c = n + sources_ + static_cast<int>(j);
+    const auto [p, g] = driveRows_[j];
+    add(p, c, 1);
+    add(c, p, 1);
+    add(g, c, -1);
+    add(c, g, -1);
+    rhs[static_cast<size_t>(c)] = options_.pinDrives[j].volts;
+  }
+  for (auto& row : sys.rows) {
+    std::stable_sort(row.begin(), row.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    size_t out = 0;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (out > 0 && row[out - 1].first == row[i].first) {
+        row[out - 1].second += row[i].second;
+      } else {
+        row[out++] = row[i];
+      }
+    }
+    row.resize(out);
+  }
+  return sys;
+}
+
+bool Solver::solveLinear(const std::vector<char>& diodeOn, std::vector<double>& x) {
+  std::vector<double> rhs;
+  SparseRows sys = buildSystem(diodeOn, rhs);
+  LinearMethod method = method_;
+  if (method == LinearMethod::Automatic) {
+    method = sys.size >= ORDERED_MIN_SIZE ? LinearMethod::Ordered : LinearMethod::Reference;
+  }
+  switch (method) {
+    case LinearMethod::Dense: {
+      const size_t n = static_cast<size_t>(sys.size);
+      std::vector<double> dense(n * n, 0);
+      for (size_t r = 0; r < n; ++r) {
+        for (const auto& [c, value] : sys.rows[r]) dense[r * n + static_cast<size_t>(c)] = value;
+      }
+      return solveDense(std::move(dense), std::move(rhs), sys.size, x);
+    }
+    case LinearMethod::Ordered: {
+      if (columnOrder_.empty() && sys.size > 0) {
+        // One order serves every pass: it is made from the pattern with every diode conducting.
+        std::vector<char> allOn(diodeElements_.size(), 1);
+        std::vector<double> unused;
+        columnOrder_ = minimumDegreeOrder(buildSystem(allOn, unused));
+      }
+      if (solveSparseOrdered(sys, columnOrder_, rhs, x, DOUBTFUL_PIVOT, MAX_PIVOT_RATIO) == FastSolveOutcome::Solved) return true;
+      return solveSparseReference(std::move(sys), std::move(rhs), x);
+    }
+    case LinearMethod::Automatic:
+    case LinearMethod::Reference:
+      break;
+  }
+  return solveSparseReference(std::move(sys), std::move(rhs), x);
+}
+
+std::vector<std::optional<double>> Solver::voltagesFrom(const std::vector<double>& x) const {
+  std::vector<std::optional<double>> volts(static_cast<size_t>(graph_.nodeCount));
+  if (reference_ >= 0) volts[static_cast<size_t>(reference_)] = 0.0;
+  for (size_t i = 0; i < nodeOrder_.size(); ++i) volts[static_cast<size_t>(nodeOrder_[i])] = x[i];
+  return volts;
+}
+
+Solver::PassOutcome Solver::iterate(std::vector<char>& diodeOn, double offBelow,
+                                    std::vector<std::optional<double>>& volts, std::vector<double>& x,
+                                    bool& singularWithDiodeOff) {
+  for (int pass = 0; pass < MAX_PASSES; ++pass) {
+    if (!solveLinear(diodeOn, x)) {
+      singularWithDiodeOff = false;
+      for (size_t d = 0; d < diodeElements_.size(); ++d) {
+        if (!diodeOn[d] && elements_[static_cast<size_t>(diodeElements_[d])].hasVf) singularWithDiodeOff = true;
+      }
+      return PassOutcome::Singular;
+    }
+    volts = voltagesFrom(x);
+    bool changed = false;
+    std::vector<char> next = diodeOn;
+    for (size_t d = 0; d < diodeElements_.size(); ++d) {
+      const Element& e = elements_[static_cast<size_t>(diodeElements_[d])];
+      if (!e.hasVf) continue;  // no forward voltage: never conducts
+      const double vd = v(volts, e.node0) - v(volts, e.node1);
+      if (diodeOn[d] && (vd - e.vf) / e.ron < offBelow) next[d] = 0;
+      if (!diodeOn[d] && vd > e.vf) next[d] = 1;
+      changed = changed || next[d] != diodeOn[d];
+    }
+    if (!changed) return PassOutcome::Converged;
+    diodeOn = std::move(next);
+  }
+  return PassOutcome::Oscillating;
+}
+
+void Solver::fillCurrents(SolveResult& result, const std::vector<std::optional<double>>& volts,
+                          const std::vector<double>& x, const std::vector<char>& diodeOn) const {
+  const ComponentList& comps = *graph_.components;
+  std::vector<double> currentOf(comps.size(), 0);
+  size_t diode = 0;
+  const int n = static_cast<int>(nodeOrder_.size());
+  for (const Element& e : elements_) {
+    const double v0 = v(volts, e.node0), v1 = v(volts, e.node1);
+    double amps = 0;
+    switch (e.kind) {
+      case Kind::Resistor:
+        amps = e.value > 0 ? (v0 - v1) / e.value : 0;
+        break;
+      case Kind::VoltageSource:
+        amps = -x[static_cast<size_t>(n + e.sourceIndex)];
+        break;
+      case Kind::Switch:
+        amps = e.closed ? (v0 - v1) / SWITCH_RESISTANCE : 0;
+        break;
+      case Kind::Diode:
+        amps = diodeOn[diode++] ? (v0 - v1 - e.vf) / e.ron : 0;
+        break;
+      case Kind::CurrentSource:
+        amps = e.value;
+        break;
+    }
+    currentOf[static_cast<size_t>(e.component)] = amps;
+  }
+  std::unordered_map<std::string_view, size_t> position;
+  for (size_t ci = 0; ci < comps.size(); ++ci) {
+    if (!isInSolverFamily(comps[ci]->type)) continue;
+    const double amps = broken_[ci] ? 0 : currentOf[ci];
+    auto [it, inserted] = position.try_emplace(comps[ci]->id, result.branchCurrents.size());
+    if (inserted) {
+      result.branchCurrents.emplace_back(comps[ci]->id, amps);
+    } else {
+      result.branchCurrents[it->second].second = amps;
+    }
+  }
+}
+
+SolveResult Solver::run() {
+  SolveResult result;
+  const ComponentList& comps = *graph_.components;
+  broken_ = brokenFlags(graph_);
+  std::unordered_map<std::string_view, bool> listed;
+  for (size_t i = 0; i < comps.size(); ++i) {
+    if (broken_[i] && listed.try_emplace(comps[i]->id, true).second) result.brokenComponentIds.push_back(comps[i]->id);
+  }
+  inSystem_.assign(static_cast<size_t>(graph_.nodeCount), 0);
+  collectElements();
+  chooseNodes();
+
+  std::vector<char> diodeOn(diodeElements_.size(), 0);
+  std::vector<std::optional<double>> volts;
+  std::vector<double> x;
+  bool singularWithDiodeOff = false;
+  PassOutcome outcome = iterate(diodeOn, 0.0, volts, x, singularWithDiodeOff);
+
+  if (outcome == PassOutcome::Singular && singularWithDiodeOff) {
+    // Every pass starts with the diodes off, so a node held only by diodes
+    // (two LEDs in series, a current source into an LED) looks floating. Try
+    // once more from every diode conducting; a diode that would carry no real
+    // current turns off, so truly floating circuits still fail as before.
+    std::vector<char> retryOn(diodeElements_.size(), 0);
+    for (size_t d = 0; d < diodeElements_.size(); ++d) {
+      retryOn[d] = elements_[static_cast<size_t>(diodeElements_[d])].hasVf ? 1 : 0;
+    }
+    std::vector<std::optional<double>> retryVolts;
+    std::vector<double> retryX;
+    bool unused = false;
+    if (iterate(retryOn, RETRY_OFF_CURRENT, retryVolts, retryX, unused) == PassOutcome::Converged) {
+      diodeOn = std::move(retryOn);
+      volts = std::move(retryVolts);
+      x = std::move(retryX);
+      outcome = PassOutcome::Converged;
+    }
+  }
+
+  if (outcome != PassOutcome::Converged) {
+    result.converged = false;
+    result.error = outcome == PassOutcome::Singular ? SINGULAR_MATRIX_MESSAGE : DIODE_OSCILLATION_MESSAGE;
+    return result;
+  }
+  result.nodeVoltages = std::move(volts);
+  fillCurrents(result, result.nodeVoltages, x, diodeOn);
+  return result;
+}
+
+}  // namespace
+
+SolveResult solveCircuitWith(const Circuit& circuit, const SolveOptions& options, LinearMethod method) {
+  if (circuit.components->empty()) return SolveResult{};
+  return Solver(circuit, options, method).run();
+}
+
+SolveResult solveCircuit(const Circuit& circuit, const SolveOptions& options) {
+  return solveCircuitWith(circuit, options, LinearMethod::Automatic);
+}
+
+}  // namespace vw

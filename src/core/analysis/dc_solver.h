@@ -1,0 +1,52 @@
+// The DC solver: modified nodal analysis with on/off diodes and pin drives.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/circuit.h"
+
+namespace vw {
+
+inline constexpr const char* SINGULAR_MATRIX_MESSAGE = "Singular matrix \u2014 check for floating nodes or short circuits.";
+inline constexpr const char* DIODE_OSCILLATION_MESSAGE = "Diode state did not converge \u2014 oscillating between on/off.";
+
+// An ideal voltage source between two terminals: V(terminal) - V(ground terminal) = volts.
+struct PinDrive {
+  std::string terminalId;
+  std::string groundTerminalId;
+  double volts = 0;
+};
+
+struct SolveOptions {
+  std::vector<PinDrive> pinDrives;
+};
+
+struct SolveResult {
+  // nodeVoltages[i] is the voltage of node "n<i>"; nothing for a node outside the solved system.
+  std::vector<std::optional<double>> nodeVoltages;
+  // One entry per part of the solved families, in document order (the first entry of a repeated id).
+  std::vector<std::pair<std::string, double>> branchCurrents;
+  bool converged = true;
+  std::optional<std::string> error;
+  // Ids of parts out of their rated range, in document order.
+  std::vector<std::string> brokenComponentIds;
+
+  std::optional<double> voltage(std::string_view nodeName) const;
+  std::optional<double> branchCurrent(std::string_view componentId) const;
+  bool isBroken(std::string_view componentId) const;
+};
+
+SolveResult solveCircuit(const Circuit& circuit, const SolveOptions& options = {});
+
+// How the linear systems are solved. Automatic uses the reference elimination
+// over sparse rows for small systems and a fill-reducing order for large ones,
+// falling back to the reference whenever a pivot is doubtful. The other two
+// force one method; tests use them to compare the methods.
+enum class LinearMethod { Automatic, Reference, Dense, Ordered };
+SolveResult solveCircuitWith(const Circuit& circuit, const SolveOptions& options, LinearMethod method);
+
+}  // namespace vw

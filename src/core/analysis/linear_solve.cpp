@@ -1,0 +1,266 @@
+// Linear solves for the DC solver: Gaussian elimination with partial pivoting, dense and over sparse rows.
+#include "analysis/linear_solve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace vw {
+
+using Row = std::vector<std::pair<int, double>>;
+
+bool solveDense(std::vector<double> m, std::vector<double> rhs, int n, std::vector<double>& x) {
+  const auto at = [&](int r, int c) -> double& { return m[static_cast<size_t>(r) * static_cast<size_t>(n) + static_cast<size_t>(c)]; };
+  for (int k = 0; k < n; ++k) {
+    int pivot = k;
+    double best = std::fabs(at(k, k));
+    for (int r = k + 1; r < n; ++r) {
+      if (std::fabs(at(r, k)) > best) {
+        best = std::fabs(at(r, k));
+        pivot = r;
+      }
+    }
+    if (best < SINGULAR_PIVOT) return false;
+    if (pivot != k) {
+      for (int c = 0; c < n; ++c) std::swap(at(pivot, c), at(k, c));
+      std::swap(rhs[static_cast<size_t>(pivot)], rhs[static_cast<size_t>(k)]);
+    }
+    for (int r = k + 1; r < n; ++r) {
+      const double f = at(r, k) / at(k, k);
+      if (f == 0) continue;
+      for (int c = k; c < n; ++c) at(r, c) -= f * at(k, c);
+      rhs[static_cast<size_t>(r)] -= f * rhs[static_cast<size_t>(k)];
+    }
+  }
+  x.assign(static_cast<size_t>(n), 0);
+  for (int k = n - 1; k >= 0; --k) {
+    double sum = 0;
+    for (int j = k + 1; j < n; ++j) sum += at(k, j) * x[static_cast<size_t>(j)];
+    x[static_cast<size_t>(k)] = (rhs[static_cast<size_t>(k)] - sum) / at(k, k);
+  }
+  return true;
+}
+
+namespace {
+
+// target := target - f * source, both sorted by column; source holds columns
+// after the pivot only. New columns of target are reported to onFill. The
+// arithmetic matches the dense loop: an absent entry counts as 0, so it
+// becomes 0 - f * v.
+template <class OnFill>
+void subtractScaled(Row& target, const Row& source, size_t sourceFrom, double f, Row& scratch, OnFill onFill) {
+  scratch.clear();
+  scratch.reserve(target.size() + source.size() - sourceFrom);
+  size_t i = 0, j = sourceFrom;
+  while (i < target.size() || j < source.size()) {
+    if (j == source.size() || (i < target.size() && target[i].first < source[j].first)) {
+      scratch.push_back(target[i++]);
+    } else if (i == target.size() || source[j].first < target[i].first) {
+      scratch.emplace_back(source[j].first, 0.0 - f * source[j].second);
+      onFill(source[j].first);
+      ++j;
+    } else {
+      scratch.emplace_back(target[i].first, target[i].second - f * source[j].second);
+      ++i;
+      ++j;
+    }
+  }
+  target.swap(scratch);
+}
+
+std::vector<std::vector<int>> rowsByColumn(const SparseRows& s) {
+  std::vector<std::vector<int>> cols(static_cast<size_t>(s.size));
+  for (int r = 0; r < s.size; ++r) {
+    for (const auto& [c, v] : s.rows[static_cast<size_t>(r)]) cols[static_cast<size_t>(c)].push_back(r);
+  }
+  return cols;
+}
+
+}  // namespace
+
+bool solveSparseReference(SparseRows s, std::vector<double> rhs, std::vector<double>& x) {
+  const int n = s.size;
+  auto& rows = s.rows;
+  auto colRows = rowsByColumn(s);
+  // at[p]: the row now at position p; pos[r]: the position of row r.
+  std::vector<int> at(static_cast<size_t>(n)), pos(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) at[static_cast<size_t>(i)] = pos[static_cast<size_t>(i)] = i;
+  // Every row still below the pivot has lost its columns before k, so its
+  // entry in column k, if any, is its first.
+  const auto valueAtColumn = [&](int r, int k) {
+    const Row& row = rows[static_cast<size_t>(r)];
+    return !row.empty() && row.front().first == k ? row.front().second : 0.0;
+  };
+  Row scratch;
+  for (int k = 0; k < n; ++k) {
+    int bestRow = at[static_cast<size_t>(k)];
+    int bestPos = k;
+    double best = std::fabs(valueAtColumn(bestRow, k));
+    for (int r : colRows[static_cast<size_t>(k)]) {
+      const int p = pos[static_cast<size_t>(r)];
+      if (p <= k) continue;
+      const double v = std::fabs(valueAtColumn(r, k));
+      if (v > best || (v == best && p < bestPos && bestPos != k)) {
+        best = v;
+        bestRow = r;
+        bestPos = p;
+      }
+    }
+    if (best < SINGULAR_PIVOT) return false;
+    if (bestPos != k) {
+      const int displaced = at[static_cast<size_t>(k)];
+      at[static_cast<size_t>(k)] = bestRow;
+      pos[static_cast<size_t>(bestRow)] = k;
+      at[static_cast<size_t>(bestPos)] = displaced;
+      pos[static_cast<size_t>(displaced)] = bestPos;
+    }
+    const Row& pivotRow = rows[static_cast<size_t>(bestRow)];
+    const double pivot = pivotRow.front().second;
+    const double pivotRhs = rhs[static_cast<size_t>(bestRow)];
+    for (int r : colRows[static_cast<size_t>(k)]) {
+      if (pos[static_cast<size_t>(r)] <= k) continue;
+      Row& row = rows[static_cast<size_t>(r)];
+      if (row.empty() || row.front().first != k) continue;
+      const double f = row.front().second / pivot;
+      row.erase(row.begin());
+      if (f == 0) continue;
+      subtractScaled(row, pivotRow, 1, f, scratch, [&](int c) { colRows[static_cast<size_t>(c)].push_back(r); });
+      rhs[static_cast<size_t>(r)] -= f * pivotRhs;
+    }
+  }
+  x.assign(static_cast<size_t>(n), 0);
+  for (int k = n - 1; k >= 0; --k) {
+    const int r = at[static_cast<size_t>(k)];
+    const Row& row = rows[static_cast<size_t>(r)];
+    double sum = 0;
+    for (size_t i = 1; i < row.size(); ++i) sum += row[i].second * x[static_cast<size_t>(row[i].first)];
+    x[static_cast<size_t>(k)] = (rhs[static_cast<size_t>(r)] - sum) / row.front().second;
+  }
+  return true;
+}
+
+FastSolveOutcome solveSparseOrdered(const SparseRows& s, const std::vector<int>& order, std::vector<double> rhs,
+                                    std::vector<double>& x, double doubtfulPivot, double maxPivotRatio) {
+  const int n = s.size;
+  std::vector<int> inverse(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) inverse[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
+
+  // Renumber rows and columns so that unknown order[i] becomes i.
+  SparseRows p;
+  p.size = n;
+  p.rows.resize(static_cast<size_t>(n));
+  std::vector<double> prhs(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const int src = order[static_cast<size_t>(i)];
+    Row& row = p.rows[static_cast<size_t>(i)];
+    row.reserve(s.rows[static_cast<size_t>(src)].size());
+    for (const auto& [c, v] : s.rows[static_cast<size_t>(src)]) row.emplace_back(inverse[static_cast<size_t>(c)], v);
+    std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    prhs[static_cast<size_t>(i)] = rhs[static_cast<size_t>(src)];
+  }
+  auto& rows = p.rows;
+  auto colRows = rowsByColumn(p);
+  std::vector<char> used(static_cast<size_t>(n), 0);
+  std::vector<int> pivotRowOf(static_cast<size_t>(n));
+  const auto valueAtColumn = [&](int r, int k) {
+    const Row& row = rows[static_cast<size_t>(r)];
+    return !row.empty() && row.front().first == k ? row.front().second : 0.0;
+  };
+  Row scratch;
+  double smallestPivot = INFINITY, largestPivot = 0;
+  for (int k = 0; k < n; ++k) {
+    // Threshold pivoting that keeps the diagonal, and with it the planned
+    // fill, whenever the diagonal is not much smaller than the column's largest.
+    double largest = 0;
+    int largestRow = -1;
+    for (int r : colRows[static_cast<size_t>(k)]) {
+      if (used[static_cast<size_t>(r)]) continue;
+      const double v = std::fabs(valueAtColumn(r, k));
+      if (v > largest) {
+        largest = v;
+        largestRow = r;
+      }
+    }
+    if (!(largest >= doubtfulPivot) || !std::isfinite(largest)) return FastSolveOutcome::Unsure;
+    int pivotRowIndex = largestRow;
+    if (!used[static_cast<size_t>(k)] && std::fabs(valueAtColumn(k, k)) >= 0.1 * largest) pivotRowIndex = k;
+    used[static_cast<size_t>(pivotRowIndex)] = 1;
+    pivotRowOf[static_cast<size_t>(k)] = pivotRowIndex;
+    const Row& pivotRow = rows[static_cast<size_t>(pivotRowIndex)];
+    const double pivot = pivotRow.front().second;
+    if (!(std::fabs(pivot) >= doubtfulPivot)) return FastSolveOutcome::Unsure;
+    smallestPivot = std::min(smallestPivot, std::fabs(pivot));
+    largestPivot = std::max(largestPivot, std::fabs(pivot));
+    if (largestPivot > maxPivotRatio * smallestPivot) return FastSolveOutcome::Unsure;
+    const double pivotRhs = prhs[static_cast<size_t>(pivotRowIndex)];
+    for (int r : colRows[static_cast<size_t>(k)]) {
+      if (used[static_cast<size_t>(r)]) continue;
+      Row& row = rows[static_cast<size_t>(r)];
+      if (row.empty() || row.front().first != k) continue;
+      const double f = row.front().second / pivot;
+      row.erase(row.begin());
+      if (f == 0) continue;
+      subtractScaled(row, pivotRow, 1, f, scratch, [&](int c) { colRows[static_cast<size_t>(c)].push_back(r); });
+      prhs[static_cast<size_t>(r)] -= f * pivotRhs;
+    }
+  }
+  std::vector<double> px(static_cast<size_t>(n), 0);
+  for (int k = n - 1; k >= 0; --k) {
+    const int r = pivotRowOf[static_cast<size_t>(k)];
+    const Row& row = rows[static_cast<size_t>(r)];
+    double sum = 0;
+    for (size_t i = 1; i < row.size(); ++i) sum += row[i].second * px[static_cast<size_t>(row[i].first)];
+    px[static_cast<size_t>(k)] = (prhs[static_cast<size_t>(r)] - sum) / row.front().second;
+  }
+  x.assign(static_cast<size_t>(n), 0);
+  for (int i = 0; i < n; ++i) x[static_cast<size_t>(order[static_cast<size_t>(i)])] = px[static_cast<size_t>(i)];
+  for (double v : x) {
+    if (!std::isfinite(v)) return FastSolveOutcome::Unsure;
+  }
+  return FastSolveOutcome::Solved;
+}
+
+std::vector<int> minimumDegreeOrder(const SparseRows& pattern) {
+  const int n = pattern.size;
+  std::vector<std::vector<int>> adj(static_cast<size_t>(n));
+  for (int r = 0; r < n; ++r) {
+    for (const auto& [c, v] : pattern.rows[static_cast<size_t>(r)]) {
+      if (c == r) continue;
+      adj[static_cast<size_t>(r)].push_back(c);
+      adj[static_cast<size_t>(c)].push_back(r);
+    }
+  }
+  for (auto& a : adj) {
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+  }
+  std::set<std::pair<int, int>> queue;  // (degree, node)
+  for (int i = 0; i < n; ++i) queue.emplace(static_cast<int>(adj[static_cast<size_t>(i)].size()), i);
+  std::vector<char> eliminated(static_cast<size_t>(n), 0);
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(n));
+  std::vector<int> merged;
+  while (!queue.empty()) {
+    const int v = queue.begin()->second;
+    queue.erase(queue.begin());
+    eliminated[static_cast<size_t>(v)] = 1;
+    order.push_back(v);
+    const std::vector<int> clique = std::move(adj[static_cast<size_t>(v)]);
+    adj[static_cast<size_t>(v)].clear();
+    // Eliminating v joins all its neighbours to each other.
+    for (int u : clique) {
+      auto& au = adj[static_cast<size_t>(u)];
+      queue.erase({static_cast<int>(au.size()), u});
+      merged.clear();
+      std::set_union(au.begin(), au.end(), clique.begin(), clique.end(), std::back_inserter(merged));
+      au.clear();
+      for (int w : merged) {
+        if (w != u && w != v && !eliminated[static_cast<size_t>(w)]) au.push_back(w);
+      }
+      queue.emplace(static_cast<int>(au.size()), u);
+    }
+  }
+  return order;
+}
+
+}  // namespace vw

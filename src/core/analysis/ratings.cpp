@@ -1,0 +1,99 @@
+// Component ratings: resistance ranges, LED series resistors, and which parts are broken.
+#include "analysis/ratings.h"
+
+namespace vw {
+
+const std::vector<RatedType> RESISTANCE_RANGES = {
+    {"resistor", {1, 10000000}},      {"potentiometer", {1, 1000000}}, {"rheostat", {1, 100000}},
+    {"photoresistor", {50, 1000000}}, {"thermistor", {100, 1000000}},  {"forcesensor", {200, 10000000}},
+    {"varistor", {1, 1000000}},       {"photodiode", {1000, 10000000}}, {"lightbulb", {1, 1000}},
+    {"motor", {1, 500}},              {"buzzer", {1, 500}},             {"soundsensor", {100, 1000000}},
+    {"gassensor", {100, 1000000}},
+};
+
+std::optional<ResistanceRange> resistanceRangeOf(std::string_view type) {
+  for (const auto& entry : RESISTANCE_RANGES) {
+    if (entry.type == type) return entry.range;
+  }
+  return std::nullopt;
+}
+
+std::vector<bool> ledSeriesResistorFlags(const CircuitGraph& graph) {
+  const ComponentList& components = *graph.components;
+  std::vector<bool> flags(components.size(), false);
+
+  // Which components have a terminal on each node, one entry per terminal.
+  std::vector<std::vector<int>> ownersOnNode(static_cast<size_t>(graph.nodeCount));
+  bool anyLed = false;
+  for (size_t ci = 0; ci < components.size(); ++ci) {
+    anyLed = anyLed || components[ci]->type == "led";
+    for (int node : graph.nodeOf[ci]) ownersOnNode[static_cast<size_t>(node)].push_back(static_cast<int>(ci));
+  }
+  if (!anyLed) return flags;
+
+  for (size_t ci = 0; ci < components.size(); ++ci) {
+    if (components[ci]->type != "led") continue;
+    for (int node : graph.nodeOf[ci]) {
+      const auto& owners = ownersOnNode[static_cast<size_t>(node)];
+      int own = 0;
+      for (int n : graph.nodeOf[ci]) own += n == node;
+      if (owners.size() != static_cast<size_t>(own) + 1) continue;  // not exactly one other terminal
+      int other = -1;
+      for (int owner : owners) {
+        if (owner != static_cast<int>(ci)) other = owner;
+      }
+      if (components[static_cast<size_t>(other)]->type == "resistor") {
+        flags[static_cast<size_t>(other)] = true;
+      }
+    }
+  }
+  return flags;
+}
+
+IdSet findLedSeriesResistorIds(const CircuitGraph& graph) {
+  IdSet ids;
+  const auto flags = ledSeriesResistorFlags(graph);
+  for (size_t i = 0; i < flags.size(); ++i) {
+    if (flags[i]) ids.insert((*graph.components)[i]->id);
+  }
+  return ids;
+}
+
+namespace {
+
+std::optional<ResistanceRange> effectiveRange(const Component& c, bool isLedSeriesResistor) {
+  if (c.type == "resistor" && isLedSeriesResistor) return LED_SERIES_RESISTOR_RANGE;
+  return resistanceRangeOf(c.type);
+}
+
+}  // namespace
+
+std::optional<ResistanceRange> getEffectiveRange(const Component& component, const IdSet& ledSeriesResistorIds) {
+  return effectiveRange(component, ledSeriesResistorIds.count(component.id) > 0);
+}
+
+std::vector<bool> brokenFlags(const CircuitGraph& graph) {
+  const ComponentList& components = *graph.components;
+  const auto series = ledSeriesResistorFlags(graph);
+  std::vector<bool> broken(components.size(), false);
+  for (size_t i = 0; i < components.size(); ++i) {
+    const auto range = effectiveRange(*components[i], series[i]);
+    if (!range) continue;
+    const double r = components[i]->properties.number("resistance").value_or(0);
+    broken[i] = r < range->min || r > range->max;
+  }
+  return broken;
+}
+
+std::vector<std::string> computeBrokenResistanceIds(const CircuitGraph& graph) {
+  std::vector<std::string> ids;
+  IdSet seen;
+  const auto flags = brokenFlags(graph);
+  for (size_t i = 0; i < flags.size(); ++i) {
+    const auto& id = (*graph.components)[i]->id;
+    if (flags[i] && seen.insert(id).second) ids.push_back(id);
+  }
+  return ids;
+}
+
+}  // namespace vw

@@ -1,0 +1,32 @@
+// The JSON form of circuit documents: reading and writing components, terminals and wires.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/circuit.h"
+#include "model/expected.h"
+#include "model/json_text.h"
+
+namespace vw {
+
+// Reads a circuit document object {"components": [...], "wires": [...]}.
+// Unknown keys of components, terminals and wires are kept for writing back.
+// Fails, naming the place, when the lists are missing, when an entry is not an
+// object, when a component's type is not a text or its terminals not a list,
+// or when an id or a wire end is not a text.
+Expected<Circuit> circuitFromJson(const Json& json);
+Expected<Component> componentFromJson(const Json& json);
+
+// Writes the document with keys in their fixed order: a component as id, type,
+// x, y, rotation, terminals, properties (keys in the order first set), then any
+// kept unknown keys; a terminal as id, componentId, x, y, nodeId (null), label.
+Json circuitToJson(const Circuit& circuit);
+Json componentToJson(const Component& component);
+Json wireToJson(const Wire& wire);
+
+// Whole-document text helpers (compact JSON).
+Expected<Circuit> parseCircuit(std::string_view text);
+std::string serializeCircuit(const Circuit& circuit);
+
+}  // namespace vw

@@ -1,0 +1,112 @@
+// JSON text: parsing without exceptions, and writing with the shortest round-trip number form.
+#include "model/json_text.h"
+
+#include <cmath>
+
+#include "model/number_text.h"
+
+namespace vw {
+
+Expected<Json> parseJson(std::string_view text) {
+  try {
+    bool tooDeep = false;
+    Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t, Json&) {
+      if (depth > JSON_MAX_DEPTH) tooDeep = true;
+      return !tooDeep;
+    };
+    Json value = Json::parse(text.begin(), text.end(), limitDepth, /*allow_exceptions=*/true);
+    if (tooDeep) return Error{"not JSON: nested more than " + std::to_string(JSON_MAX_DEPTH) + " levels deep"};
+    return value;
+  } catch (const Json::exception& e) {
+    return Error{std::string("not JSON: ") + e.what()};
+  } catch (const std::exception& e) {
+    return Error{std::string("not JSON: ") + e.what()};
+  }
+}
+
+namespace {
+
+void writeString(std::string& out, const std::string& s) {
+  out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void newline(std::string& out, int indent, int depth) {
+  if (indent <= 0) return;
+  out.push_back('\n');
+  out.append(static_cast<size_t>(indent * depth), ' ');
+}
+
+void write(std::string& out, const Json& v, int indent, int depth) {
+  switch (v.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      out += "null";
+      return;
+    case Json::value_t::boolean:
+      out += v.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::number_integer:
+      out += std::to_string(v.get<std::int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      out += std::to_string(v.get<std::uint64_t>());
+      return;
+    case Json::value_t::number_float: {
+      const double d = v.get<double>();
+      out += std::isfinite(d) ? formatNumber(d) : "null";
+      return;
+    }
+    case Json::value_t::string:
+      writeString(out, v.get_ref<const std::string&>());
+      return;
+    case Json::value_t::binary:
+      out += "null";
+      return;
+    case Json::value_t::array: {
+      if (v.empty()) {
+        out += "[]";
+        return;
+      }
+      out.push_back('[');
+      bool first = true;
+      for (const auto& item : v) {
+        if (!first) out.push_back(',');
+        first = false;
+        newline(out, indent, depth + 1);
+        write(out, item, indent, depth + 1);
+      }
+      newline(out, indent, depth);
+      out.push_back(']');
+      return;
+    }
+    case Json::value_t::object: {
+      if (v.empty()) {
+        out += "{}";
+        return;
+      }
+      out.push_back('{');
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out.push_back(',');
+        first = false;
+        newline(out, indent, depth + 1);
+        writeString(out, it.key());
+        out += indent > 0 ? ": " : ":";
+        write(out, it.value(), indent, depth + 1);
+      }
+      newline(out, indent, depth);
+      out.push_back('}');
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string dumpJson(const Json& value, int indent) {
+  std::string out;
+  write(out, value, indent, 0);
+  return out;
+}
+
+}  // namespace vw

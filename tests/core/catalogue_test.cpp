@@ -1,0 +1,119 @@
+// Tests of the component catalogue, the number formatters and the value labels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/catalogue.h"
+#include "model/geometry.h"
+#include "model/number_text.h"
+
+namespace vw {
+namespace {
+
+struct FormatCase {
+  std::string (*format)(double);
+  double value;
+  const char* expected;
+};
+
+TEST(Formatters, RoundAfterChoosingTheUnit) {
+  const FormatCase cases[] = {
+      {formatOhms, 1000, "1 k\u03A9"},       {formatOhms, 4700, "4.7 k\u03A9"},
+      {formatOhms, 1000000, "1 M\u03A9"},    {formatOhms, 0.01, "0.01 \u03A9"},
+      {formatOhms, 0, "0 \u03A9"},           {formatOhms, 999.999, "1000 \u03A9"},
+      {formatOhms, 220, "220 \u03A9"},       {formatOhms, 1.0 / 3, "0.33 \u03A9"},
+      {formatAmps, 0.001, "1 mA"},           {formatAmps, 0.0005, "500 \u00B5A"},
+      {formatAmps, 0.01, "10 mA"},           {formatAmps, -0.002, "-2000 \u00B5A"},
+      {formatAmps, 1, "1 A"},                {formatAmps, 0.013913043478260872, "13.91 mA"},
+      {formatVolts, 5.1, "5.1 V"},           {formatVolts, 3.333, "3.33 V"},
+      {formatVolts, 0.125, "0.13 V"},        {formatVolts, -0.125, "-0.13 V"},
+      {formatVolts, 0.375, "0.38 V"},        {formatVolts, 0.625, "0.63 V"},
+      {formatVolts, 1.005, "1 V"},           {formatVolts, -0.001, "0 V"},
+      {formatVolts, 4.7, "4.7 V"},           {formatVolts, 2.675, "2.67 V"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.format(c.value), c.expected) << "value " << c.value;
+  }
+}
+
+TEST(NumberText, ShortestRoundTripInBrowserLayout) {
+  const std::pair<double, const char*> cases[] = {
+      {200, "200"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e21, "1e+21"},
+      {1e20, "100000000000000000000"},
+      {1.5e-7, "1.5e-7"},
+      {0.000001, "0.000001"},
+      {-0.0, "0"},
+      {-2.5, "-2.5"},
+      {123456789012, "123456789012"},
+      {std::nan(""), "NaN"},
+      {INFINITY, "Infinity"},
+      {-INFINITY, "-Infinity"},
+      {0.013913043478260872, "0.013913043478260872"},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(formatNumber(value), expected);
+}
+
+TEST(Catalogue, CategoriesHoldAllTypesInPaletteOrder) {
+  std::vector<std::string_view> flattened;
+  for (const auto& cat : COMPONENT_CATEGORIES) {
+    for (auto t : cat.types) flattened.push_back(t);
+  }
+  EXPECT_EQ(COMPONENT_CATEGORIES.size(), 9u);
+  EXPECT_EQ(flattened, std::vector<std::string_view>(COMPONENT_TYPES.begin(), COMPONENT_TYPES.end()));
+  const auto& switching = COMPONENT_CATEGORIES[3];
+  EXPECT_EQ(switching.label, "Switching");
+  EXPECT_EQ(switching.types[7], "jumper");
+  EXPECT_EQ(componentLabel("oled96"), "0.96\" OLED Display");
+  EXPECT_EQ(componentLabelOrType("flux-capacitor"), "flux-capacitor");
+}
+
+TEST(Catalogue, FamiliesAndDefaults) {
+  EXPECT_TRUE(isResistanceBased("photodiode"));
+  EXPECT_FALSE(isResistanceBased("led"));
+  EXPECT_TRUE(isVoltageBased("solarcell"));
+  EXPECT_TRUE(isVoltageBased("zener"));
+  EXPECT_FALSE(isVoltageBased("led"));
+  EXPECT_TRUE(isClosedBased("tiltswitch"));
+  EXPECT_FALSE(isClosedBased("jumper"));
+  EXPECT_FALSE(isInSolverFamily("esp32"));
+  EXPECT_TRUE(isInSolverFamily("ground"));
+
+  EXPECT_TRUE(getDefaultProperties("jumper").empty());
+  EXPECT_TRUE(getDefaultProperties("rgbled").empty());
+  EXPECT_EQ(getDefaultProperties("pushbutton").boolean("closed"), false);
+  EXPECT_EQ(getDefaultProperties("fuse").boolean("closed"), true);
+  EXPECT_EQ(getDefaultProperties("voltmeter").number("resistance"), 1000000);
+  EXPECT_EQ(*getDefaultProperties("esp32").text("code"), DEFAULT_SKETCH);
+  EXPECT_EQ(DEFAULT_SKETCH.substr(0, 15), "void setup() {\n");
+  EXPECT_EQ(std::count(DEFAULT_SKETCH.begin(), DEFAULT_SKETCH.end(), '\n'), 10);
+}
+
+TEST(Catalogue, ValueLabels) {
+  const auto label = [](const std::string& type, ComponentProperties props) {
+    Component c;
+    c.type = type;
+    c.properties = std::move(props);
+    return getValueLabel(c);
+  };
+  EXPECT_EQ(label("resistor", getDefaultProperties("resistor")), "220 \u03A9");
+  EXPECT_EQ(label("battery", getDefaultProperties("battery")), "5 V");
+  EXPECT_EQ(label("currentsource", getDefaultProperties("currentsource")), "10 mA");
+  EXPECT_EQ(label("led", {}), "red");
+  EXPECT_EQ(label("led", ComponentProperties().with("color", std::string("blue"))), "blue");
+  EXPECT_EQ(label("fuse", {}), "blown");
+  EXPECT_EQ(label("fuse", ComponentProperties().with("closed", true)), "intact");
+  EXPECT_EQ(label("breaker", {}), "tripped");
+  EXPECT_EQ(label("switch", ComponentProperties().with("closed", true)), "closed");
+  EXPECT_EQ(label("pushbutton", getDefaultProperties("pushbutton")), "open");
+  EXPECT_EQ(label("ultrasonic", getDefaultProperties("ultrasonic")), "20 cm");
+  EXPECT_EQ(label("ultrasonic", ComponentProperties().with("distance", 12.345)), "12.345 cm");
+  EXPECT_EQ(label("resistor", {}), "0 \u03A9");
+  for (const char* empty : {"jumper", "ground", "esp32", "oled96", "rgbled", "mystery"}) {
+    EXPECT_EQ(label(empty, getDefaultProperties(empty)), "") << empty;
+  }
+}
+
+}  // namespace
+}  // namespace vw

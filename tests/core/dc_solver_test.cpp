@@ -1,0 +1,215 @@
+// Tests of the DC solver: element models, reference node, diodes, drives and both failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/dc_solver.h"
+#include "analysis/netlist.h"
+#include "circuit_fixture.h"
+
+namespace vw {
+namespace {
+
+using test::CircuitBuilder;
+
+constexpr double TOL = 1e-6;
+
+Circuit ledLoop(const char* color = "red", double ohms = 220) {
+  // Battery, resistor, LED (anode toward the resistor) in one loop.
+  return CircuitBuilder().add("battery", "bat").add("resistor", "r").set("resistance", ohms)
+      .add("led", "led").set("color", std::string(color)).loop({0, 1, 2}).build();
+}
+
+double nodeVoltage(const SolveResult& r, const Circuit& c, size_t comp, size_t term) {
+  return r.nodeVoltages.at(static_cast<size_t>(buildGraph(c).node(comp, term))).value();
+}
+
+TEST(DcSolver, LedLoop) {
+  const Circuit c = ledLoop();
+  const SolveResult r = solveCircuit(c);
+  ASSERT_TRUE(r.converged);
+  EXPECT_FALSE(r.error);
+  const double loop = (5 - 1.8) / 230;
+  EXPECT_NEAR(loop, 0.013913, 1e-6);
+  EXPECT_NEAR(*r.branchCurrent("bat"), loop, 1e-12);
+  EXPECT_NEAR(*r.branchCurrent("r"), loop, 1e-12);
+  EXPECT_NEAR(*r.branchCurrent("led"), loop, 1e-12);
+  EXPECT_NEAR(nodeVoltage(r, c, 2, 0) - nodeVoltage(r, c, 2, 1), 1.9391, 1e-4);
+  EXPECT_EQ(nodeVoltage(r, c, 0, 0), 0);  // battery terminal 0 is the reference
+  EXPECT_NEAR(nodeVoltage(r, c, 0, 1), 5, 1e-12);
+}
+
+TEST(DcSolver, ReversedLedCarriesNothing) {
+  const Circuit c = CircuitBuilder().add("battery").add("resistor").add("led", "led")
+      .wire(0, 1, 1, 0).wire(1, 1, 2, 1).wire(2, 0, 0, 0).build();
+  const SolveResult r = solveCircuit(c);
+  ASSERT_TRUE(r.converged);
+  for (const auto& [id, amps] : r.branchCurrents) EXPECT_EQ(amps, 0) << id;
+}
+
+struct FailureCase {
+  const char* name;
+  Circuit circuit;
+  std::vector<std::string> broken;
+};
+
+TEST(DcSolver, SingularCircuits) {
+  const FailureCase cases[] = {
+      {"open pushbutton before the LED",
+       CircuitBuilder().add("battery").add("pushbutton").add("led").add("resistor").loop({0, 1, 2, 3}).build(), {}},
+      {"broken series resistor", ledLoop("red", 1000), {"r"}},
+      {"shorted battery", CircuitBuilder().add("battery").wire(0, 0, 0, 1).build(), {}},
+      {"batteries of different voltage in parallel",
+       CircuitBuilder().add("battery").add("battery").set("voltage", 9.0).wire(0, 0, 1, 0).wire(0, 1, 1, 1).build(), {}},
+  };
+  for (const auto& c : cases) {
+    const SolveResult r = solveCircuit(c.circuit);
+    EXPECT_FALSE(r.converged) << c.name;
+    EXPECT_EQ(r.error, SINGULAR_MATRIX_MESSAGE) << c.name;
+    EXPECT_TRUE(r.nodeVoltages.empty()) << c.name;
+    EXPECT_TRUE(r.branchCurrents.empty()) << c.name;
+    EXPECT_EQ(r.brokenComponentIds, c.broken) << c.name;
+  }
+  // Closing the button lets the same circuit solve.
+  const Circuit closed = CircuitBuilder().add("battery").add("pushbutton").set("closed", true).add("led")
+      .add("resistor").loop({0, 1, 2, 3}).build();
+  EXPECT_TRUE(solveCircuit(closed).converged);
+}
+
+TEST(DcSolver, ElementModelsAndSigns) {
+  // A closed switch straight across the battery.
+  auto shorted = solveCircuit(CircuitBuilder().add("battery").add("switch", "s").loop({0, 1}).build());
+  ASSERT_TRUE(shorted.converged);
+  EXPECT_NEAR(*shorted.branchCurrent("s"), 5000000, 1e-3);
+
+  // Voltmeter across the battery, ammeter in series with a resistor.
+  auto meters = solveCircuit(CircuitBuilder().add("battery").add("voltmeter", "vm").loop({0, 1}).build());
+  EXPECT_NEAR(*meters.branchCurrent("vm"), 0.000005, 1e-15);
+  auto series = solveCircuit(
+      CircuitBuilder().add("battery").add("ammeter", "am").add("resistor", "r").set("resistance", 100.0)
+          .loop({0, 1, 2}).build());
+  EXPECT_NEAR(*series.branchCurrent("am"), 5 / 100.01, 1e-12);
+
+  // A current source alone with a resistor: its terminal 0 is the reference.
+  const Circuit cs = CircuitBuilder().add("currentsource", "cs").add("resistor", "r").loop({0, 1}).build();
+  auto csr = solveCircuit(cs);
+  ASSERT_TRUE(csr.converged);
+  EXPECT_NEAR(*csr.branchCurrent("r"), 0.01, 1e-12);
+  EXPECT_EQ(*csr.branchCurrent("cs"), 0.01);
+  EXPECT_EQ(nodeVoltage(csr, cs, 0, 0), 0);
+  EXPECT_NEAR(nodeVoltage(csr, cs, 0, 1), 2.2, 1e-12);
+
+  // Open switch, jumper and an unknown part: no element, jumper always closed.
+  auto misc = solveCircuit(CircuitBuilder().add("battery").add("jumper", "j").add("resistor", "r")
+                               .add("mystery", "m").loop({0, 1, 2}).build());
+  ASSERT_TRUE(misc.converged);
+  EXPECT_NEAR(*misc.branchCurrent("j"), 5.0 / 220, 1e-9);
+  EXPECT_FALSE(misc.branchCurrent("m"));
+}
+
+TEST(DcSolver, GroundPicksTheReference) {
+  // The ground's terminal 0 joins the battery's positive side: that node reads 0.
+  const Circuit c = CircuitBuilder().add("battery").add("resistor").add("ground").loop({0, 1})
+      .wire(2, 0, 0, 1).build();
+  auto r = solveCircuit(c);
+  ASSERT_TRUE(r.converged);
+  EXPECT_EQ(nodeVoltage(r, c, 0, 1), 0);
+  EXPECT_NEAR(nodeVoltage(r, c, 0, 0), -5, 1e-12);
+}
+
+TEST(DcSolver, EmptyAndInertCircuits) {
+  const SolveResult empty = solveCircuit(Circuit());
+  EXPECT_TRUE(empty.converged);
+  EXPECT_TRUE(empty.nodeVoltages.empty());
+
+  const Circuit board = CircuitBuilder().add("esp32").build();
+  const SolveResult alone = solveCircuit(board);
+  ASSERT_TRUE(alone.converged);
+  int present = 0;
+  for (const auto& v : alone.nodeVoltages) present += v.has_value();
+  EXPECT_EQ(present, 1);
+  EXPECT_EQ(alone.nodeVoltages[0], 0.0);  // D0, the first terminal, is the reference
+  EXPECT_TRUE(alone.branchCurrents.empty());
+}
+
+TEST(DcSolver, PinDriveThroughResistorAndLed) {
+  CircuitBuilder b;
+  b.add("esp32", "board").add("resistor", "r").add("led", "led");
+  b.wire(0, 13, 1, 0).wire(1, 1, 2, 0).wire(2, 1, 0, 27);  // D13 -> R -> LED -> GND
+  const Circuit c = b.build();
+  SolveOptions opts;
+  opts.pinDrives.push_back({b.terminal(0, "D13").id, b.terminal(0, "GND").id, 3.3});
+  const SolveResult r = solveCircuit(c, opts);
+  ASSERT_TRUE(r.converged);
+  EXPECT_EQ(nodeVoltage(r, c, 0, 27), 0);
+  EXPECT_NEAR(nodeVoltage(r, c, 0, 13), 3.3, 1e-12);
+  EXPECT_NEAR(*r.branchCurrent("led"), (3.3 - 1.8) / 230, 1e-12);
+  EXPECT_FALSE(r.branchCurrent("board"));
+
+  // A drive on GND itself, or naming no terminal, cannot be held.
+  SolveOptions onGround;
+  onGround.pinDrives.push_back({b.terminal(0, "GND").id, b.terminal(0, "GND").id, 3.3});
+  EXPECT_FALSE(solveCircuit(c, onGround).converged);
+  SolveOptions nowhere;
+  nowhere.pinDrives.push_back({"no-such", "nor-this", 3.3});
+  EXPECT_FALSE(solveCircuit(c, nowhere).converged);
+}
+
+TEST(DcSolver, LedColoursSetTheForwardVoltage) {
+  const std::pair<const char*, double> colours[] = {{"red", 1.8},  {"yellow", 2}, {"green", 2.1},   {"blue", 3.2},
+                                                    {"white", 3.2}, {"rgb", 2.2},  {"infrared", 1.2}};
+  for (const auto& [colour, vf] : colours) {
+    auto r = solveCircuit(ledLoop(colour));
+    ASSERT_TRUE(r.converged) << colour;
+    EXPECT_NEAR(*r.branchCurrent("led"), (5 - vf) / 230, 1e-12) << colour;
+  }
+  // An unknown colour never lights.
+  auto unknown = solveCircuit(ledLoop("ultraviolet"));
+  ASSERT_TRUE(unknown.converged);
+  EXPECT_EQ(*unknown.branchCurrent("led"), 0);
+}
+
+// Circuits whose nodes touch only diodes while all diodes are off: they light in real life.
+TEST(DcSolver, NodesHeldOnlyByDiodesSolveFromAllOn) {
+  {
+    const Circuit two = CircuitBuilder().add("battery").add("resistor", "r").set("resistance", 150.0)
+        .add("led", "a").add("led", "b").loop({0, 1, 2, 3}).build();
+    auto r = solveCircuit(two);
+    ASSERT_TRUE(r.converged) << r.error.value_or("");
+    EXPECT_NEAR(*r.branchCurrent("a"), (5 - 3.6) / 170, 1e-12);
+  }
+  {
+    const Circuit string = CircuitBuilder().add("battery").set("voltage", 9.0).add("led", "a")
+        .add("resistor", "r").add("led", "b").loop({0, 1, 2, 3}).build();
+    auto r = solveCircuit(string);
+    ASSERT_TRUE(r.converged);
+    EXPECT_NEAR(*r.branchCurrent("r"), (9 - 3.6) / 240, 1e-12);
+  }
+  {
+    const Circuit source = CircuitBuilder().add("currentsource").add("led", "led").loop({0, 1}).build();
+    auto r = solveCircuit(source);
+    ASSERT_TRUE(r.converged);
+    EXPECT_NEAR(*r.branchCurrent("led"), 0.01, 1e-12);
+  }
+  {
+    // Bridge rectifier: battery + on A, - on B; D1 A->P, D2 B->P, D3 N->A, D4 N->B; load P-N.
+    CircuitBuilder b;
+    b.add("battery").add("diode", "d1").add("diode", "d2").add("diode", "d3").add("diode", "d4")
+        .add("resistor", "load");
+    b.wire(0, 1, 1, 0).wire(0, 0, 2, 0);  // A = battery+ = d1 anode; B = battery- = d2 anode
+    b.wire(1, 1, 5, 0).wire(2, 1, 5, 0);  // P = cathodes of d1, d2 = load terminal 0
+    b.wire(3, 1, 0, 1).wire(4, 1, 0, 0);  // d3 cathode on A, d4 cathode on B
+    b.wire(3, 0, 5, 1).wire(4, 0, 5, 1);  // N = anodes of d3, d4 = load terminal 1
+    auto r = solveCircuit(b.build());
+    ASSERT_TRUE(r.converged) << r.error.value_or("");
+    const double i = (5 - 1.4) / 222;
+    EXPECT_NEAR(*r.branchCurrent("load"), i, 1e-12);
+    EXPECT_NEAR(*r.branchCurrent("d1"), i, 1e-12);
+    EXPECT_NEAR(*r.branchCurrent("d4"), i, 1e-12);
+    EXPECT_EQ(*r.branchCurrent("d2"), 0);
+    EXPECT_EQ(*r.branchCurrent("d3"), 0);
+  }
+}
+
+}  // namespace
+}  // namespace vw
