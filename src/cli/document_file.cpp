@@ -24,27 +24,33 @@ Expected<std::string> readTextFile(const std::string& path) {
   return text.str();
 }
 
-Expected<DocumentFile> readDocumentFile(const std::string& path) {
-  auto text = readTextFile(path);
-  if (!text) return Error{text.error()};
-  auto json = parseJson(*text);
-  if (!json) return Error{path + ": " + json.error()};
+Expected<DocumentFile> parseDocumentText(std::string_view text) {
+  auto json = parseJson(text);
+  if (!json) return Error{json.error()};
 
   DocumentFile file;
   if (json->is_object() && json->contains("components")) {
     auto circuit = circuitFromJson(*json);
-    if (!circuit) return Error{path + ": " + circuit.error()};
+    if (!circuit) return Error{circuit.error()};
     file.circuits.push_back({"", "", std::move(*circuit)});
     return file;
   }
   if (json->is_object() && json->contains("circuits")) {
     auto project = projectFileFromJson(*json);
-    if (!project) return Error{path + ": " + project.error()};
+    if (!project) return Error{project.error()};
     file.activeIndex = project->activeIndex();
     for (auto& c : project->circuits) file.circuits.push_back({c.id, c.name, std::move(c.circuit)});
     return file;
   }
-  return Error{path + ": not a circuit document or project export"};
+  return Error{"not a circuit document or project export"};
+}
+
+Expected<DocumentFile> readDocumentFile(const std::string& path) {
+  auto text = readTextFile(path);
+  if (!text) return Error{text.error()};
+  auto doc = parseDocumentText(*text);
+  if (!doc) return Error{path + ": " + doc.error()};
+  return doc;
 }
 
 }  // namespace vw::cli

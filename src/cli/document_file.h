@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/circuit.h"
@@ -19,6 +20,10 @@ struct DocumentFile {
   std::vector<LoadedCircuit> circuits;
   size_t activeIndex = 0;
 };
+
+// Reads a document's text: a circuit document or a project export. The error
+// names what is wrong, without the file name.
+Expected<DocumentFile> parseDocumentText(std::string_view text);
 
 // Reads FILE as a circuit document {"components", "wires"} or a project
 // export {"version", "name", "circuits", "activeCircuitId"}. The error is one

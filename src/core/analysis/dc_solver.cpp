@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "analysis/id_table.h"
 #include "analysis/linear_solve.h"
 #include "analysis/netlist.h"
 #include "analysis/ratings.h"
@@ -39,8 +40,9 @@ namespace {
 
 constexpr double SWITCH_RESISTANCE = 0.000001;
 constexpr int MAX_PASSES = 10;
-// Systems at least this large are solved in a fill-reducing order.
-constexpr int ORDERED_MIN_SIZE = 120;
+// Systems up to this size are solved densely: at learner sizes a dense
+// elimination beats any bookkeeping. Larger ones are solved in a fill-reducing order.
+constexpr int DENSE_MAX_SIZE = 64;
 // A pivot this small in the ordered elimination hands the system to the reference.
 constexpr double DOUBTFUL_PIVOT = 1e-9;
 // Pivots further apart than this mean an ill-conditioned system, which the reference decides.
@@ -110,6 +112,7 @@ class Solver {
   const SolveOptions& options_;
   LinearMethod method_;
   std::vector<bool> broken_;
+  std::vector<SolverFamily> family_;
   std::vector<Element> elements_;
   std::vector<int> diodeElements_;
   std::vector<char> inSystem_;
@@ -123,26 +126,28 @@ class Solver {
 
 void Solver::collectElements() {
   const ComponentList& comps = *graph_.components;
+  family_.resize(comps.size());
   for (size_t ci = 0; ci < comps.size(); ++ci) {
     const Component& c = *comps[ci];
     const std::string_view type = c.type;
-    if (!isInSolverFamily(type)) continue;
+    const SolverFamily family = family_[ci] = solverFamilyOf(type);
+    if (family == SolverFamily::None) continue;
     for (int node : graph_.nodeOf[ci]) inSystem_[static_cast<size_t>(node)] = 1;
     // A stored part with fewer than two terminals has nothing to connect.
     if (broken_[ci] || c.terminals.size() < 2) continue;
     Element e{Kind::Resistor, static_cast<int>(ci), graph_.node(ci, 0), graph_.node(ci, 1)};
     const auto& p = c.properties;
-    if (isResistanceBased(type)) {
+    if (family == SolverFamily::Resistance) {
       e.kind = Kind::Resistor;
       e.value = p.number("resistance").value_or(0);
-    } else if (isVoltageSource(type)) {
+    } else if (family == SolverFamily::VoltageSource) {
       e.kind = Kind::VoltageSource;
       e.value = p.number("voltage").value_or(0);
       e.sourceIndex = sources_++;
-    } else if (isSwitchLike(type)) {
+    } else if (family == SolverFamily::SwitchLike) {
       e.kind = Kind::Switch;
       e.closed = isClosedBased(type) ? p.boolean("closed").value_or(true) : true;
-    } else if (isDiodeFamily(type)) {
+    } else if (family == SolverFamily::Diode) {
       e.kind = Kind::Diode;
       if (type == "led") {
         e.ron = 10;
@@ -188,15 +193,19 @@ void Solver::chooseNodes() {
 
   const auto firstWhere = [&](auto pred) {
     for (size_t ci = 0; ci < comps.size(); ++ci) {
-      if (pred(*comps[ci]) && terminal0(ci) >= 0) return terminal0(ci);
+      if (pred(ci, *comps[ci]) && terminal0(ci) >= 0) return terminal0(ci);
     }
     return -1;
   };
-  reference_ = firstWhere([](const Component& c) { return c.type == "ground"; });
-  if (reference_ < 0) reference_ = firstWhere([](const Component& c) { return isVoltageSource(c.type); });
+  reference_ = firstWhere([](size_t, const Component& c) { return c.type == "ground"; });
+  if (reference_ < 0) {
+    reference_ = firstWhere([&](size_t ci, const Component&) { return family_[ci] == SolverFamily::VoltageSource; });
+  }
   if (reference_ < 0 && !options_.pinDrives.empty()) reference_ = driveNode(options_.pinDrives.front().groundTerminalId);
-  if (reference_ < 0) reference_ = firstWhere([](const Component& c) { return isInSolverFamily(c.type); });
-  if (reference_ < 0) reference_ = firstWhere([](const Component&) { return true; });
+  if (reference_ < 0) {
+    reference_ = firstWhere([&](size_t ci, const Component&) { return family_[ci] != SolverFamily::None; });
+  }
+  if (reference_ < 0) reference_ = firstWhere([](size_t, const Component&) { return true; });
 
   for (int node = 0; node < graph_.nodeCount; ++node) {
     if (inSystem_[static_cast<size_t>(node)] && node != reference_) nodeOrder_.push_back(node);
@@ -291,7 +300,7 @@ bool Solver::solveLinear(const std::vector<char>& diodeOn, std::vector<double>& 
   SparseRows sys = buildSystem(diodeOn, rhs);
   LinearMethod method = method_;
   if (method == LinearMethod::Automatic) {
-    method = sys.size >= ORDERED_MIN_SIZE ? LinearMethod::Ordered : LinearMethod::Reference;
+    method = sys.size <= DENSE_MAX_SIZE ? LinearMethod::Dense : LinearMethod::Ordered;
   }
   switch (method) {
     case LinearMethod::Dense: {
@@ -382,15 +391,17 @@ void Solver::fillCurrents(SolveResult& result, const std::vector<std::optional<d
     }
     currentOf[static_cast<size_t>(e.component)] = amps;
   }
-  std::unordered_map<std::string_view, size_t> position;
+  // A repeated id keeps its first place and takes the later value.
+  IdTable position(comps.size());
   for (size_t ci = 0; ci < comps.size(); ++ci) {
-    if (!isInSolverFamily(comps[ci]->type)) continue;
+    if (family_[ci] == SolverFamily::None) continue;
     const double amps = broken_[ci] ? 0 : currentOf[ci];
-    auto [it, inserted] = position.try_emplace(comps[ci]->id, result.branchCurrents.size());
-    if (inserted) {
+    const int next = static_cast<int>(result.branchCurrents.size());
+    const int at = position.insert(comps[ci]->id, next);
+    if (at == next) {
       result.branchCurrents.emplace_back(comps[ci]->id, amps);
     } else {
-      result.branchCurrents[it->second].second = amps;
+      result.branchCurrents[static_cast<size_t>(at)].second = amps;
     }
   }
 }
@@ -399,9 +410,11 @@ SolveResult Solver::run() {
   SolveResult result;
   const ComponentList& comps = *graph_.components;
   broken_ = brokenFlags(graph_);
-  std::unordered_map<std::string_view, bool> listed;
+  IdTable listed(8);
   for (size_t i = 0; i < comps.size(); ++i) {
-    if (broken_[i] && listed.try_emplace(comps[i]->id, true).second) result.brokenComponentIds.push_back(comps[i]->id);
+    if (broken_[i] && listed.insert(comps[i]->id, static_cast<int>(i)) == static_cast<int>(i)) {
+      result.brokenComponentIds.push_back(comps[i]->id);
+    }
   }
   inSystem_.assign(static_cast<size_t>(graph_.nodeCount), 0);
   collectElements();

@@ -42,10 +42,11 @@ struct SolveResult {
 
 SolveResult solveCircuit(const Circuit& circuit, const SolveOptions& options = {});
 
-// How the linear systems are solved. Automatic uses the reference elimination
-// over sparse rows for small systems and a fill-reducing order for large ones,
-// falling back to the reference whenever a pivot is doubtful. The other two
-// force one method; tests use them to compare the methods.
+// How the linear systems are solved. Reference and Dense run the same
+// elimination (over sparse rows and over a dense matrix) with bit-identical
+// results; Ordered eliminates in a fill-reducing order and hands doubtful or
+// ill-conditioned systems to Reference. Automatic takes Dense for small
+// systems and Ordered for large ones. Tests force one method to compare them.
 enum class LinearMethod { Automatic, Reference, Dense, Ordered };
 SolveResult solveCircuitWith(const Circuit& circuit, const SolveOptions& options, LinearMethod method);
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace vw {
 
@@ -234,15 +233,20 @@ std::vector<int> minimumDegreeOrder(const SparseRows& pattern) {
     std::sort(a.begin(), a.end());
     a.erase(std::unique(a.begin(), a.end()), a.end());
   }
-  std::set<std::pair<int, int>> queue;  // (degree, node)
-  for (int i = 0; i < n; ++i) queue.emplace(static_cast<int>(adj[static_cast<size_t>(i)].size()), i);
+  // Buckets by degree with lazy deletion: a node is listed again whenever its
+  // degree changes, and stale listings are skipped when popped.
+  std::vector<std::vector<int>> buckets(static_cast<size_t>(n) + 1);
+  for (int i = n - 1; i >= 0; --i) buckets[adj[static_cast<size_t>(i)].size()].push_back(i);
   std::vector<char> eliminated(static_cast<size_t>(n), 0);
   std::vector<int> order;
   order.reserve(static_cast<size_t>(n));
   std::vector<int> merged;
-  while (!queue.empty()) {
-    const int v = queue.begin()->second;
-    queue.erase(queue.begin());
+  size_t lowest = 0;
+  while (static_cast<int>(order.size()) < n) {
+    while (buckets[lowest].empty()) ++lowest;
+    const int v = buckets[lowest].back();
+    buckets[lowest].pop_back();
+    if (eliminated[static_cast<size_t>(v)] || adj[static_cast<size_t>(v)].size() != lowest) continue;
     eliminated[static_cast<size_t>(v)] = 1;
     order.push_back(v);
     const std::vector<int> clique = std::move(adj[static_cast<size_t>(v)]);
@@ -250,14 +254,14 @@ std::vector<int> minimumDegreeOrder(const SparseRows& pattern) {
     // Eliminating v joins all its neighbours to each other.
     for (int u : clique) {
       auto& au = adj[static_cast<size_t>(u)];
-      queue.erase({static_cast<int>(au.size()), u});
       merged.clear();
       std::set_union(au.begin(), au.end(), clique.begin(), clique.end(), std::back_inserter(merged));
       au.clear();
       for (int w : merged) {
         if (w != u && w != v && !eliminated[static_cast<size_t>(w)]) au.push_back(w);
       }
-      queue.emplace(static_cast<int>(au.size()), u);
+      buckets[au.size()].push_back(u);
+      lowest = std::min(lowest, au.size());
     }
   }
   return order;

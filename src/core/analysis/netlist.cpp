@@ -2,7 +2,8 @@
 #include "analysis/netlist.h"
 
 #include <string_view>
-#include <unordered_map>
+
+#include "analysis/id_table.h"
 
 namespace vw {
 
@@ -29,28 +30,27 @@ CircuitGraph buildGraph(const Circuit& circuit) {
   // One set per distinct terminal id; terminals sharing an id share a set.
   size_t terminalCount = 0;
   for (const auto& c : components) terminalCount += c->terminals.size();
-  std::unordered_map<std::string_view, int> elementOf;
-  elementOf.reserve(terminalCount * 2);
+  IdTable elementOf(terminalCount);
   std::vector<std::vector<int>> elementOfTerminal(components.size());
   int elements = 0;
   for (size_t ci = 0; ci < components.size(); ++ci) {
     const auto& terminals = components[ci]->terminals;
     elementOfTerminal[ci].resize(terminals.size());
     for (size_t ti = 0; ti < terminals.size(); ++ti) {
-      auto [it, inserted] = elementOf.try_emplace(terminals[ti].id, elements);
-      if (inserted) ++elements;
-      elementOfTerminal[ci][ti] = it->second;
+      const int element = elementOf.insert(terminals[ti].id, elements);
+      if (element == elements) ++elements;
+      elementOfTerminal[ci][ti] = element;
     }
   }
 
   std::vector<int> parent(static_cast<size_t>(elements));
   for (int i = 0; i < elements; ++i) parent[static_cast<size_t>(i)] = i;
   for (const auto& w : *circuit.wires) {
-    auto from = elementOf.find(w->fromTerminal);
-    auto to = elementOf.find(w->toTerminal);
-    if (from == elementOf.end() || to == elementOf.end()) continue;
-    const int a = findRoot(parent, from->second);
-    const int b = findRoot(parent, to->second);
+    const int from = elementOf.find(w->fromTerminal);
+    const int to = elementOf.find(w->toTerminal);
+    if (from < 0 || to < 0) continue;
+    const int a = findRoot(parent, from);
+    const int b = findRoot(parent, to);
     if (a != b) parent[static_cast<size_t>(a)] = b;
   }
 

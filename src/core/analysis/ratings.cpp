@@ -22,14 +22,14 @@ std::vector<bool> ledSeriesResistorFlags(const CircuitGraph& graph) {
   const ComponentList& components = *graph.components;
   std::vector<bool> flags(components.size(), false);
 
+  bool anyLed = false;
+  for (const auto& c : components) anyLed = anyLed || c->type == "led";
+  if (!anyLed) return flags;
   // Which components have a terminal on each node, one entry per terminal.
   std::vector<std::vector<int>> ownersOnNode(static_cast<size_t>(graph.nodeCount));
-  bool anyLed = false;
   for (size_t ci = 0; ci < components.size(); ++ci) {
-    anyLed = anyLed || components[ci]->type == "led";
     for (int node : graph.nodeOf[ci]) ownersOnNode[static_cast<size_t>(node)].push_back(static_cast<int>(ci));
   }
-  if (!anyLed) return flags;
 
   for (size_t ci = 0; ci < components.size(); ++ci) {
     if (components[ci]->type != "led") continue;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "model/number_text.h"
 
@@ -141,9 +142,20 @@ bool isClosedBased(std::string_view type) { return contains(CLOSED_BASED_TYPES, 
 bool isVoltageSource(std::string_view type) { return contains(VOLTAGE_SOURCE_TYPES, type); }
 bool isDiodeFamily(std::string_view type) { return contains(DIODE_FAMILY_TYPES, type); }
 bool isSwitchLike(std::string_view type) { return contains(SWITCH_LIKE_TYPES, type); }
-bool isInSolverFamily(std::string_view type) {
-  return isResistanceBased(type) || isVoltageSource(type) || isCurrentBased(type) || isDiodeFamily(type) ||
-         isSwitchLike(type);
+bool isInSolverFamily(std::string_view type) { return solverFamilyOf(type) != SolverFamily::None; }
+
+SolverFamily solverFamilyOf(std::string_view type) {
+  static const std::unordered_map<std::string_view, SolverFamily> FAMILIES = [] {
+    std::unordered_map<std::string_view, SolverFamily> m;
+    for (auto t : RESISTANCE_BASED_TYPES) m.emplace(t, SolverFamily::Resistance);
+    for (auto t : VOLTAGE_SOURCE_TYPES) m.emplace(t, SolverFamily::VoltageSource);
+    for (auto t : CURRENT_BASED_TYPES) m.emplace(t, SolverFamily::CurrentSource);
+    for (auto t : DIODE_FAMILY_TYPES) m.emplace(t, SolverFamily::Diode);
+    for (auto t : SWITCH_LIKE_TYPES) m.emplace(t, SolverFamily::SwitchLike);
+    return m;
+  }();
+  auto it = FAMILIES.find(type);
+  return it == FAMILIES.end() ? SolverFamily::None : it->second;
 }
 
 std::optional<std::string_view> ledSymbolColor(std::string_view color) {

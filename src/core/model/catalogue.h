@@ -52,6 +52,10 @@ bool isSwitchLike(std::string_view type);
 // the parts that take part in the DC solve.
 bool isInSolverFamily(std::string_view type);
 
+// How the DC solver models a type, found with one lookup.
+enum class SolverFamily : unsigned char { None, Resistance, VoltageSource, CurrentSource, Diode, SwitchLike };
+SolverFamily solverFamilyOf(std::string_view type);
+
 // The symbol colour of an LED colour ("#ef4444"), or nothing for an unknown colour.
 std::optional<std::string_view> ledSymbolColor(std::string_view color);
 
