@@ -14,8 +14,8 @@ using test::CircuitBuilder;
 
 std::vector<std::string> nodeNames(const CircuitGraph& g) {
   std::vector<std::string> names;
-  for (size_t c = 0; c < g.nodeOf.size(); ++c) {
-    for (size_t t = 0; t < g.nodeOf[c].size(); ++t) names.push_back(g.nodeId(c, t));
+  for (size_t c = 0; c < g.components->size(); ++c) {
+    for (size_t t = 0; t < g.terminalCount(c); ++t) names.push_back(g.nodeId(c, t));
   }
   return names;
 }

@@ -121,7 +121,7 @@ class Solver {
   std::vector<int> nodeOrder_;
   int sources_ = 0;
   std::vector<std::pair<int, int>> driveRows_;  // (driven row, ground row)
-  std::vector<int> columnOrder_;  // fill-reducing order, made on first use
+  std::shared_ptr<const std::vector<int>> columnOrder_;  // fill-reducing order, made on first use
 };
 
 void Solver::collectElements() {
@@ -132,7 +132,7 @@ void Solver::collectElements() {
     const std::string_view type = c.type;
     const SolverFamily family = family_[ci] = solverFamilyOf(type);
     if (family == SolverFamily::None) continue;
-    for (int node : graph_.nodeOf[ci]) inSystem_[static_cast<size_t>(node)] = 1;
+    for (int node : graph_.nodesOf(ci)) inSystem_[static_cast<size_t>(node)] = 1;
     // A stored part with fewer than two terminals has nothing to connect.
     if (broken_[ci] || c.terminals.size() < 2) continue;
     Element e{Kind::Resistor, static_cast<int>(ci), graph_.node(ci, 0), graph_.node(ci, 1)};
@@ -170,7 +170,7 @@ void Solver::collectElements() {
 
 void Solver::chooseNodes() {
   const ComponentList& comps = *graph_.components;
-  const auto terminal0 = [&](size_t ci) { return graph_.nodeOf[ci].empty() ? -1 : graph_.node(ci, 0); };
+  const auto terminal0 = [&](size_t ci) { return graph_.terminalCount(ci) == 0 ? -1 : graph_.node(ci, 0); };
 
   // Drive terminals: the first terminal with each id.
   std::unordered_map<std::string_view, int> nodeOfTerminal;
@@ -312,13 +312,13 @@ bool Solver::solveLinear(const std::vector<char>& diodeOn, std::vector<double>& 
       return solveDense(std::move(dense), std::move(rhs), sys.size, x);
     }
     case LinearMethod::Ordered: {
-      if (columnOrder_.empty() && sys.size > 0) {
+      if (!columnOrder_) {
         // One order serves every pass: it is made from the pattern with every diode conducting.
         std::vector<char> allOn(diodeElements_.size(), 1);
         std::vector<double> unused;
-        columnOrder_ = minimumDegreeOrder(buildSystem(allOn, unused));
+        columnOrder_ = rememberedMinimumDegreeOrder(diodeElements_.empty() ? sys : buildSystem(allOn, unused));
       }
-      if (solveSparseOrdered(sys, columnOrder_, rhs, x, DOUBTFUL_PIVOT, MAX_PIVOT_RATIO) == FastSolveOutcome::Solved) return true;
+      if (solveSparseOrdered(sys, *columnOrder_, rhs, x, DOUBTFUL_PIVOT, MAX_PIVOT_RATIO) == FastSolveOutcome::Solved) return true;
       return solveSparseReference(std::move(sys), std::move(rhs), x);
     }
     case LinearMethod::Automatic:

@@ -64,7 +64,7 @@ void subtractScaled(Row& target, const Row& source, size_t sourceFrom, double f,
       ++j;
     }
   }
-  target.swap(scratch);
+  target.assign(scratch.begin(), scratch.end());
 }
 
 std::vector<std::vector<int>> rowsByColumn(const SparseRows& s) {
@@ -264,6 +264,42 @@ std::vector<int> minimumDegreeOrder(const SparseRows& pattern) {
       lowest = std::min(lowest, au.size());
     }
   }
+  return order;
+}
+
+namespace {
+
+struct RememberedOrder {
+  std::vector<int> pattern;  // row lengths and columns, row by row
+  std::shared_ptr<const std::vector<int>> order;
+};
+
+std::vector<int> patternKey(const SparseRows& s) {
+  std::vector<int> key;
+  key.push_back(s.size);
+  for (const auto& row : s.rows) {
+    key.push_back(static_cast<int>(row.size()));
+    for (const auto& entry : row) key.push_back(entry.first);
+  }
+  return key;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<int>> rememberedMinimumDegreeOrder(const SparseRows& pattern) {
+  constexpr size_t REMEMBERED = 16;
+  thread_local std::vector<RememberedOrder> remembered;  // most recently used first
+  std::vector<int> key = patternKey(pattern);
+  for (size_t i = 0; i < remembered.size(); ++i) {
+    if (remembered[i].pattern == key) {
+      std::rotate(remembered.begin(), remembered.begin() + static_cast<std::ptrdiff_t>(i),
+                  remembered.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return remembered.front().order;
+    }
+  }
+  auto order = std::make_shared<const std::vector<int>>(minimumDegreeOrder(pattern));
+  if (remembered.size() == REMEMBERED) remembered.pop_back();
+  remembered.insert(remembered.begin(), {std::move(key), order});
   return order;
 }
 

@@ -1,6 +1,7 @@
 // Linear solves for the DC solver: Gaussian elimination with partial pivoting, dense and over sparse rows.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,5 +42,10 @@ FastSolveOutcome solveSparseOrdered(const SparseRows& system, const std::vector<
 // A minimum-degree elimination order for the symmetric pattern of the system
 // (the pattern of A + A^T).
 std::vector<int> minimumDegreeOrder(const SparseRows& pattern);
+
+// The same order, remembered for the last few patterns seen on this thread:
+// every tick solves the same circuits again, and the order depends on the
+// pattern alone.
+std::shared_ptr<const std::vector<int>> rememberedMinimumDegreeOrder(const SparseRows& pattern);
 
 }  // namespace vw

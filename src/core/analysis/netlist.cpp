@@ -27,19 +27,24 @@ CircuitGraph buildGraph(const Circuit& circuit) {
   graph.components = circuit.components;
   const ComponentList& components = *circuit.components;
 
-  // One set per distinct terminal id; terminals sharing an id share a set.
+  graph.firstTerminal.resize(components.size() + 1);
   size_t terminalCount = 0;
-  for (const auto& c : components) terminalCount += c->terminals.size();
-  IdTable elementOf(terminalCount);
-  std::vector<std::vector<int>> elementOfTerminal(components.size());
-  int elements = 0;
   for (size_t ci = 0; ci < components.size(); ++ci) {
-    const auto& terminals = components[ci]->terminals;
-    elementOfTerminal[ci].resize(terminals.size());
-    for (size_t ti = 0; ti < terminals.size(); ++ti) {
-      const int element = elementOf.insert(terminals[ti].id, elements);
+    graph.firstTerminal[ci] = terminalCount;
+    terminalCount += components[ci]->terminals.size();
+  }
+  graph.firstTerminal[components.size()] = terminalCount;
+
+  // One set per distinct terminal id; terminals sharing an id share a set.
+  IdTable elementOf(terminalCount);
+  std::vector<int> elementOfTerminal(terminalCount);
+  int elements = 0;
+  size_t at = 0;
+  for (const auto& c : components) {
+    for (const auto& t : c->terminals) {
+      const int element = elementOf.insert(t.id, elements);
       if (element == elements) ++elements;
-      elementOfTerminal[ci][ti] = element;
+      elementOfTerminal[at++] = element;
     }
   }
 
@@ -56,16 +61,11 @@ CircuitGraph buildGraph(const Circuit& circuit) {
 
   // Names in order of first appearance of each root.
   std::vector<int> nameOfRoot(static_cast<size_t>(elements), -1);
-  graph.nodeOf.resize(components.size());
-  for (size_t ci = 0; ci < components.size(); ++ci) {
-    auto& nodes = graph.nodeOf[ci];
-    nodes.resize(elementOfTerminal[ci].size());
-    for (size_t ti = 0; ti < nodes.size(); ++ti) {
-      const int root = findRoot(parent, elementOfTerminal[ci][ti]);
-      int& name = nameOfRoot[static_cast<size_t>(root)];
-      if (name < 0) name = graph.nodeCount++;
-      nodes[ti] = name;
-    }
+  graph.terminalNodes.resize(terminalCount);
+  for (size_t i = 0; i < terminalCount; ++i) {
+    int& name = nameOfRoot[static_cast<size_t>(findRoot(parent, elementOfTerminal[i]))];
+    if (name < 0) name = graph.nodeCount++;
+    graph.terminalNodes[i] = name;
   }
   return graph;
 }

@@ -28,15 +28,15 @@ std::vector<bool> ledSeriesResistorFlags(const CircuitGraph& graph) {
   // Which components have a terminal on each node, one entry per terminal.
   std::vector<std::vector<int>> ownersOnNode(static_cast<size_t>(graph.nodeCount));
   for (size_t ci = 0; ci < components.size(); ++ci) {
-    for (int node : graph.nodeOf[ci]) ownersOnNode[static_cast<size_t>(node)].push_back(static_cast<int>(ci));
+    for (int node : graph.nodesOf(ci)) ownersOnNode[static_cast<size_t>(node)].push_back(static_cast<int>(ci));
   }
 
   for (size_t ci = 0; ci < components.size(); ++ci) {
     if (components[ci]->type != "led") continue;
-    for (int node : graph.nodeOf[ci]) {
+    for (int node : graph.nodesOf(ci)) {
       const auto& owners = ownersOnNode[static_cast<size_t>(node)];
       int own = 0;
-      for (int n : graph.nodeOf[ci]) own += n == node;
+      for (int n : graph.nodesOf(ci)) own += n == node;
       if (owners.size() != static_cast<size_t>(own) + 1) continue;  // not exactly one other terminal
       int other = -1;
       for (int owner : owners) {
