@@ -1,0 +1,67 @@
+// The OLED display: a 128 x 64 monochrome framebuffer with pixels, lines, rectangles, circles and text commands.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace vw {
+
+inline constexpr int OLED_WIDTH = 128;
+inline constexpr int OLED_HEIGHT = 64;
+// A draft keeps at most this many text commands; beyond it the oldest are
+// dropped, so a sketch that prints on every pass without clearing cannot grow
+// memory for ever.
+inline constexpr size_t OLED_MAX_TEXT_COMMANDS = 4096;
+
+struct OledTextCommand {
+  double x = 0;
+  double y = 0;
+  std::string text;
+  double size = 1;
+  bool on = true;
+  bool operator==(const OledTextCommand&) const = default;
+};
+
+struct OledFramebuffer {
+  // Row by row: the pixel at column x, row y is at 128 * y + x; 0 dark, 1 lit.
+  std::array<std::uint8_t, OLED_WIDTH * OLED_HEIGHT> pixels{};
+  std::deque<OledTextCommand> textCommands;
+  bool operator==(const OledFramebuffer&) const = default;
+
+  int litPixels() const;
+};
+
+// A published frame: shared, never changed once handed out.
+using OledFramePtr = std::shared_ptr<const OledFramebuffer>;
+
+struct OledTextCursor {
+  double x = 0;
+  double y = 0;
+  double size = 1;
+  bool on = true;
+};
+
+OledFramebuffer createOledFramebuffer();
+void clearOledFramebuffer(OledFramebuffer& fb);
+OledFramebuffer cloneOledFramebuffer(const OledFramebuffer& fb);
+// The committed copy of a draft, as display.display() publishes it.
+OledFramePtr publishOledFramebuffer(const OledFramebuffer& draft);
+
+void setOledPixel(OledFramebuffer& fb, double x, double y, bool lit);
+void drawOledLine(OledFramebuffer& fb, double x0, double y0, double x1, double y1, bool lit);
+void drawOledRect(OledFramebuffer& fb, double x, double y, double w, double h, bool lit);
+void fillOledRect(OledFramebuffer& fb, double x, double y, double w, double h, bool lit);
+void drawOledCircle(OledFramebuffer& fb, double cx, double cy, double r, bool lit);
+
+enum class OledTextEnd { Print, Println };
+// Records a text command at the cursor and moves the cursor on: right by
+// 6 x characters x size for print, to the start of the next line for println.
+void emitOledText(OledFramebuffer& fb, OledTextCursor& cursor, std::string text, OledTextEnd end);
+
+// Characters as the cursor counts them: UTF-16 code units of the UTF-8 text.
+size_t oledTextLength(const std::string& text);
+
+}  // namespace vw
