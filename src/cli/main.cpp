@@ -3,19 +3,14 @@
 
 #include <CLI/CLI.hpp>
 
-#include "solve_command.h"
-#if __has_include("compile_command.h")
 #include "compile_command.h"
-#define VOLTWICK_HAS_COMPILE 1
-#endif
+#include "solve_command.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"voltwick-sim: simulate Voltwick circuits and sketches without the window"};
   app.require_subcommand(1);
   vw::cli::addSolveCommand(app);
-#ifdef VOLTWICK_HAS_COMPILE
   addCompileCommand(app);
-#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& e) {

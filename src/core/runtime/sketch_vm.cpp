@@ -1,0 +1,664 @@
+// The sketch virtual machine: resumable activations of setup and loop that run bytecode on a heap-allocated stack.
+#include "runtime/sketch_vm.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace vw {
+namespace {
+
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t INITIAL_STACK = 64;
+
+bool isTextLike(const SketchValue& v) {
+  const SketchValueType t = v.type();
+  return t == SketchValueType::text || t == SketchValueType::stub || t == SketchValueType::function ||
+         t == SketchValueType::native || t == SketchValueType::object;
+}
+
+// a = a + b when either is not a number; b is cleared.
+bool addSlow(SketchMachine& m, SketchValue& a, SketchValue& b, std::string& error) {
+  if (!isTextLike(a) && !isTextLike(b)) {
+    a.setNumber(sketchToNumber(a) + sketchToNumber(b));
+    b.clear();
+    return true;
+  }
+  std::string leftText;
+  std::string rightText;
+  std::string_view left;
+  std::string_view right;
+  if (a.isText()) {
+    left = a.textView();
+  } else {
+    m.appendText(leftText, a);
+    left = leftText;
+  }
+  if (b.isText()) {
+    right = b.textView();
+  } else {
+    m.appendText(rightText, b);
+    right = rightText;
+  }
+  if (!m.canMakeText(left.size() + right.size(), error)) return false;
+  SketchValue sum = makeSketchText(m.heap, left, right);
+  a = std::move(sum);
+  b.clear();
+  return true;
+}
+
+// a = (a op b) for the relational operators when either is not a number.
+void compareSlow(OpCode op, SketchValue& a, SketchValue& b) {
+  bool result;
+  if (a.isText() && b.isText()) {
+    const int c = a.textView().compare(b.textView());
+    switch (op) {
+      case OpCode::LT: result = c < 0; break;
+      case OpCode::LE: result = c <= 0; break;
+      case OpCode::GT: result = c > 0; break;
+      default: result = c >= 0; break;
+    }
+  } else {
+    const double x = sketchToNumber(a);
+    const double y = sketchToNumber(b);
+    switch (op) {
+      case OpCode::LT: result = x < y; break;
+      case OpCode::LE: result = x <= y; break;
+      case OpCode::GT: result = x > y; break;
+      default: result = x >= y; break;
+    }
+  }
+  a.setBoolean(result);
+  b.clear();
+}
+
+// The truncated remainder; whole operands take the integer path, which is
+// much faster than fmod and gives the same result.
+double remainder(double x, double y) {
+  constexpr double LIMIT = 9007199254740992.0;  // 2^53
+  if (x == std::trunc(x) && y == std::trunc(y) && y != 0 && std::fabs(x) < LIMIT && std::fabs(y) < LIMIT) {
+    const auto r = static_cast<double>(static_cast<std::int64_t>(x) % static_cast<std::int64_t>(y));
+    return r == 0 && std::signbit(x) ? -0.0 : r;
+  }
+  return std::fmod(x, y);
+}
+
+// x op y for a comparison opcode.
+bool compare(OpCode op, const SketchValue& a, const SketchValue& b) {
+  if (a.isNumber() && b.isNumber()) {
+    const double x = a.asNumber();
+    const double y = b.asNumber();
+    switch (op) {
+      case OpCode::LT: return x < y;
+      case OpCode::LE: return x <= y;
+      case OpCode::GT: return x > y;
+      case OpCode::GE: return x >= y;
+      case OpCode::EQ: return x == y;
+      default: return x != y;
+    }
+  }
+  if (op == OpCode::EQ) return sketchLooseEquals(a, b);
+  if (op == OpCode::NE) return !sketchLooseEquals(a, b);
+  if (a.isText() && b.isText()) {
+    const int c = a.textView().compare(b.textView());
+    switch (op) {
+      case OpCode::LT: return c < 0;
+      case OpCode::LE: return c <= 0;
+      case OpCode::GT: return c > 0;
+      default: return c >= 0;
+    }
+  }
+  const double x = sketchToNumber(a);
+  const double y = sketchToNumber(b);
+  switch (op) {
+    case OpCode::LT: return x < y;
+    case OpCode::LE: return x <= y;
+    case OpCode::GT: return x > y;
+    default: return x >= y;
+  }
+}
+
+const char* nullishName(const SketchValue& v) { return v.type() == SketchValueType::null ? "null" : "undefined"; }
+
+bool isNullish(const SketchValue& v) {
+  return v.type() == SketchValueType::unset || v.type() == SketchValueType::null;
+}
+
+// Replaces v by its member named name.
+bool getMember(SketchMachine& m, SketchValue& v, std::uint32_t name, std::string& error) {
+  switch (v.type()) {
+    case SketchValueType::object: {
+      for (const auto& [key, value] : v.asObject()->members) {
+        if (key == static_cast<int>(name)) {
+          v = SketchValue(value);
+          return true;
+        }
+      }
+      v.clear();
+      return true;
+    }
+    case SketchValueType::stub:
+      return true;  // every member of a stub behaves as the stub itself
+    case SketchValueType::unset:
+    case SketchValueType::null:
+      error = "Cannot read '" + m.memberNames[name] + "' of " + nullishName(v) + ".";
+      return false;
+    default:
+      v.clear();
+      return true;
+  }
+}
+
+// Finds the member slot of a predefined object for assignment.
+SketchValue* memberSlot(SketchMachine& m, const SketchValue& target, std::uint32_t name, std::string& error) {
+  if (target.type() != SketchValueType::object) {
+    if (isNullish(target)) {
+      error = "Cannot set '" + m.memberNames[name] + "' of " + nullishName(target) + ".";
+    } else {
+      error = "Cannot set '" + m.memberNames[name] + "': only members of Serial and display can be assigned.";
+    }
+    return nullptr;
+  }
+  SketchObject& object = *target.asObject();
+  for (auto& [key, value] : object.members) {
+    if (key == static_cast<int>(name)) return &value;
+  }
+  object.members.emplace_back(static_cast<int>(name), SketchValue());
+  return &object.members.back().second;
+}
+
+}  // namespace
+
+SketchActivation::SketchActivation(std::shared_ptr<SketchMachine> machine, int function)
+    : machine_(std::move(machine)) {
+  if (!machine_ || function < 0 || function >= static_cast<int>(machine_->functions.size())) {
+    ended_ = true;
+    return;
+  }
+  const SketchFunctionCode& fn = machine_->functions[static_cast<size_t>(function)];
+  const std::size_t needed = 2 + static_cast<std::size_t>(fn.slotCount + fn.maxStack);
+  stack_.resize(std::max(needed, INITIAL_STACK));
+  machine_->heap.liveBytes += stack_.size() * sizeof(SketchValue);
+  stack_[0] = SketchValue::function(function);
+  frames_.push_back(Frame{function, 0, 1});
+  top_ = 1 + static_cast<std::uint32_t>(fn.slotCount);
+}
+
+SketchActivation::~SketchActivation() { releaseStack(); }
+
+SketchActivation::SketchActivation(SketchActivation&& other) noexcept
+    : machine_(std::move(other.machine_)),
+      stack_(std::move(other.stack_)),
+      frames_(std::move(other.frames_)),
+      top_(other.top_),
+      ended_(other.ended_),
+      last_(std::move(other.last_)) {
+  other.stack_.clear();
+  other.ended_ = true;
+}
+
+SketchActivation& SketchActivation::operator=(SketchActivation&& other) noexcept {
+  if (this != &other) {
+    releaseStack();
+    machine_ = std::move(other.machine_);
+    stack_ = std::move(other.stack_);
+    frames_ = std::move(other.frames_);
+    top_ = other.top_;
+    ended_ = other.ended_;
+    last_ = std::move(other.last_);
+    other.stack_.clear();
+    other.ended_ = true;
+  }
+  return *this;
+}
+
+void SketchActivation::releaseStack() {
+  if (!machine_) return;
+  const std::size_t bytes = stack_.size() * sizeof(SketchValue);
+  stack_.clear();
+  stack_.shrink_to_fit();
+  machine_->heap.liveBytes -= bytes;
+}
+
+bool SketchActivation::growStack(std::size_t needed, std::string& error) {
+  const std::size_t size = std::max(needed, stack_.size() * 2);
+  const std::size_t bytes = (size - stack_.size()) * sizeof(SketchValue);
+  if (!machine_->canHold(bytes, error)) return false;
+  stack_.resize(size);
+  machine_->heap.liveBytes += bytes;
+  return true;
+}
+
+SketchRunResult SketchActivation::resume(SketchStepGuard& guard) noexcept {
+  if (ended_) return last_;
+  try {
+    return run(guard);
+  } catch (const std::bad_alloc&) {
+    last_ = SketchRunResult{SketchRunStatus::failed, 0, "Out of memory."};
+  } catch (const std::exception& e) {
+    last_ = SketchRunResult{SketchRunStatus::failed, 0, std::string("Internal error: ") + e.what()};
+  } catch (...) {
+    last_ = SketchRunResult{SketchRunStatus::failed, 0, "Internal error."};
+  }
+  ended_ = true;
+  return last_;
+}
+
+SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
+  SketchMachine& m = *machine_;
+  m.callsThisResume = 0;
+  m.textBytesThisResume = 0;
+  std::string error;
+
+  Frame* frame = &frames_.back();
+  const SketchFunctionCode* fn = &m.functions[static_cast<size_t>(frame->function)];
+  const std::uint32_t* code = fn->code.data();
+  const std::uint32_t* ip = code + frame->ip;
+  SketchValue* stack = stack_.data();
+  SketchValue* base = stack + frame->base;
+  SketchValue* sp = stack + top_;
+  const SketchValue* constants = m.constants.data();
+
+#define NUMERIC_BINARY(NAME, EXPR)                  \
+  case OpCode::NAME: {                              \
+    SketchValue& a = sp[-2];                        \
+    SketchValue& b = sp[-1];                        \
+    double x;                                       \
+    double y;                                       \
+    if (a.isNumber() && b.isNumber()) {             \
+      x = a.asNumber();                             \
+      y = b.asNumber();                             \
+    } else {                                        \
+      x = sketchToNumber(a);                        \
+      y = sketchToNumber(b);                        \
+      b.clear();                                    \
+    }                                               \
+    a.setNumber(EXPR);                              \
+    --sp;                                           \
+    break;                                          \
+  }
+
+#define RELATIONAL(NAME, OPERATOR)                                  \
+  case OpCode::NAME: {                                              \
+    SketchValue& a = sp[-2];                                        \
+    SketchValue& b = sp[-1];                                        \
+    if (a.isNumber() && b.isNumber()) {                             \
+      a.setBoolean(a.asNumber() OPERATOR b.asNumber());             \
+    } else {                                                        \
+      compareSlow(OpCode::NAME, a, b);                              \
+    }                                                               \
+    --sp;                                                           \
+    break;                                                          \
+  }
+
+#define COMPARE_JUMP(NAME, COMPARISON, OPERATOR)                      \
+  case OpCode::NAME: {                                                \
+    SketchValue& a = sp[-2];                                          \
+    SketchValue& b = sp[-1];                                          \
+    bool holds;                                                       \
+    if (a.isNumber() && b.isNumber()) {                               \
+      holds = a.asNumber() OPERATOR b.asNumber();                     \
+    } else {                                                          \
+      holds = compare(OpCode::COMPARISON, a, b);                      \
+      a.clear();                                                      \
+      b.clear();                                                      \
+    }                                                                 \
+    sp -= 2;                                                          \
+    ip = holds ? ip + 1 : code + *ip;                                 \
+    break;                                                            \
+  }
+
+#define NUMERIC_CONST(NAME, EXPR)                   \
+  case OpCode::NAME: {                              \
+    SketchValue& a = sp[-1];                        \
+    const double y = constants[*ip++].asNumber();   \
+    const double x = a.isNumber() ? a.asNumber() : sketchToNumber(a); \
+    a.setNumber(EXPR);                              \
+    break;                                          \
+  }
+
+  for (;;) {
+    switch (static_cast<OpCode>(*ip++)) {
+      case OpCode::CONST:
+        *sp++ = constants[*ip++];
+        break;
+      case OpCode::PUSH_UNSET:
+        (sp++)->clear();
+        break;
+      case OpCode::PUSH_NULL:
+        *sp++ = SketchValue::null();
+        break;
+      case OpCode::PUSH_TRUE:
+        (sp++)->setBoolean(true);
+        break;
+      case OpCode::PUSH_FALSE:
+        (sp++)->setBoolean(false);
+        break;
+      case OpCode::POP:
+        (--sp)->clear();
+        break;
+      case OpCode::DUP:
+        *sp = sp[-1];
+        ++sp;
+        break;
+
+      case OpCode::GET_LOCAL:
+        *sp++ = base[*ip++];
+        break;
+      case OpCode::SET_LOCAL:
+        base[*ip++] = sp[-1];
+        break;
+      case OpCode::STORE_LOCAL:
+        base[*ip++] = std::move(*--sp);
+        break;
+      case OpCode::GET_GLOBAL: {
+        const std::uint32_t index = *ip++;
+        const SketchValue& g = m.globals[index];
+        if (g.type() == SketchValueType::hole) {
+          error = "'" + m.globalNames[index] + "' is used before its declaration.";
+          goto failed;
+        }
+        *sp++ = g;
+        break;
+      }
+      case OpCode::SET_GLOBAL: {
+        const std::uint32_t index = *ip++;
+        SketchValue& g = m.globals[index];
+        if (g.type() == SketchValueType::hole) {
+          error = "'" + m.globalNames[index] + "' is used before its declaration.";
+          goto failed;
+        }
+        g = sp[-1];
+        break;
+      }
+      case OpCode::DEFINE_GLOBAL:
+        m.globals[*ip++] = std::move(*--sp);
+        break;
+      case OpCode::INC_LOCAL:
+      case OpCode::INC_GLOBAL: {
+        const bool local = static_cast<OpCode>(ip[-1]) == OpCode::INC_LOCAL;
+        const std::uint32_t index = *ip++;
+        const std::uint32_t mode = *ip++;
+        SketchValue& v = local ? base[index] : m.globals[index];
+        if (!local && v.type() == SketchValueType::hole) {
+          error = "'" + m.globalNames[index] + "' is used before its declaration.";
+          goto failed;
+        }
+        const double old = v.isNumber() ? v.asNumber() : sketchToNumber(v);
+        const double now = (mode & INC_DECREMENT) ? old - 1 : old + 1;
+        v.setNumber(now);
+        if (!(mode & INC_DISCARD)) (sp++)->setNumber((mode & INC_POSTFIX) ? old : now);
+        break;
+      }
+
+      case OpCode::GET_MEMBER:
+        if (!getMember(m, sp[-1], *ip++, error)) goto failed;
+        break;
+      case OpCode::SET_MEMBER: {
+        SketchValue* slot = memberSlot(m, sp[-2], *ip++, error);
+        if (!slot) goto failed;
+        *slot = sp[-1];
+        sp[-2] = std::move(sp[-1]);
+        --sp;
+        break;
+      }
+      case OpCode::INC_MEMBER: {
+        const std::uint32_t name = *ip++;
+        const std::uint32_t mode = *ip++;
+        SketchValue current = sp[-1];
+        if (!getMember(m, current, name, error)) goto failed;
+        SketchValue* slot = memberSlot(m, sp[-1], name, error);
+        if (!slot) goto failed;
+        const double old = sketchToNumber(current);
+        const double now = (mode & INC_DECREMENT) ? old - 1 : old + 1;
+        slot->setNumber(now);
+        sp[-1].setNumber((mode & INC_POSTFIX) ? old : now);
+        break;
+      }
+
+      case OpCode::ADD: {
+        SketchValue& a = sp[-2];
+        SketchValue& b = sp[-1];
+        if (a.isNumber() && b.isNumber()) {
+          a.setNumber(a.asNumber() + b.asNumber());
+        } else if (!addSlow(m, a, b, error)) {
+          goto failed;
+        }
+        --sp;
+        break;
+      }
+      case OpCode::ADD_CONST: {
+        SketchValue& a = sp[-1];
+        const SketchValue& k = constants[*ip++];
+        if (a.isNumber()) {
+          a.setNumber(a.asNumber() + k.asNumber());
+        } else {
+          *sp = k;
+          if (!addSlow(m, a, *sp, error)) goto failed;
+        }
+        break;
+      }
+      NUMERIC_CONST(SUB_CONST, x - y)
+      NUMERIC_CONST(MUL_CONST, x * y)
+      NUMERIC_CONST(DIV_CONST, x / y)
+      NUMERIC_CONST(MOD_CONST, remainder(x, y))
+      NUMERIC_BINARY(SUB, x - y)
+      NUMERIC_BINARY(MUL, x * y)
+      NUMERIC_BINARY(DIV, x / y)
+      NUMERIC_BINARY(MOD, remainder(x, y))
+      NUMERIC_BINARY(BIT_AND, static_cast<double>(sketchToInt32(x) & sketchToInt32(y)))
+      NUMERIC_BINARY(BIT_OR, static_cast<double>(sketchToInt32(x) | sketchToInt32(y)))
+      NUMERIC_BINARY(BIT_XOR, static_cast<double>(sketchToInt32(x) ^ sketchToInt32(y)))
+      NUMERIC_BINARY(SHL, static_cast<double>(static_cast<std::int32_t>(
+                              static_cast<std::uint32_t>(sketchToInt32(x)) << (sketchToInt32(y) & 31))))
+      NUMERIC_BINARY(SHR, static_cast<double>(sketchToInt32(x) >> (sketchToInt32(y) & 31)))
+      RELATIONAL(LT, <)
+      RELATIONAL(LE, <=)
+      RELATIONAL(GT, >)
+      RELATIONAL(GE, >=)
+      case OpCode::EQ:
+      case OpCode::NE: {
+        SketchValue& a = sp[-2];
+        SketchValue& b = sp[-1];
+        bool equal;
+        if (a.isNumber() && b.isNumber()) {
+          equal = a.asNumber() == b.asNumber();
+        } else {
+          equal = sketchLooseEquals(a, b);
+          b.clear();
+        }
+        a.setBoolean(static_cast<OpCode>(ip[-1]) == OpCode::EQ ? equal : !equal);
+        --sp;
+        break;
+      }
+      case OpCode::NOT:
+        sp[-1].setBoolean(!sketchTruthy(sp[-1]));
+        break;
+      case OpCode::NEGATE:
+        sp[-1].setNumber(-sketchToNumber(sp[-1]));
+        break;
+      case OpCode::TO_NUMBER:
+        sp[-1].setNumber(sketchToNumber(sp[-1]));
+        break;
+
+      case OpCode::LOCAL_LT_JUMP: {
+        const SketchValue& v = base[ip[0]];
+        const double k = constants[ip[1]].asNumber();
+        const bool less = v.isNumber() ? v.asNumber() < k : sketchToNumber(v) < k;
+        ip = less ? ip + 3 : code + ip[2];
+        break;
+      }
+      COMPARE_JUMP(JUMP_UNLESS_LT, LT, <)
+      COMPARE_JUMP(JUMP_UNLESS_LE, LE, <=)
+      COMPARE_JUMP(JUMP_UNLESS_GT, GT, >)
+      COMPARE_JUMP(JUMP_UNLESS_GE, GE, >=)
+      COMPARE_JUMP(JUMP_UNLESS_EQ, EQ, ==)
+      COMPARE_JUMP(JUMP_UNLESS_NE, NE, !=)
+      case OpCode::JUMP:
+        ip = code + *ip;
+        break;
+      case OpCode::JUMP_IF_FALSE: {
+        SketchValue& c = *--sp;
+        const bool truthy = c.type() == SketchValueType::boolean ? c.asBoolean() : sketchTruthy(c);
+        c.clear();
+        ip = truthy ? ip + 1 : code + *ip;
+        break;
+      }
+      case OpCode::AND:
+        if (!sketchTruthy(sp[-1])) {
+          ip = code + *ip;
+        } else {
+          (--sp)->clear();
+          ++ip;
+        }
+        break;
+      case OpCode::OR:
+        if (sketchTruthy(sp[-1])) {
+          ip = code + *ip;
+        } else {
+          (--sp)->clear();
+          ++ip;
+        }
+        break;
+      case OpCode::STEP:
+        if (++guard.steps > guard.maxSteps) {
+          error = std::string(STEP_LIMIT_MESSAGE);
+          goto failed;
+        }
+        break;
+
+      case OpCode::CALL: {
+        const std::uint32_t argc = *ip++;
+        const std::uint32_t describe = *ip++;
+        SketchValue* callee = sp - argc - 1;
+        switch (callee->type()) {
+          case SketchValueType::function: {
+            const int index = callee->asIndex();
+            const SketchFunctionCode& target = m.functions[static_cast<size_t>(index)];
+            if (target.isRoutine) {
+              while (sp > callee) (--sp)->clear();
+              ++sp;
+              break;
+            }
+            if (frames_.size() >= static_cast<size_t>(MAX_CALL_DEPTH)) {
+              error = "Too much recursion: more than " + std::to_string(MAX_CALL_DEPTH) + " nested calls.";
+              goto failed;
+            }
+            if (++m.callsThisResume > MAX_CALLS_PER_RESUME) {
+              error = "Too many function calls in one step (more than " + std::to_string(MAX_CALLS_PER_RESUME) +
+                      ") — check for runaway recursion.";
+              goto failed;
+            }
+            const std::size_t calleeIndex = static_cast<std::size_t>(callee - stack);
+            const std::size_t needed =
+                calleeIndex + 2 + static_cast<std::size_t>(target.slotCount + target.maxStack) + argc;
+            if (needed > stack_.size()) {
+              const std::size_t spIndex = static_cast<std::size_t>(sp - stack);
+              if (!growStack(needed, error)) goto failed;
+              stack = stack_.data();
+              base = stack + frame->base;
+              sp = stack + spIndex;
+              callee = stack + calleeIndex;
+            }
+            std::uint32_t count = argc;
+            for (; count > static_cast<std::uint32_t>(target.paramCount); --count) (--sp)->clear();
+            for (; count < static_cast<std::uint32_t>(target.paramCount); ++count) (sp++)->clear();
+            frame->ip = static_cast<std::uint32_t>(ip - code);
+            frames_.push_back(Frame{index, 0, static_cast<std::uint32_t>(calleeIndex + 1)});
+            frame = &frames_.back();
+            fn = &target;
+            code = fn->code.data();
+            ip = code;
+            base = callee + 1;
+            sp = base + target.slotCount;
+            break;
+          }
+          case SketchValueType::native: {
+            const int id = callee->asIndex();
+            SketchValue result;
+            if (id < 0) {
+              m.noteHelperDelay();
+            } else {
+              SketchCall call(m, callee + 1, static_cast<int>(argc));
+              Expected<SketchValue> returned = m.environment->callFunction(id, call);
+              if (!returned) {
+                error = returned.error();
+                goto failed;
+              }
+              result = std::move(returned.value());
+            }
+            while (sp > callee + 1) (--sp)->clear();
+            *callee = std::move(result);
+            break;
+          }
+          case SketchValueType::stub:
+            m.noteStubCall(*callee->asStub());
+            while (sp > callee) (--sp)->clear();
+            ++sp;
+            break;
+          default:
+            error = "'" + std::string(constants[describe].textView()) + "' is not a function.";
+            goto failed;
+        }
+        break;
+      }
+      case OpCode::SUSPEND: {
+        const std::uint32_t argc = *ip++;
+        const std::uint32_t divisor = *ip++;
+        SketchValue* args = sp - argc;
+        double ms = argc > 0 ? sketchToNumber(args[0]) : NOT_A_NUMBER;
+        if (divisor != 1) ms /= divisor;
+        while (sp > args) (--sp)->clear();
+        (sp++)->clear();
+        frame->ip = static_cast<std::uint32_t>(ip - code);
+        top_ = static_cast<std::uint32_t>(sp - stack);
+        return SketchRunResult{SketchRunStatus::suspended, ms, {}};
+      }
+      case OpCode::RETURN:
+      case OpCode::RETURN_UNSET: {
+        SketchValue result;
+        if (static_cast<OpCode>(ip[-1]) == OpCode::RETURN) result = std::move(*--sp);
+        for (SketchValue* p = base; p < sp; ++p) {
+          if (p->isCounted()) p->clear();
+        }
+        SketchValue* calleeSlot = base - 1;
+        frames_.pop_back();
+        if (frames_.empty()) {
+          calleeSlot->clear();
+          top_ = 0;
+          ended_ = true;
+          last_ = SketchRunResult{SketchRunStatus::finished, 0, {}};
+          return last_;
+        }
+        *calleeSlot = std::move(result);
+        sp = calleeSlot + 1;
+        frame = &frames_.back();
+        fn = &m.functions[static_cast<size_t>(frame->function)];
+        code = fn->code.data();
+        ip = code + frame->ip;
+        base = stack + frame->base;
+        break;
+      }
+      case OpCode::NEW_STUB: {
+        const SketchValue& label = constants[*ip++];
+        if (!m.canHold(sizeof(SketchStub) + label.asText()->size, error)) goto failed;
+        *sp++ = makeSketchStub(m.heap, std::string(label.textView()));
+        break;
+      }
+      case OpCode::FAIL:
+        error = std::string(constants[*ip++].textView());
+        goto failed;
+    }
+  }
+#undef NUMERIC_BINARY
+#undef RELATIONAL
+#undef COMPARE_JUMP
+#undef NUMERIC_CONST
+
+failed:
+  ended_ = true;
+  last_ = SketchRunResult{SketchRunStatus::failed, 0, std::move(error)};
+  return last_;
+}
+
+}  // namespace vw

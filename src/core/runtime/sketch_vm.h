@@ -1,0 +1,71 @@
+// The sketch virtual machine: resumable activations of setup and loop that run bytecode on a heap-allocated stack.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/sketch_machine.h"
+
+namespace vw {
+
+// Counts loop-body entries; the board sets steps to 0 before every resume.
+struct SketchStepGuard {
+  int steps = 0;
+  int maxSteps = MAX_STEPS;
+};
+
+enum class SketchRunStatus { finished, suspended, failed };
+
+struct SketchRunResult {
+  SketchRunStatus status = SketchRunStatus::finished;
+  double delayMs = 0;   // suspended: the requested delay (may be not-a-number)
+  std::string message;  // failed: the runtime error
+};
+
+// One activation of a routine: its frames and values live here, so a
+// suspension is just returning with them kept.
+class SketchActivation {
+ public:
+  // An activation of function index in machine (-1: an empty routine).
+  SketchActivation(std::shared_ptr<SketchMachine> machine, int function);
+  ~SketchActivation();
+  SketchActivation(SketchActivation&&) noexcept;
+  SketchActivation& operator=(SketchActivation&&) noexcept;
+  SketchActivation(const SketchActivation&) = delete;
+  SketchActivation& operator=(const SketchActivation&) = delete;
+
+  // Runs until finished, suspended at a delay, or failed. A finished or failed
+  // activation is not run again: resuming it repeats its outcome. Never throws.
+  SketchRunResult resume(SketchStepGuard& guard) noexcept;
+  bool ended() const { return ended_; }
+
+ private:
+  struct Frame {
+    int function;
+    std::uint32_t ip;    // word offset, saved while a callee runs
+    std::uint32_t base;  // stack index of the first parameter
+  };
+
+  SketchRunResult run(SketchStepGuard& guard);
+  bool growStack(std::size_t needed, std::string& error);
+  void releaseStack();
+
+  std::shared_ptr<SketchMachine> machine_;
+  std::vector<SketchValue> stack_;
+  std::vector<Frame> frames_;
+  std::uint32_t top_ = 0;  // stack index above the last value
+  bool ended_ = false;
+  SketchRunResult last_;
+};
+
+// setup or loop of a compiled sketch: start makes a fresh activation.
+struct SketchRoutine {
+  std::shared_ptr<SketchMachine> machine;
+  int function = -1;  // -1 when the sketch defines no such function
+
+  SketchActivation start() const { return SketchActivation(machine, function); }
+};
+
+}  // namespace vw

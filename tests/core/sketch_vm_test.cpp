@@ -1,0 +1,153 @@
+// Tests of the sketch VM: runtime errors, the step guard's exact count, the safety bounds and activation lifetimes.
+#include <gtest/gtest.h>
+
+#include "runtime/sketch_compiler.h"
+#include "runtime/standin_board_environment.h"
+
+namespace vw {
+namespace {
+
+// A compiled sketch with its environment, resumed as a board would.
+class SketchFixture : public testing::Test {
+ protected:
+  CompiledSketch compile(const std::string& text) {
+    Expected<CompiledSketch> compiled = compileSketch(text, env);
+    EXPECT_TRUE(compiled.ok()) << compiled.error();
+    return compiled.ok() ? std::move(compiled.value()) : CompiledSketch{};
+  }
+
+  // Runs setup, then passes of loop, until something fails; returns the failure (or "").
+  std::string runUntilFailure(const CompiledSketch& sketch, int passes) {
+    SketchActivation setup = sketch.setup.start();
+    guard.steps = 0;
+    SketchRunResult result = setup.resume(guard);
+    for (int pass = 0; pass < passes && result.status != SketchRunStatus::failed; ++pass) {
+      SketchActivation loop = sketch.loop.start();
+      do {
+        guard.steps = 0;
+        result = loop.resume(guard);
+      } while (result.status == SketchRunStatus::suspended);
+    }
+    return result.status == SketchRunStatus::failed ? result.message : "";
+  }
+
+  const SketchValue& global(const CompiledSketch& sketch, const std::string& name) {
+    const auto& names = sketch.machine->globalNames;
+    const size_t index = static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    return sketch.machine->globals.at(index);
+  }
+
+  StandInBoardEnvironment env;
+  SketchStepGuard guard;
+};
+
+TEST_F(SketchFixture, RuntimeErrorsStopTheSketch) {
+  const struct {
+    const char* body;
+    const char* message;
+  } cases[] = {
+      {"Serial.available();", "'Serial.available' is not a function."},
+      {"display.fillCircle(1, 2, 3);", "'display.fillCircle' is not a function."},
+      {"int n = 5; n();", "'n' is not a function."},
+      {"5();", "'number' is not a function."},
+      {"int x; x.y;", "Cannot read 'y' of undefined."},
+      {"null.y();", "Cannot read 'y' of null."},
+      {"int x; x.y = 1;", "Cannot set 'y' of undefined."},
+      {"String s = \"a\"; s.size = 1;", "Cannot set 'size': only members of Serial and display can be assigned."},
+      {"OUTPUT++;", "Cannot assign to 'OUTPUT': it is a predefined name."},
+  };
+  for (const auto& c : cases) {
+    const CompiledSketch sketch = compile(std::string("void loop() { ") + c.body + " }");
+    EXPECT_EQ(runUntilFailure(sketch, 1), c.message) << c.body;
+  }
+}
+
+TEST_F(SketchFixture, StepGuardFailsOnEntry200001) {
+  const CompiledSketch sketch = compile("int n = 0; void loop() { while (true) { n++; } }");
+  EXPECT_EQ(runUntilFailure(sketch, 1), STEP_LIMIT_MESSAGE);
+  EXPECT_EQ(guard.steps, 200001);
+  EXPECT_EQ(global(sketch, "n").asNumber(), 200000);
+}
+
+TEST_F(SketchFixture, StepGuardCountsLoopsOfTopLevelInitializers) {
+  Expected<CompiledSketch> compiled = compileSketch("int spin() { while (true) { } } int x = spin();", env);
+  ASSERT_FALSE(compiled.ok());
+  EXPECT_EQ(compiled.error(), STEP_LIMIT_MESSAGE);
+}
+
+TEST_F(SketchFixture, UnboundedRecursionEndsAtTheCallDepth) {
+  const CompiledSketch deep = compile("int f(int n) { return f(n + 1); } void loop() { f(0); }");
+  EXPECT_EQ(runUntilFailure(deep, 1), "Too much recursion: more than 1000 nested calls.");
+  const CompiledSketch fits = compile(
+      "int depth(int n) { if (n == 0) return 0; return 1 + depth(n - 1); }"
+      "void loop() { Serial.println(depth(998)); }");
+  EXPECT_EQ(runUntilFailure(fits, 1), "");
+  EXPECT_EQ(env.serialLog.back(), "998");
+}
+
+TEST_F(SketchFixture, TextsStopAtOneMebibyte) {
+  const CompiledSketch sketch = compile("String s = \"x\"; int n = 0; void loop() { s = s + s; n++; }");
+  EXPECT_EQ(runUntilFailure(sketch, 100), "Text too long: a text may hold at most 1048576 characters.");
+  EXPECT_EQ(global(sketch, "n").asNumber(), 20);  // 2^20 characters is still allowed
+  EXPECT_EQ(global(sketch, "s").textView().size(), 1u << 20);
+}
+
+TEST_F(SketchFixture, MemoryPerSketchIsBounded) {
+  const CompiledSketch sketch = compile(
+      "String big = \"x\";\n"
+      "void hold(String t, int n) { if (n > 0) hold(t + \"y\", n - 1); }\n"
+      "void setup() { for (int i = 0; i < 19; i++) { big = big + big; } }\n"
+      "void loop() { hold(big, 200); }");
+  EXPECT_EQ(runUntilFailure(sketch, 1), "Out of memory: the sketch would hold more than 64 MiB.");
+}
+
+TEST_F(SketchFixture, TextBuiltInOneResumeIsBounded) {
+  const CompiledSketch sketch = compile(
+      "String big = \"x\";\n"
+      "void setup() { for (int i = 0; i < 19; i++) { big = big + big; } }\n"
+      "void loop() { for (int i = 0; i < 100000; i++) { String t = big + i; } }");
+  EXPECT_EQ(runUntilFailure(sketch, 1), "Too much text built in one step (more than 256 MiB) — check for a runaway loop.");
+}
+
+TEST_F(SketchFixture, RunawayRecursionWithoutLoopsIsBounded) {
+  const CompiledSketch sketch =
+      compile("int f(int n) { if (n == 0) return 0; return f(n - 1) + f(n - 1); } void loop() { f(60); }");
+  EXPECT_EQ(runUntilFailure(sketch, 1),
+            "Too many function calls in one step (more than 10000000) — check for runaway recursion.");
+}
+
+TEST_F(SketchFixture, EndedActivationsRepeatTheirOutcome) {
+  const CompiledSketch sketch = compile("int n = 0; void loop() { n++; }");
+  SketchActivation pass = sketch.loop.start();
+  EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::finished);
+  EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::finished);
+  EXPECT_EQ(global(sketch, "n").asNumber(), 1);
+  EXPECT_EQ(sketch.setup.start().resume(guard).status, SketchRunStatus::finished);  // no setup: empty routine
+}
+
+TEST_F(SketchFixture, DroppedActivationsGiveBackTheirMemory) {
+  const CompiledSketch sketch = compile(
+      "String s = \"abc\";\n"
+      "void loop() { String t = s + millis(); Motor m; delay(5); Serial.println(t); }");
+  const size_t before = sketch.machine->heap.liveBytes;
+  {
+    SketchActivation pass = sketch.loop.start();
+    EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::suspended);
+    EXPECT_GT(sketch.machine->heap.liveBytes, before);
+  }  // dropped while suspended, as a board reset does
+  EXPECT_EQ(sketch.machine->heap.liveBytes, before);
+}
+
+TEST_F(SketchFixture, ActivationOutlivesItsCompiledSketch) {
+  SketchActivation pass = [&] {
+    const CompiledSketch sketch = compile("void loop() { String t = \"a\" + 1; delay(1); Serial.println(t); }");
+    SketchActivation activation = sketch.loop.start();
+    EXPECT_EQ(activation.resume(guard).status, SketchRunStatus::suspended);
+    return activation;
+  }();
+  EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::finished);
+  EXPECT_EQ(env.serialLog.back(), "a1");
+}
+
+}  // namespace
+}  // namespace vw
