@@ -3,6 +3,10 @@
 
 #include <CLI/CLI.hpp>
 
+namespace vw::cli {
+
 // Registers "compile FILE": prints "ok" (exit 0) or the compile error (exit 1);
 // an unreadable file is reported on stderr (exit 2).
 void addCompileCommand(CLI::App& app);
+
+}  // namespace vw::cli

@@ -4,13 +4,17 @@
 #include <CLI/CLI.hpp>
 
 #include "compile_command.h"
+#include "run_command.h"
 #include "solve_command.h"
+#include "store_commands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"voltwick-sim: simulate Voltwick circuits and sketches without the window"};
   app.require_subcommand(1);
   vw::cli::addSolveCommand(app);
-  addCompileCommand(app);
+  vw::cli::addRunCommand(app);
+  vw::cli::addStoreCommands(app);
+  vw::cli::addCompileCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& e) {

@@ -127,7 +127,7 @@ TEST(Oled, PublishedFramesNeverChangeAndTextIsBounded) {
   OledFramebuffer draft;
   OledTextCursor cursor;
   setOledPixel(draft, 1, 1, true);
-  const OledFramePtr first = publishOledFramebuffer(draft);
+  const OledFramebufferPtr first = publishOledFramebuffer(draft);
   setOledPixel(draft, 2, 2, true);
   EXPECT_EQ(first->litPixels(), 1);
   EXPECT_EQ(*publishOledFramebuffer(draft), *publishOledFramebuffer(draft));

@@ -84,7 +84,7 @@ void clearOledFramebuffer(OledFramebuffer& fb) {
 
 OledFramebuffer cloneOledFramebuffer(const OledFramebuffer& fb) { return fb; }
 
-OledFramePtr publishOledFramebuffer(const OledFramebuffer& draft) {
+OledFramebufferPtr publishOledFramebuffer(const OledFramebuffer& draft) {
   return std::make_shared<const OledFramebuffer>(draft);
 }
 

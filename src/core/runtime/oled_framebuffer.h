@@ -35,7 +35,7 @@ struct OledFramebuffer {
 };
 
 // A published frame: shared, never changed once handed out.
-using OledFramePtr = std::shared_ptr<const OledFramebuffer>;
+using OledFramebufferPtr = std::shared_ptr<const OledFramebuffer>;
 
 struct OledTextCursor {
   double x = 0;
@@ -48,7 +48,7 @@ OledFramebuffer createOledFramebuffer();
 void clearOledFramebuffer(OledFramebuffer& fb);
 OledFramebuffer cloneOledFramebuffer(const OledFramebuffer& fb);
 // The committed copy of a draft, as display.display() publishes it.
-OledFramePtr publishOledFramebuffer(const OledFramebuffer& draft);
+OledFramebufferPtr publishOledFramebuffer(const OledFramebuffer& draft);
 
 void setOledPixel(OledFramebuffer& fb, double x, double y, bool lit);
 void drawOledLine(OledFramebuffer& fb, double x0, double y0, double x1, double y1, bool lit);

@@ -1,59 +1,11 @@
 // A stand-in board environment: every predefined name of an ESP32 board, with a serial log and no circuit behind it.
 #include "runtime/standin_board_environment.h"
 
+#include "runtime/board_api.h"
+
 namespace vw {
-namespace {
 
-enum Function : int {
-  PIN_MODE,
-  DIGITAL_WRITE,
-  DIGITAL_READ,
-  ANALOG_READ,
-  ANALOG_WRITE,
-  PULSE_IN,
-  MILLIS,
-  SERIAL_BEGIN,
-  SERIAL_PRINT,
-  SERIAL_PRINTLN,
-  DISPLAY_BEGIN,
-  DISPLAY_NO_OP,  // the drawing members: nothing to draw on
-};
-
-constexpr const char* DISPLAY_DRAWING_MEMBERS[] = {"clearDisplay", "display",  "setCursor", "setTextSize",
-                                                   "setTextColor", "print",    "println",   "drawPixel",
-                                                   "drawLine",     "drawRect", "fillRect",  "drawCircle",
-                                                   "fillScreen"};
-
-}  // namespace
-
-std::vector<SketchPredefined> StandInBoardEnvironment::predefinedNames() const {
-  std::vector<SketchPredefined> names;
-  for (int i = 0; i <= 13; ++i) names.push_back(SketchPredefined::constant("D" + std::to_string(i), "D" + std::to_string(i)));
-  for (int i = 0; i <= 7; ++i) names.push_back(SketchPredefined::constant("A" + std::to_string(i), "A" + std::to_string(i)));
-  for (const char* pin : {"VIN", "GND", "RST", "AREF"}) names.push_back(SketchPredefined::constant(pin, std::string(pin)));
-  names.push_back(SketchPredefined::constant("HIGH", 1.0));
-  names.push_back(SketchPredefined::constant("LOW", 0.0));
-  names.push_back(SketchPredefined::constant("INPUT", std::string("INPUT")));
-  names.push_back(SketchPredefined::constant("OUTPUT", std::string("OUTPUT")));
-  names.push_back(SketchPredefined::constant("INPUT_PULLUP", std::string("INPUT_PULLUP")));
-  names.push_back(SketchPredefined::constant("SSD1306_BLACK", 0.0));
-  names.push_back(SketchPredefined::constant("SSD1306_WHITE", 1.0));
-  names.push_back(SketchPredefined::function("pinMode", PIN_MODE));
-  names.push_back(SketchPredefined::function("digitalWrite", DIGITAL_WRITE));
-  names.push_back(SketchPredefined::function("digitalRead", DIGITAL_READ));
-  names.push_back(SketchPredefined::function("analogRead", ANALOG_READ));
-  names.push_back(SketchPredefined::function("analogWrite", ANALOG_WRITE));
-  names.push_back(SketchPredefined::function("pulseIn", PULSE_IN));
-  names.push_back(SketchPredefined::function("millis", MILLIS));
-  names.push_back(SketchPredefined::object(
-      "Serial", {{"begin", SERIAL_BEGIN}, {"print", SERIAL_PRINT}, {"println", SERIAL_PRINTLN}}));
-  std::vector<std::pair<std::string, int>> display = {{"begin", DISPLAY_BEGIN}};
-  for (int i = 0; i < static_cast<int>(std::size(DISPLAY_DRAWING_MEMBERS)); ++i) {
-    display.emplace_back(DISPLAY_DRAWING_MEMBERS[i], DISPLAY_NO_OP + i);
-  }
-  names.push_back(SketchPredefined::object("display", std::move(display)));
-  return names;
-}
+std::vector<SketchPredefined> StandInBoardEnvironment::predefinedNames() const { return boardPredefinedNames(); }
 
 Expected<SketchValue> StandInBoardEnvironment::callFunction(int functionId, SketchCall& call) {
   switch (functionId) {
@@ -78,7 +30,7 @@ Expected<SketchValue> StandInBoardEnvironment::callFunction(int functionId, Sket
       return SketchValue();
     }
     case DISPLAY_BEGIN: return SketchValue::boolean(true);
-    default: return SketchValue();
+    default: return SketchValue();  // drawing: nothing to draw on
   }
 }
 

@@ -1,0 +1,67 @@
+// voltwick-sim run: ticks the circuits of a file and prints one JSON line per tick and circuit.
+#include "run_command.h"
+
+#include <iostream>
+#include <memory>
+
+#include "document_file.h"
+#include "runtime/cosim_step.h"
+#include "runtime/step_result_json.h"
+#include "store_commands.h"
+
+namespace vw::cli {
+
+namespace {
+
+struct RunOptions {
+  std::string file;
+  std::string store;
+  long long ticks = 0;
+  double periodMs = 100;
+};
+
+}  // namespace
+
+void addRunCommand(CLI::App& app) {
+  auto opts = std::make_shared<RunOptions>();
+  auto* cmd = app.add_subcommand("run", "Step the circuits of FILE with their boards, printing JSON Lines");
+  auto* fileOption =
+      cmd->add_option("FILE", opts->file, "A circuit document, or a project export (every circuit is stepped)");
+  auto* storeOption = cmd->add_option("--store", opts->store, "Tick the open project of this store instead");
+  fileOption->excludes(storeOption);
+  cmd->add_option("--ticks", opts->ticks, "Number of ticks")->required()->check(CLI::Range(0LL, 100000000LL));
+  cmd->add_option("--period", opts->periodMs, "Milliseconds between ticks (default 100)")
+      ->check(CLI::PositiveNumber);
+  cmd->callback([opts] {
+    if (!opts->store.empty()) {
+      runStoreTicks(opts->store, opts->ticks, opts->periodMs);
+      return;
+    }
+    if (opts->file.empty()) {
+      std::cerr << "voltwick-sim: run needs FILE or --store STORE\n";
+      throw CLI::RuntimeError(2);
+    }
+    auto doc = readDocumentFile(opts->file);
+    if (!doc) {
+      std::cerr << "voltwick-sim: " << doc.error() << "\n";
+      throw CLI::RuntimeError(2);
+    }
+    CoSimulation cosim;
+    std::string line;
+    for (long long k = 0; k < opts->ticks; ++k) {
+      // Tick k happens at k times the period, so every run of a file is the same.
+      const double tMs = static_cast<double>(k) * opts->periodMs;
+      for (size_t i = 0; i < doc->circuits.size(); ++i) {
+        const auto& loaded = doc->circuits[i];
+        const std::string key = loaded.id.empty() ? "#" + std::to_string(i) : loaded.id;
+        const StepResult step = cosim.stepCircuit(key, loaded.circuit, tMs);
+        line = dumpJson(stepResultToJson(k, tMs, loaded.id, step));
+        line.push_back('\n');
+        std::cout << line;
+      }
+    }
+    std::cout.flush();
+  });
+}
+
+}  // namespace vw::cli

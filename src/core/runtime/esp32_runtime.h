@@ -1,0 +1,85 @@
+// The ESP32 board runtime: runs a board's sketch step by step against its pins, serial port and OLED display.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/oled_framebuffer.h"
+#include "runtime/sketch_compiler.h"
+#include "runtime/sketch_environment.h"
+
+namespace vw {
+
+inline constexpr double LOGIC_HIGH_VOLTS = 3.3;
+inline constexpr double DIGITAL_THRESHOLD_VOLTS = 1.65;
+inline constexpr double ANALOG_FULL_SCALE_VOLTS = 3.3;
+inline constexpr double ECHO_MICROSECONDS_PER_CM = 58;
+inline constexpr size_t SERIAL_LOG_MAX_LINES = 200;
+
+// Pin label to value, in the order the labels were first set.
+using PinValues = std::vector<std::pair<std::string, double>>;
+
+struct Esp32StepResult {
+  PinValues pinDriveVolts;
+  std::vector<std::string> serialLog;
+  std::optional<std::string> error;
+};
+
+// One board. It is the environment its sketch calls into, so it stays where
+// it was made (it is neither copied nor moved).
+class Esp32Runtime final : public SketchEnvironment {
+ public:
+  explicit Esp32Runtime(const std::string& code);
+  Esp32Runtime(const Esp32Runtime&) = delete;
+  Esp32Runtime& operator=(const Esp32Runtime&) = delete;
+
+  // Recompiles when the text differs from the last one or nothing is compiled.
+  void setCode(const std::string& code);
+  // One simulation step at time stamp nowMs (a monotonic clock, in ms), with
+  // the pin voltages relative to the board's GND and the echo pulses (µs).
+  Esp32StepResult tick(double nowMs, PinValues inputVolts, PinValues pulseMicros);
+  // The frame last published with display.display(); shared, never changed.
+  const OledFramebufferPtr& getOledFramebuffer() const { return oledCommitted_; }
+  void resetExecutionState();
+
+  // The board's environment.
+  std::vector<SketchPredefined> predefinedNames() const override;
+  Expected<SketchValue> callFunction(int functionId, SketchCall& call) override;
+  void log(const std::string& line) override;
+
+  const std::string& code() const { return code_; }
+  bool compiled() const { return factory_.has_value(); }
+  const std::optional<std::string>& compileError() const { return compileError_; }
+
+ private:
+  void compile();
+  void resumeOnce(std::optional<SketchActivation>& activation, bool& finished, double nowMs);
+  static std::string pinLabel(SketchCall& call, int index);
+  static std::optional<double> find(const PinValues& values, std::string_view label);
+  void drive(const std::string& label, double volts);
+
+  std::string code_;
+  std::optional<CompiledSketch> factory_;
+  std::optional<std::string> compileError_;
+  std::optional<std::string> runtimeError_;
+  std::optional<double> startMs_;
+  double millisOverride_ = 0;
+  std::optional<SketchActivation> setupGen_;
+  bool setupDone_ = false;
+  std::optional<SketchActivation> loopGen_;
+  std::optional<double> wakeAtMs_;
+  PinValues pinDriveVolts_;
+  PinValues pinInputVolts_;
+  PinValues pulseInputs_;
+  std::deque<std::string> serialLog_;
+  std::string serialLineBuffer_;
+  OledFramebuffer oledDraft_;
+  OledFramebufferPtr oledCommitted_;
+  OledTextCursor textCursor_;
+  SketchStepGuard guard_;
+};
+
+}  // namespace vw

@@ -1,0 +1,134 @@
+// The circuit store: the one owner of the working state, with its editing, project, settings, file and tick actions.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/circuit.h"
+#include "state/app_state.h"
+#include "state/circuit_stepper.h"
+#include "state/id_source.h"
+#include "state/key_value_store.h"
+#include "state/scheduler.h"
+#include "state/settings.h"
+#include "state/state_container.h"
+
+namespace vw {
+
+inline constexpr double AUTOSAVE_DELAY_MS = 500;
+
+// Makes a theme current on every themed surface; the window provides it.
+using ApplyThemeHook = std::function<void(std::string_view theme)>;
+
+// The name under THEME_KEY when it is one of THEMES, otherwise "light".
+std::string loadTheme(KeyValueStore& storage);
+
+// Every action is synchronous: when it returns, the new state is current, what
+// it writes has been written, and every subscriber has run. Actions report no
+// errors; unknown ids make them do nothing unless stated otherwise.
+class CircuitStore {
+ public:
+  CircuitStore(KeyValueStore& storage, Scheduler& scheduler, IdSource& ids, CircuitStepper& stepper);
+  ~CircuitStore();
+  CircuitStore(const CircuitStore&) = delete;
+  CircuitStore& operator=(const CircuitStore&) = delete;
+
+  const AppState& state() const { return container_.read(); }
+  StateContainer<AppState>& container() { return container_; }
+  void setApplyThemeHook(ApplyThemeHook hook) { applyTheme_ = std::move(hook); }
+
+  // --- Editing, undo and redo ---
+  std::string addComponent(std::string_view type, double x, double y);
+  void importCircuit(const ComponentList& components, const WireList& wires);
+  void moveComponent(std::string_view id, double x, double y);
+  void rotateComponent(std::string_view id);
+  void deleteComponent(std::string_view id);
+  void selectComponent(std::optional<std::string> id);
+  void addWire(std::string_view fromTerminal, std::string_view toTerminal);
+  void toggleClosed(std::string_view id);
+  void setProperty(std::string_view id, std::string_view key, PropertyValue value);
+  Circuit getCircuit() const { return state().circuit(); }
+  void beginTransaction();
+  void endTransaction() { transactionOpen_ = false; }
+  bool transactionOpen() const { return transactionOpen_; }
+  void undo();
+  void redo();
+
+  // --- Projects and circuits ---
+  void initProjects();
+  std::string createProject(const std::string& name);
+  void renameProject(std::string_view id, const std::string& name);
+  void deleteProject(std::string_view id);
+  std::string duplicateProject(std::string_view id);
+  void switchProject(std::string_view id);
+  std::string addCircuit(const std::string& name);
+  void renameCircuit(std::string_view id, const std::string& name);
+  void deleteCircuit(std::string_view id);
+  void switchCircuit(std::string_view id);
+  void saveActiveCircuit();
+
+  // --- Project files ---
+  // The export file text of the project, with the live content of the circuit
+  // in the editor when it is the open project; nothing when no project has the id.
+  std::optional<std::string> exportProject(std::string_view id) const;
+  // Appends the project of an export file and returns its new id; nothing, and
+  // no change, when the text is not a valid export.
+  std::optional<std::string> importProject(std::string_view text);
+
+  // --- Settings ---
+  void initSettings();
+  void updateSettings(const SettingsPatch& patch);
+
+  // --- Simulation ---
+  void tickSimulation(double nowMs);
+
+  // The list and component lists that were last loaded into the editor.
+  const Circuit& loadedCircuit() const { return loaded_; }
+  // The last failed write to the key-value store, if any since the store was made.
+  const std::optional<std::string>& lastWriteError() const { return lastWriteError_; }
+  // The key under which initProjects kept stored project text that it could not load.
+  const std::optional<std::string>& keptUnreadableKey() const { return keptUnreadableKey_; }
+
+ private:
+  // One action's new state: writes what it marked, then makes the state current.
+  struct Draft {
+    AppState state;
+    bool writeList = false;
+    std::optional<std::string> writeActiveId;
+  };
+  Draft draft() const { return Draft{state(), false, std::nullopt}; }
+  void commit(Draft& d);
+
+  static void record(AppState& s);
+  void loadIntoEditor(AppState& s, const Circuit& circuit);
+  void setList(Draft& d, ProjectList list);
+  void saveEditorCircuit(Draft& d);
+  void openProject(Draft& d, const Project& project);
+  void forgetSimulation(const Project& project);
+  void switchCircuitIn(Draft& d, const std::string& targetId);
+  Project freshProject(const std::string& name);
+  double nowMs() const;
+  bool writeKey(std::string_view key, std::string_view value);
+  void keepUnreadableText(const std::string& text);
+  void onChange(const AppState& next, const AppState& previous);
+  void replaceComponentWith(std::string_view id, bool honourTransaction,
+                            const std::function<Component(const Component&)>& edit);
+
+  KeyValueStore& storage_;
+  Scheduler& scheduler_;
+  IdSource& ids_;
+  CircuitStepper& stepper_;
+  ApplyThemeHook applyTheme_;
+  StateContainer<AppState> container_;
+  Subscription autosaveSubscription_;
+  std::optional<TimerId> autosaveTimer_;
+  bool transactionOpen_ = false;
+  Circuit loaded_;
+  ProjectListWriter listWriter_;
+  std::optional<std::string> lastWriteError_;
+  std::optional<std::string> keptUnreadableKey_;
+};
+
+}  // namespace vw

@@ -1,0 +1,52 @@
+// The simulation history: snapshots of the editor's circuit after each tick, for time travel.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "analysis/dc_solver.h"
+#include "state/app_state.h"
+#include "state/circuit_stepper.h"
+#include "model/shared_value.h"
+#include "state/state_container.h"
+
+namespace vw {
+
+inline constexpr size_t HISTORY_LIMIT = 300;
+inline constexpr size_t SERIAL_TAIL_LINES = 5;
+
+struct HistorySnapshot {
+  double tMs = 0;
+  Shared<SolveResult> solveResult = emptyValue<SolveResult>();
+  Shared<OledFramebufferMap> oledFramebuffers = emptyValue<OledFramebufferMap>();
+  Shared<RgbActivityMap> rgbActivity = emptyValue<RgbActivityMap>();
+  SerialMap serialTail;  // each board's last SERIAL_TAIL_LINES lines, boards in first-simulated order
+};
+
+struct HistoryState {
+  Shared<std::vector<Shared<HistorySnapshot>>> snapshots = emptyValue<std::vector<Shared<HistorySnapshot>>>();
+  std::optional<size_t> scrubIndex;  // none: live; an index: that moment is viewed and the simulation paused
+};
+
+class HistoryStore {
+ public:
+  const HistoryState& state() const { return container_.read(); }
+  StateContainer<HistoryState>& container() { return container_; }
+
+  void pushSnapshot(double tMs, Shared<SolveResult> solveResult, Shared<OledFramebufferMap> oledFramebuffers,
+                    Shared<RgbActivityMap> rgbActivity, const SerialMap& esp32Serial);
+  void setScrubIndex(std::optional<size_t> index);
+  void clear();
+
+  bool paused() const { return state().scrubIndex.has_value(); }
+  // The snapshot being viewed, or none when live or when the index names no snapshot.
+  Shared<HistorySnapshot> viewedSnapshot() const;
+
+  // Clears the history whenever the store's activeCircuitId changes.
+  Subscription clearOnCircuitChange(StateContainer<AppState>& store);
+
+ private:
+  StateContainer<HistoryState> container_;
+};
+
+}  // namespace vw

@@ -1,0 +1,41 @@
+// The tick timer: ticks the open project at the period of the simulation speed and records the history.
+#pragma once
+
+#include <optional>
+
+#include "state/circuit_store.h"
+#include "state/history_store.h"
+#include "state/scheduler.h"
+
+namespace vw {
+
+// While running, fires every tickPeriodMs(simSpeed) ms; a change of simSpeed
+// restarts it, so the first tick at the new speed comes one new period later.
+// A speed outside the three names has no period: no ticks until it changes.
+// Each tick, unless a past moment is viewed, reads the monotonic clock, calls
+// tickSimulation and appends a snapshot of the store's results.
+class SimulationClock {
+ public:
+  SimulationClock(CircuitStore& store, HistoryStore& history, Scheduler& scheduler);
+  ~SimulationClock();
+  SimulationClock(const SimulationClock&) = delete;
+  SimulationClock& operator=(const SimulationClock&) = delete;
+
+  void start();
+  void stop();
+  bool running() const { return running_; }
+  // One tick as the timer runs it.
+  void tick();
+
+ private:
+  void arm();
+
+  CircuitStore& store_;
+  HistoryStore& history_;
+  Scheduler& scheduler_;
+  Subscription speedSubscription_;
+  std::optional<TimerId> timer_;
+  bool running_ = false;
+};
+
+}  // namespace vw

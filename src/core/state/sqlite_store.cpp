@@ -1,0 +1,101 @@
+// The key-value store on an SQLite database file: one table, one transaction per write, WAL journal.
+#include "state/sqlite_store.h"
+
+#include <sqlite3.h>
+
+namespace vw {
+
+namespace {
+
+// Text values under text keys. WITHOUT ROWID keeps each value beside its key.
+constexpr const char* CREATE_TABLE =
+    "CREATE TABLE IF NOT EXISTS key_values (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID";
+
+std::string describe(sqlite3* db, const std::string& what) {
+  return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+// A prepared statement that is finalised however the function using it ends.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  bool ok() const { return rc_ == SQLITE_OK && stmt_; }
+  sqlite3_stmt* get() const { return stmt_; }
+  bool bind(int index, std::string_view text) {
+    // The text outlives the statement, so SQLite reads it where it is instead of copying it.
+    return sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_ = SQLITE_ERROR;
+};
+
+}  // namespace
+
+Expected<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = describe(db, path + ": cannot open the store");
+    sqlite3_close(db);
+    return Error{message};
+  }
+  std::unique_ptr<SqliteStore> store(new (std::nothrow) SqliteStore(db));
+  if (!store) {
+    sqlite3_close(db);
+    return Error{path + ": out of memory"};
+  }
+  sqlite3_busy_timeout(db, 2000);
+  // Reading the schema first makes a file that is not a database fail here,
+  // before anything could be written to it.
+  // Large pages keep a project list of a few hundred kilobytes in few pages; the
+  // size only applies to a new file. NORMAL sync in WAL mode never loses or tears
+  // a committed write when the process dies; after a power cut the last commits
+  // may be missing, never half-written.
+  for (const char* sql : {"SELECT count(*) FROM sqlite_master", "PRAGMA page_size=65536", "PRAGMA journal_mode=WAL",
+                          "PRAGMA synchronous=NORMAL", CREATE_TABLE}) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      return Error{describe(db, path + ": not a usable store")};
+    }
+  }
+  return store;
+}
+
+SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+
+Expected<std::optional<std::string>> SqliteStore::read(std::string_view key) {
+  Statement stmt(db_, "SELECT value FROM key_values WHERE key = ?1");
+  if (!stmt.ok() || !stmt.bind(1, key)) return Error{describe(db_, "cannot read the store")};
+  const int rc = sqlite3_step(stmt.get());
+  if (rc == SQLITE_DONE) return std::optional<std::string>();
+  if (rc != SQLITE_ROW) return Error{describe(db_, "cannot read the store")};
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+  const int size = sqlite3_column_bytes(stmt.get(), 0);
+  return std::optional<std::string>(std::string(text ? text : "", static_cast<size_t>(size)));
+}
+
+Expected<bool> SqliteStore::execute(const char* sql, std::string_view key, const std::string_view* value) {
+  // One statement outside an explicit transaction is one transaction of its own.
+  Statement stmt(db_, sql);
+  if (!stmt.ok() || !stmt.bind(1, key) || (value && !stmt.bind(2, *value))) {
+    return Error{describe(db_, "cannot write the store")};
+  }
+  if (sqlite3_step(stmt.get()) != SQLITE_DONE) return Error{describe(db_, "cannot write the store")};
+  return true;
+}
+
+Expected<bool> SqliteStore::write(std::string_view key, std::string_view value) {
+  return execute("INSERT INTO key_values (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                 key, &value);
+}
+
+Expected<bool> SqliteStore::remove(std::string_view key) {
+  return execute("DELETE FROM key_values WHERE key = ?1", key, nullptr);
+}
+
+}  // namespace vw

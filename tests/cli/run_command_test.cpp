@@ -1,0 +1,84 @@
+// End-to-end tests of voltwick-sim run over the bundled examples and bad input.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli_support.h"
+
+namespace vw {
+namespace {
+
+std::vector<nlohmann::json> runLines(const std::string& args, int expectedExit = 0) {
+  const auto r = test::runSim("run " + args);
+  EXPECT_EQ(r.exitCode, expectedExit) << r.err;
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+std::vector<std::string> serialLines(const std::vector<nlohmann::json>& ticks) {
+  std::vector<std::string> all;
+  for (const auto& t : ticks) {
+    for (const auto& line : t["serial"]["board"]) all.push_back(line);
+  }
+  return all;
+}
+
+TEST(RunCommand, EveryExampleRunsWithoutErrors) {
+  for (const char* name : {"blink", "button", "potentiometer", "oled-hello", "ultrasonic", "rgb-led"}) {
+    const auto ticks = runLines("'" + test::example(std::string(name) + ".json") + "' --ticks 12");
+    ASSERT_EQ(ticks.size(), 12u) << name;
+    for (size_t k = 1; k < ticks.size(); ++k) {
+      EXPECT_EQ(ticks[k]["tick"], k);
+      EXPECT_EQ(ticks[k]["tMs"], 100 * k);
+      EXPECT_EQ(ticks[k]["converged"], true) << name << " tick " << k;
+      EXPECT_TRUE(ticks[k]["errors"]["board"].is_null()) << name << ": " << ticks[k]["errors"];
+    }
+  }
+}
+
+TEST(RunCommand, ExamplesShowWhatTheyPromise) {
+  const auto blink = runLines("'" + test::example("blink.json") + "' --ticks 3");
+  EXPECT_NEAR(blink[2]["branchCurrents"]["led-1"].get<double>(), (3.3 - 1.8) / 230, 1e-9);
+
+  const auto button = serialLines(runLines("'" + test::example("button.json") + "' --ticks 6"));
+  ASSERT_FALSE(button.empty());
+  EXPECT_EQ(button.back(), "button: 1");
+
+  const auto pot = serialLines(runLines("'" + test::example("potentiometer.json") + "' --ticks 4"));
+  ASSERT_FALSE(pot.empty());
+  EXPECT_EQ(pot.back(), "A0 = 512");
+
+  const auto oled = runLines("'" + test::example("oled-hello.json") + "' --ticks 2");
+  EXPECT_EQ(oled[1]["oled"]["oled-1"]["litPixels"], 380);
+  EXPECT_EQ(oled[1]["oled"]["oled-1"]["text"], nlohmann::json::array({"hello"}));
+
+  const auto distance = serialLines(runLines("'" + test::example("ultrasonic.json") + "' --ticks 4"));
+  ASSERT_FALSE(distance.empty());
+  EXPECT_EQ(distance.back(), "distance: 20 cm");
+
+  const auto rgb = runLines("'" + test::example("rgb-led.json") + "' --ticks 3");
+  EXPECT_EQ(rgb[2]["rgb"]["rgb-1"]["r"], 1);
+  EXPECT_NEAR(rgb[2]["rgb"]["rgb-1"]["g"].get<double>(), 128.0 / 255, 1e-12);
+  EXPECT_EQ(rgb[2]["rgb"]["rgb-1"]["b"], 0);
+}
+
+TEST(RunCommand, PeriodAndBareDocuments) {
+  const auto ticks = runLines("'" + test::example("led-with-resistor.json") + "' --ticks 2 --period 50");
+  ASSERT_EQ(ticks.size(), 2u);
+  EXPECT_EQ(ticks[1]["tMs"], 50);
+  EXPECT_EQ(ticks[1]["circuitId"], "");
+  EXPECT_TRUE(ticks[1]["serial"].empty());
+}
+
+TEST(RunCommand, BadInputExitsTwo) {
+  EXPECT_EQ(test::runSim("run /nonexistent.json --ticks 2").exitCode, 2);
+  EXPECT_EQ(test::runSim("run '" + test::example("blink.json") + "'").exitCode, 2);  // no --ticks
+  EXPECT_EQ(test::runSim("run --ticks 2").exitCode, 2);                            // neither FILE nor --store
+  EXPECT_EQ(test::runSim("run '" + test::example("blink.json") + "' --ticks 2 --period 0").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace vw

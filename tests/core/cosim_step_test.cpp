@@ -1,0 +1,195 @@
+// Tests of the co-simulation step: drives, inputs one step late, display binding, echoes, RGB LEDs and runtimes.
+#include <gtest/gtest.h>
+
+#include "circuit_fixture.h"
+#include "model/catalogue.h"
+#include "runtime/cosim_step.h"
+
+namespace vw {
+namespace {
+
+using test::CircuitBuilder;
+
+// Board 0 with a sketch; its pins are wired by label.
+CircuitBuilder boardWith(const std::string& code) {
+  CircuitBuilder b;
+  b.add("esp32", "board").set("code", code);
+  return b;
+}
+
+size_t pin(const std::string& label) {
+  static const char* LABELS[] = {"D0",  "D1",  "D2",  "D3",  "D4",  "D5", "D6", "D7", "D8", "D9",
+                                 "D10", "D11", "D12", "D13", "SCL", "SDA", "A0", "A1", "A2", "A3",
+                                 "A4",  "A5",  "A6",  "A7",  "VIN", "5V", "3V3", "GND", "RST", "AREF"};
+  for (size_t i = 0; i < std::size(LABELS); ++i) {
+    if (label == LABELS[i]) return i;
+  }
+  throw std::runtime_error("no pin " + label);
+}
+
+std::vector<std::string> serialOf(const StepResult& step, const std::string& board = "board") {
+  const auto* lines = step.newSerialLines->find(board);
+  return lines ? *lines : std::vector<std::string>{};
+}
+
+TEST(CoSimulation, DefaultSketchBlinksTheLed) {
+  CircuitBuilder b = boardWith(DEFAULT_SKETCH);
+  b.add("resistor", "r").add("led", "led");
+  b.wire(0, pin("D13"), 1, 0).wire(1, 1, 2, 0).wire(2, 1, 0, pin("GND"));
+  const Circuit c = b.build();
+  CoSimulation cosim;
+  std::vector<bool> lit;
+  for (int k = 0; k < 45; ++k) {
+    const StepResult step = cosim.stepCircuit("c", c, k * 100.0);
+    // Before D13 is first driven, the LED's cathode side floats.
+    ASSERT_EQ(step.solveResult->converged, k > 0) << k;
+    lit.push_back(k > 0 && *step.solveResult->branchCurrent("led") > 0.001);
+    EXPECT_EQ(*step.esp32Errors->find("board"), std::nullopt);
+  }
+  EXPECT_FALSE(lit[0]);
+  for (int k = 1; k <= 10; ++k) EXPECT_TRUE(lit[static_cast<size_t>(k)]) << k;
+  for (int k = 11; k <= 21; ++k) EXPECT_FALSE(lit[static_cast<size_t>(k)]) << k;
+  EXPECT_TRUE(lit[22]);
+}
+
+TEST(CoSimulation, InputsLagOneStepAndKeepTheLastConvergedVoltages) {
+  const std::string code = "void loop() { Serial.println(digitalRead(D2)); }";
+  // Battery + -> pushbutton -> D2, pull-down from D2 to GND, battery - on GND.
+  const auto circuit = [&](bool closed, bool pullDown) {
+    CircuitBuilder b = boardWith(code);
+    b.add("battery").set("voltage", 3.3).add("pushbutton").set("closed", closed);
+    b.wire(1, 1, 2, 0).wire(2, 1, 0, pin("D2")).wire(1, 0, 0, pin("GND"));
+    if (pullDown) b.add("resistor").set("resistance", 10000.0).wire(3, 0, 0, pin("D2")).wire(3, 1, 0, pin("GND"));
+    return b.build();
+  };
+  // Component and terminal ids change with every build; keep one document per state.
+  CoSimulation cosim;
+  const Circuit pressed = circuit(true, true);
+  cosim.stepCircuit("c", pressed, 0);  // setup
+  EXPECT_EQ(serialOf(cosim.stepCircuit("c", pressed, 100)), std::vector<std::string>{"1"});
+
+  CoSimulation floating;
+  const Circuit open = circuit(false, false);
+  const Circuit closed = circuit(true, false);
+  // Only the closed button's solve converges; it is read one step later, and
+  // the failing solves that follow leave that reading in place.
+  floating.stepCircuit("c", closed, 0);
+  EXPECT_EQ(serialOf(floating.stepCircuit("c", closed, 100)), std::vector<std::string>{"1"});
+  const StepResult failed = floating.stepCircuit("c", open, 200);
+  EXPECT_FALSE(failed.solveResult->converged);
+  EXPECT_EQ(serialOf(floating.stepCircuit("c", open, 300)), std::vector<std::string>{"1"});
+}
+
+TEST(CoSimulation, DisplaysBindBySclAndSda) {
+  const std::string draw = "void setup() { display.drawPixel(0, 0, 1); display.display(); }";
+  const std::string drawMore = "void setup() { display.fillRect(0, 0, 2, 2, 1); display.display(); }";
+  const struct {
+    const char* name;
+    bool crossed;
+    bool secondBoard;
+    int litPixels;  // -1: not bound
+  } cases[] = {{"straight", false, false, 1}, {"crossed", true, false, -1}, {"two boards", false, true, 4}};
+  for (const auto& c : cases) {
+    CircuitBuilder b = boardWith(draw);
+    b.add("oled96", "oled");
+    b.wire(0, pin("SCL"), 1, c.crossed ? 3 : 2).wire(0, pin("SDA"), 1, c.crossed ? 2 : 3);
+    if (c.secondBoard) {
+      b.add("esp32", "board2").set("code", drawMore);
+      b.wire(2, pin("SCL"), 1, 2).wire(2, pin("SDA"), 1, 3);
+    }
+    CoSimulation cosim;
+    const StepResult step = cosim.stepCircuit("c", b.build(), 0);
+    const auto* frame = step.oledFramebuffers->find("oled");
+    if (c.litPixels < 0) {
+      EXPECT_EQ(frame, nullptr) << c.name;
+    } else {
+      ASSERT_NE(frame, nullptr) << c.name;
+      EXPECT_EQ((*frame)->litPixels(), c.litPixels) << c.name;
+    }
+  }
+}
+
+TEST(CoSimulation, UltrasonicEchoOnTheSharedNet) {
+  const std::string code = "void loop() { Serial.println(pulseIn(D7, HIGH)); }";
+  for (bool wired : {true, false}) {
+    CircuitBuilder b = boardWith(code);
+    b.add("ultrasonic", "sensor");
+    if (wired) b.wire(1, 2, 0, pin("D7"));  // ECHO
+    CoSimulation cosim;
+    const Circuit c = b.build();
+    cosim.stepCircuit("c", c, 0);
+    for (int k = 1; k < 4; ++k) {
+      EXPECT_EQ(serialOf(cosim.stepCircuit("c", c, k * 100.0)), std::vector<std::string>{wired ? "1160" : "0"});
+    }
+  }
+}
+
+TEST(CoSimulation, RgbLedChannelsFollowTheSolve) {
+  const struct {
+    double volts;
+    double red;
+    bool withBoard;
+  } cases[] = {{1.65, 0.5, true}, {5, 1, true}, {-2, 0, true}, {1.65, -1, false}};
+  for (const auto& c : cases) {
+    CircuitBuilder b;
+    b.add("rgbled", "rgb").add("battery").set("voltage", c.volts).add("resistor");
+    b.wire(1, 1, 0, 1).wire(1, 0, 0, 0).wire(2, 0, 1, 1).wire(2, 1, 1, 0);  // battery from GND to R
+    if (c.withBoard) b.add("esp32", "board").set("code", std::string());
+    CoSimulation cosim;
+    const StepResult step = cosim.stepCircuit("c", b.build(), 0);
+    const RgbActivity* rgb = step.rgbActivity->find("rgb");
+    if (c.red < 0) {
+      EXPECT_EQ(rgb, nullptr);
+      continue;
+    }
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_NEAR(rgb->r, c.red, 1e-12) << c.volts;
+    EXPECT_EQ(rgb->g, 0);
+  }
+}
+
+TEST(CoSimulation, RuntimesLiveWhileTheirBoardDoes) {
+  CircuitBuilder b = boardWith("int n = 0;\nvoid loop() { n++; Serial.println(n); }");
+  const Circuit withBoard = b.build();
+  CoSimulation cosim;
+  cosim.stepCircuit("c", withBoard, 0);
+  cosim.stepCircuit("c", withBoard, 100);
+  EXPECT_EQ(serialOf(cosim.stepCircuit("c", withBoard, 200)), std::vector<std::string>{"2"});
+  cosim.stepCircuit("c", Circuit(), 300);
+  EXPECT_FALSE(cosim.hasRuntime("c", "board"));
+  cosim.stepCircuit("c", withBoard, 400);  // the board is back: its sketch starts afresh
+  EXPECT_EQ(serialOf(cosim.stepCircuit("c", withBoard, 500)), std::vector<std::string>{"1"});
+  cosim.dropCircuitRuntimes("c");
+  EXPECT_FALSE(cosim.hasRuntime("c", "board"));
+}
+
+TEST(CoSimulation, DriveOnGroundFailsTheSolve) {
+  CircuitBuilder b = boardWith("void setup() { digitalWrite(GND, HIGH); }");
+  b.add("resistor").wire(1, 0, 0, pin("D3")).wire(1, 1, 0, pin("GND"));
+  CoSimulation cosim;
+  const StepResult step = cosim.stepCircuit("c", b.build(), 0);
+  EXPECT_FALSE(step.solveResult->converged);
+  EXPECT_EQ(step.solveResult->error, SINGULAR_MATRIX_MESSAGE);
+}
+
+TEST(CoSimulation, SerialHistoryKeepsTheLast200Lines) {
+  CircuitBuilder b = boardWith("void loop() { for (int i = 0; i < 300; i++) { Serial.println(i); } }");
+  const Circuit c = b.build();
+  CoSimulation cosim;
+  cosim.stepCircuit("c", c, 0);
+  SerialMap history;
+  for (int k = 1; k <= 2; ++k) {
+    const StepResult step = cosim.stepCircuit("c", c, k * 100.0);
+    EXPECT_EQ(serialOf(step).size(), 200u);
+    history = appendSerialLines(history, *step.newSerialLines);
+  }
+  SerialMap other;
+  other.set("other", {"kept"});
+  history = appendSerialLines(history, other);
+  ASSERT_EQ(history.find("board")->size(), 200u);
+  EXPECT_EQ(history.find("board")->front(), "100");
+  EXPECT_EQ(*history.find("other"), std::vector<std::string>{"kept"});
+}
+
+}  // namespace
+}  // namespace vw

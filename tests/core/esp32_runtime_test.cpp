@@ -1,0 +1,201 @@
+// Tests of the ESP32 board runtime: the time model, pins, serial output, recompilation and errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/catalogue.h"
+#include "runtime/esp32_runtime.h"
+
+namespace vw {
+namespace {
+
+std::optional<double> drive(const Esp32StepResult& r, const std::string& label) {
+  for (const auto& [k, v] : r.pinDriveVolts) {
+    if (k == label) return v;
+  }
+  return std::nullopt;
+}
+
+// Runs a sketch whose loop prints one value, for one step with the given inputs.
+std::vector<std::string> printedInSetup(const std::string& body, PinValues inputs = {}, PinValues pulses = {}) {
+  Esp32Runtime board("void setup() {\n" + body + "\n}\nvoid loop() {}\n");
+  return board.tick(0, std::move(inputs), std::move(pulses)).serialLog;
+}
+
+TEST(Esp32Runtime, DefaultSketchBlinksWithTheClock) {
+  Esp32Runtime board(DEFAULT_SKETCH);
+  auto first = board.tick(0, {}, {});
+  EXPECT_TRUE(first.pinDriveVolts.empty());  // setup only makes D13 an output
+  EXPECT_FALSE(first.error);
+  // At 100 ms ticks D13 is high for 1000 ms and low for 1100 ms, in turn.
+  std::vector<std::pair<double, double>> changes;  // time, volts
+  std::optional<double> last;
+  for (int k = 1; k <= 60; ++k) {
+    const double volts = drive(board.tick(k * 100.0, {}, {}), "D13").value_or(-1);
+    if (!last || *last != volts) changes.emplace_back(k * 100.0, volts);
+    last = volts;
+  }
+  ASSERT_GE(changes.size(), 5u);
+  EXPECT_EQ(changes[0], std::make_pair(100.0, 3.3));
+  EXPECT_EQ(changes[1], std::make_pair(1100.0, 0.0));
+  EXPECT_EQ(changes[2], std::make_pair(2200.0, 3.3));
+  EXPECT_EQ(changes[3], std::make_pair(3200.0, 0.0));
+}
+
+TEST(Esp32Runtime, SerialPrinting) {
+  const struct {
+    const char* body;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Serial.begin(115200); Serial.print(\"a\"); Serial.print(1); Serial.println();", {"a1"}},
+      {"int x; Serial.println(x);", {""}},
+      {"int x; Serial.print(x); Serial.println(\"!\");", {"undefined!"}},
+      {"Serial.println(3.14159, 2);", {"3.14159"}},
+      {"Serial.println(\"no \\nescape\");", {"no nescape"}},
+      {"Serial.print(\"never ends\");", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printedInSetup(c.body), c.lines) << c.body;
+}
+
+TEST(Esp32Runtime, AnalogAndDigitalReads) {
+  const struct {
+    const char* read;
+    PinValues inputs;
+    const char* printed;
+  } cases[] = {
+      {"analogRead(A0)", {{"A0", 1.65}}, "512"},
+      {"analogRead(A0)", {{"A0", 4}}, "1023"},
+      {"analogRead(A0)", {{"A0", -1}}, "0"},
+      {"analogRead(A0)", {}, "0"},
+      {"digitalRead(D2)", {{"D2", 1.649}}, "0"},
+      {"digitalRead(D2)", {{"D2", 1.65}}, "1"},
+      {"digitalRead(2)", {{"D2", 3.3}}, "1"},
+      {"pulseIn(D7, HIGH)", {}, "0"},
+  };
+  for (const auto& c : cases) {
+    const std::string body = std::string("pinMode(D2, INPUT_PULLUP); Serial.println(") + c.read + ");";
+    EXPECT_EQ(printedInSetup(body, c.inputs), std::vector<std::string>{c.printed}) << c.read;
+  }
+  EXPECT_EQ(printedInSetup("Serial.println(pulseIn(D7, HIGH));", {}, {{"D7", 1160}}),
+            std::vector<std::string>{"1160"});
+}
+
+TEST(Esp32Runtime, PinDrives) {
+  const struct {
+    const char* body;
+    PinValues drives;
+  } cases[] = {
+      {"digitalWrite(13, HIGH);", {{"D13", 3.3}}},
+      {"analogWrite(D5, 300);", {{"D5", 3.3}}},
+      {"analogWrite(D5, -4);", {{"D5", 0}}},
+      {"digitalWrite(D13, HIGH); pinMode(D13, INPUT);", {}},
+      {"digitalWrite(D13, HIGH); pinMode(D13, INPUT); digitalWrite(D13, LOW);", {{"D13", 0}}},
+      {"pinMode(D4, OUTPUT);", {}},
+      {"digitalWrite(\"D25\", 1); digitalWrite(A0, \"yes\");", {{"D25", 3.3}, {"A0", 3.3}}},
+  };
+  for (const auto& c : cases) {
+    Esp32Runtime board(std::string("void setup() {") + c.body + "}\nvoid loop() {}\n");
+    EXPECT_EQ(board.tick(0, {}, {}).pinDriveVolts, c.drives) << c.body;
+  }
+  Esp32Runtime half("void setup() { analogWrite(D5, 128); }");
+  EXPECT_NEAR(*drive(half.tick(0, {}, {}), "D5"), 1.656, 1e-3);
+  // A value that is no number passes the clamp as not-a-number.
+  Esp32Runtime nan("void setup() { analogWrite(D5, map(1, 2)); }");
+  EXPECT_TRUE(std::isnan(*drive(nan.tick(0, {}, {}), "D5")));
+}
+
+TEST(Esp32Runtime, MillisIsConstantWithinAStep) {
+  Esp32Runtime twice("void setup() {}\nvoid loop() { Serial.println(millis() == millis()); Serial.println(millis()); }");
+  twice.tick(1000, {}, {});
+  EXPECT_EQ(twice.tick(1250.5, {}, {}).serialLog, (std::vector<std::string>{"true", "250.5"}));
+
+  Esp32Runtime spin("void setup() { while (millis() < 5000) {} }");
+  auto r = spin.tick(0, {}, {});
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(*r.error, "Step limit exceeded inside a loop with no delay() \u2014 check for an infinite loop.");
+  EXPECT_EQ(spin.tick(100, {}, {}).error, r.error);  // stopped for good
+}
+
+TEST(Esp32Runtime, DelayInSetupEndsOnTheClockGrid) {
+  Esp32Runtime board("void setup() { delay(500); Serial.println(\"setup done\"); }\n"
+                     "void loop() { Serial.println(\"loop\"); }");
+  std::vector<std::pair<double, std::string>> seen;
+  for (int k = 0; k < 9; ++k) {
+    for (auto& line : board.tick(1000 + k * 100.0, {}, {}).serialLog) seen.emplace_back(k * 100.0, line);
+  }
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_pair(500.0, std::string("setup done")));
+  EXPECT_EQ(seen[1], std::make_pair(600.0, std::string("loop")));
+}
+
+TEST(Esp32Runtime, EditingTheTextRestartsButKeepsLogAndDisplay) {
+  Esp32Runtime board("void setup() { display.fillRect(0, 0, 4, 4, 1); display.display(); digitalWrite(D2, 1); "
+                     "int x = undefinedCall(); x.boom(); }\nvoid loop() {}");
+  auto stopped = board.tick(0, {}, {});
+  EXPECT_TRUE(stopped.error);
+  EXPECT_EQ(stopped.pinDriveVolts, (PinValues{{"D2", 3.3}}));  // drives stay after the error
+  EXPECT_EQ(board.getOledFramebuffer()->litPixels(), 16);
+
+  board.setCode("void setup() { Serial.println(\"again\"); }");
+  auto restarted = board.tick(100, {}, {});
+  EXPECT_FALSE(restarted.error);
+  EXPECT_EQ(restarted.serialLog, std::vector<std::string>{"again"});
+  EXPECT_TRUE(restarted.pinDriveVolts.empty());
+
+  board.setCode("void setup( {");
+  auto broken = board.tick(200, {}, {});
+  ASSERT_TRUE(broken.error);
+  EXPECT_EQ(broken.error->rfind("Line 1: ", 0), 0u) << *broken.error;
+  EXPECT_TRUE(broken.pinDriveVolts.empty());
+  EXPECT_EQ(board.getOledFramebuffer()->litPixels(), 16);  // the last frame stays on the display
+}
+
+TEST(Esp32Runtime, NoticesAndFailingInitializers) {
+  Esp32Runtime board("int b = foo();\nint a = Serial.available();\nvoid setup() {}");
+  const std::string notice = "[sim] 'foo' is not simulated \u2014 calls are no-ops.";
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) board.setCode(board.code());  // as every later step does
+    auto r = board.tick(k * 100.0, {}, {});
+    EXPECT_TRUE(r.error);
+    // Every step compiles again, so the initializer's notice comes again too.
+    EXPECT_EQ(r.serialLog, std::vector<std::string>{notice});
+  }
+
+  Esp32Runtime builtin("void setup() { pinMode(LED_BUILTIN, OUTPUT); digitalWrite(LED_BUILTIN, HIGH); }");
+  auto r = builtin.tick(0, {}, {});
+  EXPECT_EQ(r.serialLog, std::vector<std::string>{"[sim] 'LED_BUILTIN' is not simulated \u2014 calls are no-ops."});
+  EXPECT_EQ(r.pinDriveVolts, (PinValues{{"undefined", 3.3}}));
+}
+
+TEST(Esp32Runtime, KeepsTheLast200LinesOfAStep) {
+  Esp32Runtime board("void setup() { for (int i = 0; i < 300; i++) { Serial.println(i); } }");
+  auto r = board.tick(0, {}, {});
+  ASSERT_EQ(r.serialLog.size(), 200u);
+  EXPECT_EQ(r.serialLog.front(), "100");
+  EXPECT_EQ(r.serialLog.back(), "299");
+}
+
+TEST(Esp32Runtime, DisplayDrawsIntoTheDraftUntilPublished) {
+  Esp32Runtime board("void setup() {\n"
+                     "  display.setTextSize(2); display.print(\"Hi\"); display.println(1);\n"
+                     "  display.drawPixel(127, 63, SSD1306_WHITE);\n"
+                     "}\n"
+                     "void loop() { display.display(); display.fillScreen(SSD1306_BLACK); }\n");
+  board.tick(0, {}, {});
+  EXPECT_EQ(board.getOledFramebuffer()->litPixels(), 0);  // nothing published yet
+  board.tick(100, {}, {});
+  const OledFramebufferPtr shown = board.getOledFramebuffer();
+  EXPECT_EQ(shown->pixels[8191], 1);
+  ASSERT_EQ(shown->textCommands.size(), 2u);
+  EXPECT_EQ(shown->textCommands[1].x, 24);
+  board.tick(200, {}, {});
+  EXPECT_EQ(shown->pixels[8191], 1);  // a published frame never changes
+  EXPECT_EQ(board.getOledFramebuffer()->litPixels(), 0);
+  EXPECT_EQ(board.getOledFramebuffer()->textCommands.size(), 2u);  // fillScreen keeps text
+
+  Esp32Runtime missing("void setup() { display.fillCircle(1, 2, 3, 1); }");
+  EXPECT_TRUE(missing.tick(0, {}, {}).error);
+}
+
+}  // namespace
+}  // namespace vw

@@ -1,0 +1,146 @@
+// The simulation tick over the open project, the history store and the tick timer.
+#include "circuit_fixture.h"
+#include "state/history_store.h"
+#include "state/simulation_clock.h"
+#include "state_fixture.h"
+
+namespace vw::test {
+namespace {
+
+struct SimulationTest : StoreFixture {
+  HistoryStore history;
+  Subscription historyFollows = history.clearOnCircuitChange(store->container());
+  void SetUp() override { store->initProjects(); }
+  size_t snapshots() const { return history.state().snapshots->size(); }
+};
+
+TEST_F(SimulationTest, TickStepsEveryCircuitOfTheOpenProjectOnly) {
+  const std::string c1 = *state().activeCircuitId;
+  Circuit divider = CircuitBuilder().add("battery").add("resistor").loop({0, 1}).build();
+  store->importCircuit(*divider.components, *divider.wires);
+  const std::string c2 = store->addCircuit("Two");
+  store->switchCircuit(c1);
+  store->createProject("Other");
+  store->switchProject(state().projects->at(0)->id);
+  stepper.steps.clear();
+  stepper.serialPerStep[c1] = SerialMap().with("board", {"a", "b"});
+  stepper.serialPerStep[c2] = SerialMap().with("board2", {"x"});
+
+  store->tickSimulation(250);
+  ASSERT_EQ(stepper.steps.size(), 2u);  // the other project is not ticked
+  EXPECT_EQ(stepper.steps[0], std::make_pair(c1, 250.0));
+  EXPECT_EQ(stepper.steps[1], std::make_pair(c2, 250.0));
+  EXPECT_TRUE(state().solveResult->converged);
+  EXPECT_FALSE(state().solveResult->branchCurrents.empty());
+  EXPECT_EQ(*state().esp32Serial->find("board"), (SerialLines{"a", "b"}));
+  const CircuitRuntime* other = state().circuitRuntimes->find(c2);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(*other->esp32Serial->find("board2"), SerialLines{"x"});
+  store->tickSimulation(350);
+  EXPECT_EQ(*state().esp32Serial->find("board"), (SerialLines{"a", "b", "a", "b"}));
+  EXPECT_EQ(*state().circuitRuntimes->find(c2)->esp32Serial->find("board2"), (SerialLines{"x", "x"}));
+}
+
+TEST_F(SimulationTest, BackgroundRuntimesKeepTheirUndoHistoryAcrossTicks) {
+  const std::string c1 = *state().activeCircuitId;
+  const std::string battery = store->addComponent("battery", 0, 0);
+  store->addCircuit("Two");
+  store->tickSimulation(100);
+  const CircuitRuntime* kept = state().circuitRuntimes->find(c1);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->selectedId, battery);
+  EXPECT_EQ(kept->past->size(), 1u);
+  EXPECT_TRUE(kept->solveResult->converged);
+  store->switchCircuit(c1);
+  EXPECT_EQ(state().past->size(), 1u);
+}
+
+TEST(SerialLines, AppendKeepsTheLastTwoHundredAndUnnamedBoards) {
+  SerialLines many;
+  for (int i = 0; i < 300; ++i) many.push_back(std::to_string(i));
+  const SerialMap kept = SerialMap().with("a", {"old"}).with("b", {"keep"});
+  const SerialMap merged = appendSerialLines(kept, SerialMap().with("a", many));
+  ASSERT_EQ(merged.find("a")->size(), 200u);
+  EXPECT_EQ(merged.find("a")->front(), "100");
+  EXPECT_EQ(*merged.find("b"), SerialLines{"keep"});
+}
+
+TEST(History, TrimsToThreeHundredAndLowersTheScrubIndex) {
+  HistoryStore h;
+  SerialLines lines = {"1", "2", "3", "4", "5", "6", "7"};
+  for (int i = 0; i < 300; ++i) h.pushSnapshot(i * 100.0, nullptr, nullptr, nullptr, SerialMap().with("b", lines));
+  EXPECT_EQ(h.state().snapshots->size(), 300u);
+  h.setScrubIndex(1);
+  h.pushSnapshot(30'000, nullptr, nullptr, nullptr, SerialMap().with("b", {"x"}).with("c", {}));
+  h.pushSnapshot(30'100, nullptr, nullptr, nullptr, {});
+  ASSERT_EQ(h.state().snapshots->size(), 300u);
+  EXPECT_EQ(h.state().snapshots->front()->tMs, 200);
+  EXPECT_EQ(h.state().scrubIndex, 0u);  // lowered by 2, not below 0
+  EXPECT_EQ(h.viewedSnapshot()->tMs, 200);
+  EXPECT_EQ(h.viewedSnapshot()->serialTail.find("b")->size(), 5u);
+  EXPECT_EQ(h.viewedSnapshot()->serialTail.find("b")->front(), "3");
+  const auto& tail = (*h.state().snapshots)[298]->serialTail;
+  EXPECT_EQ(*tail.find("b"), SerialLines{"x"});
+  EXPECT_TRUE(tail.find("c")->empty());  // a simulated board has an entry, possibly empty
+  h.setScrubIndex(500);
+  EXPECT_EQ(h.viewedSnapshot(), nullptr);  // names no snapshot: live results, still paused
+  EXPECT_TRUE(h.paused());
+  h.clear();
+  EXPECT_FALSE(h.paused());
+  EXPECT_EQ(h.state().snapshots->size(), 0u);
+}
+
+TEST_F(SimulationTest, TheHistoryIsClearedWhenTheCircuitInTheEditorChanges) {
+  history.pushSnapshot(1, nullptr, nullptr, nullptr, {});
+  history.setScrubIndex(0);
+  store->addComponent("battery", 0, 0);  // an edit keeps the history
+  EXPECT_EQ(snapshots(), 1u);
+  store->addCircuit("Two");
+  EXPECT_EQ(snapshots(), 0u);
+  EXPECT_FALSE(history.paused());
+}
+
+TEST_F(SimulationTest, TheClockTicksAtTheSpeedsPeriodAndPausesWhileScrubbing) {
+  SimulationClock timer(*store, history, clock);
+  timer.start();
+  clock.advance(30'000);  // "normal": 300 ticks fill the history
+  EXPECT_EQ(snapshots(), 300u);
+  EXPECT_EQ(history.state().snapshots->back()->tMs, 30'000);
+  clock.advance(1'000);
+  EXPECT_EQ(snapshots(), 300u);
+  EXPECT_EQ(history.state().snapshots->front()->tMs, 1'100);  // the span stays 30 s
+
+  history.setScrubIndex(snapshots() - 2);
+  const size_t steps = stepper.steps.size();
+  clock.advance(1'000);
+  EXPECT_EQ(stepper.steps.size(), steps);  // paused: no ticks, no snapshots
+  EXPECT_EQ(history.state().snapshots->back()->tMs, 31'000);
+  history.setScrubIndex(std::nullopt);
+  clock.advance(100);
+  EXPECT_EQ(history.state().snapshots->back()->tMs, 32'100);  // resumes from the current clock reading
+}
+
+TEST_F(SimulationTest, ASpeedChangeRestartsTheTimerWithTheNewPeriod) {
+  SimulationClock timer(*store, history, clock);
+  timer.start();
+  clock.advance(150);  // one tick at 100
+  store->updateSettings({.simSpeed = "slow"});
+  clock.advance(199);
+  EXPECT_EQ(snapshots(), 1u);
+  clock.advance(1);
+  EXPECT_EQ(snapshots(), 2u);
+  EXPECT_EQ(history.state().snapshots->back()->tMs, 350);
+  clock.advance(200);
+  EXPECT_EQ(history.state().snapshots->back()->tMs, 550);
+  EXPECT_EQ(history.state().snapshots->front()->tMs, 100);  // held snapshots keep their times
+  store->updateSettings({.simSpeed = "warp"});  // no period: no ticks
+  clock.advance(1000);
+  EXPECT_EQ(snapshots(), 3u);
+  timer.stop();
+  store->updateSettings({.simSpeed = "fast"});
+  clock.advance(1000);
+  EXPECT_EQ(snapshots(), 3u);
+}
+
+}  // namespace
+}  // namespace vw::test
