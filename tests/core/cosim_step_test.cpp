@@ -172,6 +172,18 @@ TEST(CoSimulation, DriveOnGroundFailsTheSolve) {
   EXPECT_EQ(step.solveResult->error, SINGULAR_MATRIX_MESSAGE);
 }
 
+TEST(CoSimulation, PinWrittenWithNoNumberIsLeftUndriven) {
+  // map is not simulated: its result is unset, which is no number.
+  CircuitBuilder b = boardWith("void setup() { analogWrite(D5, map(1, 2)); }");
+  b.add("resistor").wire(1, 0, 0, pin("D5")).wire(1, 1, 0, pin("GND"));
+  CoSimulation cosim;
+  const StepResult step = cosim.stepCircuit("c", b.build(), 0);
+  ASSERT_TRUE(step.solveResult->converged);
+  for (const auto& v : step.solveResult->nodeVoltages) {
+    if (v) EXPECT_EQ(*v, 0);
+  }
+}
+
 TEST(CoSimulation, SerialHistoryKeepsTheLast200Lines) {
   CircuitBuilder b = boardWith("void loop() { for (int i = 0; i < 300; i++) { Serial.println(i); } }");
   const Circuit c = b.build();
