@@ -129,5 +129,26 @@ TEST(LinearMethods, DenseEliminationPicksTheFirstOfEqualPivots) {
   EXPECT_TRUE(x.empty());
 }
 
+TEST(LinearMethods, PlanKeepsDiagonalPivotsForSourceCurrents) {
+  // Nodes 0..2 in a triangle of 1-siemens conductances, each also 1 siemens to
+  // the reference, and a source holding node 0 at 5 V: unknown 3 is its
+  // current, with a zero diagonal and the fewest neighbours.
+  SparseRows s{4,
+               {{{0, 3}, {1, -1}, {2, -1}, {3, 1}},
+                {{0, -1}, {1, 3}, {2, -1}},
+                {{0, -1}, {1, -1}, {2, 3}},
+                {{0, 1}}}};
+  const std::vector<double> rhs = {0, 0, 0, 5};
+  const EliminationPlan plan = planElimination(s, 3);
+  EXPECT_LT(plan.position[0], plan.position[3]);  // the source's node before its current
+  std::vector<double> fast, reference;
+  ASSERT_EQ(solveWithPlan(s, plan, rhs, fast, 1e-9, 1e5), FastSolveOutcome::Solved);
+  ASSERT_TRUE(solveSparseReference(s, rhs, reference));
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(fast[i], reference[i], 1e-12);
+  // Without deferring the current, it would come first and find a zero pivot.
+  std::vector<double> unused;
+  EXPECT_EQ(solveWithPlan(s, planElimination(s, 4), rhs, unused, 1e-9, 1e5), FastSolveOutcome::Unsure);
+}
+
 }  // namespace
 }  // namespace vw

@@ -39,6 +39,16 @@ TEST(Netlist, NamesNodesInOrderOfFirstAppearance) {
   EXPECT_EQ(buildGraph(CircuitBuilder().add("esp32").build()).nodeCount, 30);
 }
 
+TEST(Netlist, NodesInNameOrder) {
+  for (int count : {0, 1, 9, 10, 11, 25, 100, 101, 1234}) {
+    std::vector<int> expected(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) expected[static_cast<size_t>(i)] = i;
+    std::sort(expected.begin(), expected.end(),
+              [](int a, int b) { return CircuitGraph::nodeName(a) < CircuitGraph::nodeName(b); });
+    EXPECT_EQ(nodesInNameOrder(count), expected) << count;
+  }
+}
+
 TEST(Netlist, RedundantSelfAndDanglingWiresChangeNothing) {
   CircuitBuilder b;
   b.add("resistor").add("resistor").wire(0, 1, 1, 0);

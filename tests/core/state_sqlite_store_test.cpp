@@ -1,4 +1,6 @@
 // The SQLite key-value store: reading and writing, refusing files that are no database, and surviving SIGKILL.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +55,9 @@ TEST(SqliteStore, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas) {
 
 // The child saves a growing project in a loop through the circuit store: each
 // round it adds a part, names the project after the part count and saves.
-[[noreturn]] void writeUntilKilled(const std::string& path) {
+// After each save it writes a byte to `saved`, so the parent can wait for the
+// first save however slow the machine is.
+[[noreturn]] void writeUntilKilled(const std::string& path, int saved) {
   auto opened = SqliteStore::open(path);
   if (!opened) _exit(3);
   ManualScheduler clock(START_WALL_MS);
@@ -66,6 +70,9 @@ TEST(SqliteStore, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas) {
     store.addComponent(i % 2 ? "resistor" : "led", 40.0 * (i % 30), 40.0 * (i / 30));
     store.renameProject(id, std::to_string(store.state().components->size()));
     store.saveActiveCircuit();
+    if (::write(saved, "s", 1) < 0) {
+      // A full pipe only means the parent has not read yet.
+    }
     if (i % 7 == 0) store.createProject("extra " + std::to_string(i));
     if (i % 7 == 1) store.switchProject(store.state().projects->front()->id);
   }
@@ -76,14 +83,26 @@ TEST(SqliteStore, AKilledWriterLeavesOneCompleteList) {
   std::mt19937 random(12345);
   size_t lastCount = 0;
   for (int round = 0; round < 16; ++round) {
+    int saved[2];
+    ASSERT_EQ(::pipe(saved), 0);
+    ::fcntl(saved[1], F_SETFL, O_NONBLOCK);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) writeUntilKilled(db.path());
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 40000));
+    if (child == 0) {
+      ::close(saved[0]);
+      writeUntilKilled(db.path(), saved[1]);
+    }
+    ::close(saved[1]);
+    // Kill at a varied moment after the first save of this round.
+    pollfd firstSave{saved[0], POLLIN, 0};
+    const bool wroteOnce = ::poll(&firstSave, 1, 60000) == 1;
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
     ::kill(child, SIGKILL);
+    ::close(saved[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
+    ASSERT_TRUE(wroteOnce) << "round " << round << ": the writer never saved";
 
     auto store = openStore(db.path());
     ASSERT_TRUE(store);

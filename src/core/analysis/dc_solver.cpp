@@ -77,14 +77,6 @@ std::optional<double> ledForwardVoltage(const Component& c) {
   return std::nullopt;
 }
 
-// Decimal-name order of node indices: "n10" sorts before "n2".
-bool nameLess(int a, int b) {
-  char sa[16], sb[16];
-  auto ea = std::to_chars(sa, sa + sizeof sa, a).ptr;
-  auto eb = std::to_chars(sb, sb + sizeof sb, b).ptr;
-  return std::lexicographical_compare(sa, ea, sb, eb);
-}
-
 class Solver {
  public:
   Solver(const Circuit& circuit, const SolveOptions& options, LinearMethod method)
@@ -121,7 +113,7 @@ class Solver {
   std::vector<int> nodeOrder_;
   int sources_ = 0;
   std::vector<std::pair<int, int>> driveRows_;  // (driven row, ground row)
-  std::shared_ptr<const std::vector<int>> columnOrder_;  // fill-reducing order, made on first use
+  std::shared_ptr<const EliminationPlan> plan_;  // fill-reducing plan, made on first use
 };
 
 void Solver::collectElements() {
@@ -207,10 +199,9 @@ void Solver::chooseNodes() {
   }
   if (reference_ < 0) reference_ = firstWhere([](size_t, const Component&) { return true; });
 
-  for (int node = 0; node < graph_.nodeCount; ++node) {
+  for (int node : nodesInNameOrder(graph_.nodeCount)) {
     if (inSystem_[static_cast<size_t>(node)] && node != reference_) nodeOrder_.push_back(node);
   }
-  std::sort(nodeOrder_.begin(), nodeOrder_.end(), nameLess);
   rowOf_.assign(static_cast<size_t>(graph_.nodeCount), -1);
   for (size_t i = 0; i < nodeOrder_.size(); ++i) rowOf_[static_cast<size_t>(nodeOrder_[i])] = static_cast<int>(i);
 
@@ -312,13 +303,19 @@ bool Solver::solveLinear(const std::vector<char>& diodeOn, std::vector<double>& 
       return solveDense(std::move(dense), std::move(rhs), sys.size, x);
     }
     case LinearMethod::Ordered: {
-      if (!columnOrder_) {
-        // One order serves every pass: it is made from the pattern with every diode conducting.
+      if (!plan_) {
+        // One plan serves every pass: it is made from the pattern with every diode conducting.
         std::vector<char> allOn(diodeElements_.size(), 1);
         std::vector<double> unused;
-        columnOrder_ = rememberedMinimumDegreeOrder(diodeElements_.empty() ? sys : buildSystem(allOn, unused));
+        plan_ = rememberedPlan(diodeElements_.empty() ? sys : buildSystem(allOn, unused),
+                               static_cast<int>(nodeOrder_.size()));
       }
-      if (solveSparseOrdered(sys, *columnOrder_, rhs, x, DOUBTFUL_PIVOT, MAX_PIVOT_RATIO) == FastSolveOutcome::Solved) return true;
+      // Diagonal pivots along the plan first; where they will not do, partial
+      // pivoting in the plan's order; where a pivot is doubtful, the reference.
+      if (solveWithPlan(sys, *plan_, rhs, x, DOUBTFUL_PIVOT, MAX_PIVOT_RATIO) == FastSolveOutcome::Solved) return true;
+      if (solveSparseOrdered(sys, plan_->order, rhs, x, DOUBTFUL_PIVOT, MAX_PIVOT_RATIO) == FastSolveOutcome::Solved) {
+        return true;
+      }
       return solveSparseReference(std::move(sys), std::move(rhs), x);
     }
     case LinearMethod::Automatic:

@@ -219,7 +219,7 @@ FastSolveOutcome solveSparseOrdered(const SparseRows& s, const std::vector<int>&
   return FastSolveOutcome::Solved;
 }
 
-std::vector<int> minimumDegreeOrder(const SparseRows& pattern) {
+EliminationPlan planElimination(const SparseRows& pattern, int firstConstraint) {
   const int n = pattern.size;
   std::vector<std::vector<int>> adj(static_cast<size_t>(n));
   for (int r = 0; r < n; ++r) {
@@ -234,22 +234,42 @@ std::vector<int> minimumDegreeOrder(const SparseRows& pattern) {
     a.erase(std::unique(a.begin(), a.end()), a.end());
   }
   // Buckets by degree with lazy deletion: a node is listed again whenever its
-  // degree changes, and stale listings are skipped when popped.
+  // degree changes, and stale listings are skipped when popped. A constraint
+  // is listed only once one of its neighbours is gone.
   std::vector<std::vector<int>> buckets(static_cast<size_t>(n) + 1);
-  for (int i = n - 1; i >= 0; --i) buckets[adj[static_cast<size_t>(i)].size()].push_back(i);
+  std::vector<char> eligible(static_cast<size_t>(n), 0);
+  for (int i = n - 1; i >= 0; --i) {
+    if (i < firstConstraint) {
+      eligible[static_cast<size_t>(i)] = 1;
+      buckets[adj[static_cast<size_t>(i)].size()].push_back(i);
+    }
+  }
   std::vector<char> eliminated(static_cast<size_t>(n), 0);
-  std::vector<int> order;
-  order.reserve(static_cast<size_t>(n));
+  EliminationPlan plan;
+  plan.order.reserve(static_cast<size_t>(n));
+  std::vector<std::vector<int>> cliques;  // neighbours of each unknown when it was eliminated
+  cliques.reserve(static_cast<size_t>(n));
   std::vector<int> merged;
   size_t lowest = 0;
-  while (static_cast<int>(order.size()) < n) {
-    while (buckets[lowest].empty()) ++lowest;
+  while (static_cast<int>(plan.order.size()) < n) {
+    while (lowest <= static_cast<size_t>(n) && buckets[lowest].empty()) ++lowest;
+    if (lowest > static_cast<size_t>(n)) {
+      // Only constraints that touch no node are left: they go last, in index order.
+      for (int v = 0; v < n; ++v) {
+        if (!eliminated[static_cast<size_t>(v)]) {
+          eliminated[static_cast<size_t>(v)] = 1;
+          plan.order.push_back(v);
+          cliques.push_back(std::move(adj[static_cast<size_t>(v)]));
+        }
+      }
+      break;
+    }
     const int v = buckets[lowest].back();
     buckets[lowest].pop_back();
     if (eliminated[static_cast<size_t>(v)] || adj[static_cast<size_t>(v)].size() != lowest) continue;
     eliminated[static_cast<size_t>(v)] = 1;
-    order.push_back(v);
-    const std::vector<int> clique = std::move(adj[static_cast<size_t>(v)]);
+    plan.order.push_back(v);
+    std::vector<int> clique = std::move(adj[static_cast<size_t>(v)]);
     adj[static_cast<size_t>(v)].clear();
     // Eliminating v joins all its neighbours to each other.
     for (int u : clique) {
@@ -260,23 +280,94 @@ std::vector<int> minimumDegreeOrder(const SparseRows& pattern) {
       for (int w : merged) {
         if (w != u && w != v && !eliminated[static_cast<size_t>(w)]) au.push_back(w);
       }
+      eligible[static_cast<size_t>(u)] = 1;
       buckets[au.size()].push_back(u);
       lowest = std::min(lowest, au.size());
     }
+    cliques.push_back(std::move(clique));
   }
-  return order;
+
+  plan.position.assign(static_cast<size_t>(n), 0);
+  for (int k = 0; k < n; ++k) plan.position[static_cast<size_t>(plan.order[static_cast<size_t>(k)])] = k;
+  plan.upper.resize(static_cast<size_t>(n));
+  plan.lower.resize(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    auto& up = plan.upper[static_cast<size_t>(k)];
+    for (int u : cliques[static_cast<size_t>(k)]) {
+      const int p = plan.position[static_cast<size_t>(u)];
+      if (p > k) up.push_back(p);
+    }
+    std::sort(up.begin(), up.end());
+    for (int p : up) plan.lower[static_cast<size_t>(p)].push_back(k);
+  }
+  return plan;
+}
+
+FastSolveOutcome solveWithPlan(const SparseRows& s, const EliminationPlan& plan, const std::vector<double>& rhs,
+                               std::vector<double>& x, double doubtfulPivot, double maxPivotRatio) {
+  const size_t n = static_cast<size_t>(s.size);
+  // Row by row in plan order: scatter the row into a dense work row, take
+  // away the earlier pivot rows that reach it, and keep what is left.
+  std::vector<double> work(n, 0), diag(n), b(n);
+  std::vector<size_t> upperStart(n + 1, 0);
+  for (size_t k = 0; k < n; ++k) upperStart[k + 1] = upperStart[k] + plan.upper[k].size();
+  std::vector<double> upper(upperStart[n]);
+  double smallest = INFINITY, largest = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t unknown = static_cast<size_t>(plan.order[i]);
+    for (const auto& [c, v] : s.rows[unknown]) work[static_cast<size_t>(plan.position[static_cast<size_t>(c)])] = v;
+    double bi = rhs[unknown];
+    for (int kk : plan.lower[i]) {
+      const size_t k = static_cast<size_t>(kk);
+      const double f = work[k] / diag[k];
+      work[k] = 0;
+      if (f == 0) continue;
+      const auto& cols = plan.upper[k];
+      const double* u = upper.data() + upperStart[k];
+      for (size_t j = 0; j < cols.size(); ++j) work[static_cast<size_t>(cols[j])] -= f * u[j];
+      bi -= f * b[k];
+    }
+    const double pivot = work[i];
+    work[i] = 0;
+    const double magnitude = std::fabs(pivot);
+    if (!(magnitude >= doubtfulPivot) || !std::isfinite(magnitude)) return FastSolveOutcome::Unsure;
+    smallest = std::min(smallest, magnitude);
+    largest = std::max(largest, magnitude);
+    if (largest > maxPivotRatio * smallest) return FastSolveOutcome::Unsure;
+    diag[i] = pivot;
+    b[i] = bi;
+    double* u = upper.data() + upperStart[i];
+    const auto& cols = plan.upper[i];
+    for (size_t j = 0; j < cols.size(); ++j) {
+      u[j] = work[static_cast<size_t>(cols[j])];
+      work[static_cast<size_t>(cols[j])] = 0;
+    }
+  }
+  std::vector<double> px(n);
+  for (size_t i = n; i-- > 0;) {
+    double sum = 0;
+    const auto& cols = plan.upper[i];
+    const double* u = upper.data() + upperStart[i];
+    for (size_t j = 0; j < cols.size(); ++j) sum += u[j] * px[static_cast<size_t>(cols[j])];
+    px[i] = (b[i] - sum) / diag[i];
+    if (!std::isfinite(px[i])) return FastSolveOutcome::Unsure;
+  }
+  x.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) x[static_cast<size_t>(plan.order[i])] = px[i];
+  return FastSolveOutcome::Solved;
 }
 
 namespace {
 
-struct RememberedOrder {
-  std::vector<int> pattern;  // row lengths and columns, row by row
-  std::shared_ptr<const std::vector<int>> order;
+struct RememberedPlan {
+  std::vector<int> pattern;  // size, constraint start, then row lengths and columns, row by row
+  std::shared_ptr<const EliminationPlan> plan;
 };
 
-std::vector<int> patternKey(const SparseRows& s) {
+std::vector<int> patternKey(const SparseRows& s, int firstConstraint) {
   std::vector<int> key;
   key.push_back(s.size);
+  key.push_back(firstConstraint);
   for (const auto& row : s.rows) {
     key.push_back(static_cast<int>(row.size()));
     for (const auto& entry : row) key.push_back(entry.first);
@@ -286,21 +377,21 @@ std::vector<int> patternKey(const SparseRows& s) {
 
 }  // namespace
 
-std::shared_ptr<const std::vector<int>> rememberedMinimumDegreeOrder(const SparseRows& pattern) {
+std::shared_ptr<const EliminationPlan> rememberedPlan(const SparseRows& pattern, int firstConstraint) {
   constexpr size_t REMEMBERED = 16;
-  thread_local std::vector<RememberedOrder> remembered;  // most recently used first
-  std::vector<int> key = patternKey(pattern);
+  thread_local std::vector<RememberedPlan> remembered;  // most recently used first
+  std::vector<int> key = patternKey(pattern, firstConstraint);
   for (size_t i = 0; i < remembered.size(); ++i) {
     if (remembered[i].pattern == key) {
       std::rotate(remembered.begin(), remembered.begin() + static_cast<std::ptrdiff_t>(i),
                   remembered.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return remembered.front().order;
+      return remembered.front().plan;
     }
   }
-  auto order = std::make_shared<const std::vector<int>>(minimumDegreeOrder(pattern));
+  auto plan = std::make_shared<const EliminationPlan>(planElimination(pattern, firstConstraint));
   if (remembered.size() == REMEMBERED) remembered.pop_back();
-  remembered.insert(remembered.begin(), {std::move(key), order});
-  return order;
+  remembered.insert(remembered.begin(), {std::move(key), plan});
+  return plan;
 }
 
 }  // namespace vw

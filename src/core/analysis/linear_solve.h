@@ -39,13 +39,28 @@ FastSolveOutcome solveSparseOrdered(const SparseRows& system, const std::vector<
                                     std::vector<double> rhs, std::vector<double>& x, double doubtfulPivot,
                                     double maxPivotRatio);
 
-// A minimum-degree elimination order for the symmetric pattern of the system
-// (the pattern of A + A^T).
-std::vector<int> minimumDegreeOrder(const SparseRows& pattern);
+// How to eliminate a pattern: a minimum-degree order for the symmetric
+// pattern of the system (that of A + A^T) in which no constraint unknown
+// (index >= firstConstraint: the current of a source or drive, whose diagonal
+// starts at zero) comes before one of its nodes, so that every pivot can stay
+// on the diagonal; and, from the same elimination, the pattern of every pivot
+// row once fill is added.
+struct EliminationPlan {
+  std::vector<int> order;                // position -> unknown
+  std::vector<int> position;             // unknown -> position
+  std::vector<std::vector<int>> upper;   // per position: the later positions in its row, ascending
+  std::vector<std::vector<int>> lower;   // per position: the earlier positions that reach its row, ascending
+};
+EliminationPlan planElimination(const SparseRows& pattern, int firstConstraint);
 
-// The same order, remembered for the last few patterns seen on this thread:
-// every tick solves the same circuits again, and the order depends on the
-// pattern alone.
-std::shared_ptr<const std::vector<int>> rememberedMinimumDegreeOrder(const SparseRows& pattern);
+// The plan, remembered for the last few patterns seen on this thread: every
+// tick solves the same circuits again, and the plan depends on the pattern alone.
+std::shared_ptr<const EliminationPlan> rememberedPlan(const SparseRows& pattern, int firstConstraint);
+
+// Elimination along a plan with every pivot on the diagonal, over the plan's
+// fixed structure. Gives up (Unsure) on a pivot below `doubtfulPivot` or
+// pivots more than `maxPivotRatio` apart, as solveSparseOrdered does.
+FastSolveOutcome solveWithPlan(const SparseRows& system, const EliminationPlan& plan, const std::vector<double>& rhs,
+                               std::vector<double>& x, double doubtfulPivot, double maxPivotRatio);
 
 }  // namespace vw

@@ -1,6 +1,7 @@
 // The netlist builder: groups terminals joined by wires into electrical nodes "n0", "n1", ...
 #include "analysis/netlist.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "analysis/id_table.h"
@@ -68,6 +69,26 @@ CircuitGraph buildGraph(const Circuit& circuit) {
     graph.terminalNodes[i] = name;
   }
   return graph;
+}
+
+namespace {
+
+// A walk of the digit tree below prefix.
+void appendInNameOrder(int prefix, int count, std::vector<int>& out) {
+  if (prefix >= count) return;
+  out.push_back(prefix);
+  if (static_cast<long long>(prefix) * 10 >= count) return;
+  for (int digit = 0; digit <= 9; ++digit) appendInNameOrder(prefix * 10 + digit, count, out);
+}
+
+}  // namespace
+
+std::vector<int> nodesInNameOrder(int count) {
+  std::vector<int> out;
+  out.reserve(static_cast<size_t>(std::max(count, 0)));
+  if (count > 0) out.push_back(0);
+  for (int first = 1; first <= 9; ++first) appendInNameOrder(first, count, out);
+  return out;
 }
 
 }  // namespace vw

@@ -30,4 +30,8 @@ struct CircuitGraph {
 
 CircuitGraph buildGraph(const Circuit& circuit);
 
+// Node indices 0 .. count-1 in the character order of their names, so that
+// "n10" comes before "n2".
+std::vector<int> nodesInNameOrder(int count);
+
 }  // namespace vw
