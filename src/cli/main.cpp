@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "assist_commands.h"
 #include "compile_command.h"
 #include "run_command.h"
 #include "solve_command.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   vw::cli::addRunCommand(app);
   vw::cli::addStoreCommands(app);
   vw::cli::addCompileCommand(app);
+  vw::cli::addAssistCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& e) {

@@ -1,0 +1,30 @@
+// Diagnostics: the wiring rules and solver reports that become the findings of the Diagnostics dialog.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/dc_solver.h"
+#include "analysis/netlist.h"
+#include "model/json_text.h"
+
+namespace vw {
+
+struct Finding {
+  std::string id;        // unique within one list: "solver-error", "no-power-source" or a rule prefix + component id
+  std::string severity;  // "error", "warning" or "info"
+  std::string message;
+  std::vector<std::string> componentIds;
+
+  bool operator==(const Finding&) const = default;
+};
+
+// The findings for the graph's components and the latest solve result, in rule
+// order. solveResult may be null: the solver's error and the broken parts are
+// then not reported.
+std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveResult* solveResult);
+
+// {"id", "severity", "message", "componentIds"}.
+Json findingToJson(const Finding& finding);
+
+}  // namespace vw

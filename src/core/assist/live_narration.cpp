@@ -1,0 +1,119 @@
+// Live narration: turns real changes between solve results into events and sends them in batches for narrating.
+#include "assist/live_narration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "analysis/netlist.h"
+#include "assist/circuit_summary.h"
+#include "model/catalogue.h"
+
+namespace vw {
+
+namespace {
+
+// The current at which a part shows full activity.
+std::optional<double> referenceCurrent(const std::string& type) {
+  if (type == "led") return 0.02;
+  if (type == "motor") return 0.05;
+  if (type == "buzzer") return 0.03;
+  return std::nullopt;
+}
+
+bool hasMessage(const std::vector<Finding>& findings, const std::string& message) {
+  return std::any_of(findings.begin(), findings.end(), [&](const Finding& f) { return f.message == message; });
+}
+
+}  // namespace
+
+bool isActiveAt(const std::string& type, double amps) {
+  const auto reference = referenceCurrent(type);
+  return reference && std::min(1.0, std::fabs(amps) / *reference) > 0.02;
+}
+
+std::vector<std::string> narrationEvents(const ComponentList& components, const SolveResult& previous,
+                                         const SolveResult& current, const std::vector<Finding>& previousFindings,
+                                         const std::vector<Finding>& currentFindings) {
+  std::vector<std::string> events;
+  for (const auto& c : components) {
+    if (!referenceCurrent(c->type)) continue;
+    const bool wasOn = isActiveAt(c->type, previous.branchCurrent(c->id).value_or(0));
+    const bool isOn = isActiveAt(c->type, current.branchCurrent(c->id).value_or(0));
+    if (wasOn == isOn) continue;
+    events.push_back(std::string(componentLabelOrType(c->type)) + " (" + c->id + ") turned " + (isOn ? "on." : "off."));
+  }
+  for (const auto& f : currentFindings) {
+    if (!hasMessage(previousFindings, f.message)) events.push_back("New " + f.severity + ": " + f.message);
+  }
+  for (const auto& f : previousFindings) {
+    if (!hasMessage(currentFindings, f.message)) events.push_back("Resolved: " + f.message);
+  }
+  if (previous.converged && !current.converged) {
+    events.push_back("Circuit stopped solving: " + current.error.value_or("unknown error") + ".");
+  } else if (!previous.converged && current.converged) {
+    events.push_back("Circuit is solving again.");
+  }
+  return events;
+}
+
+LiveNarration::LiveNarration(ApiClient client, Scheduler& scheduler) : client_(std::move(client)), scheduler_(scheduler) {}
+
+void LiveNarration::setEnabled(bool enabled, const Circuit& circuit, const Shared<SolveResult>& solveResult) {
+  container_.change([&](NarrationState& s) { s.enabled = enabled; });
+  observe(circuit, solveResult);
+}
+
+void LiveNarration::observe(const Circuit& circuit, const Shared<SolveResult>& solveResult) {
+  NarrationState next = state();
+  if (!next.enabled) {
+    next.previousSolveResult.reset();
+    next.previousFindings.clear();
+    next.pendingEvents.clear();
+    container_.set(std::move(next));
+    return;
+  }
+  std::vector<Finding> findings = computeDiagnostics(buildGraph(circuit), solveResult.get());
+  if (next.previousSolveResult && solveResult) {
+    auto events =
+        narrationEvents(*circuit.components, *next.previousSolveResult, *solveResult, next.previousFindings, findings);
+    next.pendingEvents.insert(next.pendingEvents.end(), events.begin(), events.end());
+  }
+  next.previousSolveResult = solveResult;
+  next.previousFindings = std::move(findings);
+
+  const double now = scheduler_.wallClockMs();
+  const bool due = !next.lastSendMs || now - *next.lastSendMs >= NARRATION_INTERVAL_MS;
+  if (next.pendingEvents.empty() || !due || next.inFlight) {
+    container_.set(std::move(next));
+    return;
+  }
+  NarrateRequest request{std::exchange(next.pendingEvents, {}), buildCircuitSummary(circuit)};
+  next.lastSendMs = now;
+  next.inFlight = true;
+  next.narrating = true;
+  next.error.reset();
+  container_.set(std::move(next));
+
+  std::weak_ptr<bool> alive = alive_;
+  apiAiNarrate(client_, request, [this, alive](ApiResult<NarrateReply> result) {
+    if (!alive.lock()) return;
+    container_.change([&](NarrationState& s) {
+      if (auto* reply = std::get_if<NarrateReply>(&result)) {
+        s.narration = reply->narration;
+      } else {
+        s.error = narrationErrorMessage(std::get<ApiFailure>(result));
+      }
+      s.inFlight = false;
+      s.narrating = false;
+    });
+  });
+}
+
+Subscription followSolveResults(StateContainer<AppState>& store, LiveNarration& narration) {
+  return store.subscribe([&narration](const AppState& next, const AppState& previous) {
+    if (next.solveResult != previous.solveResult) narration.observe(next.circuit(), next.solveResult);
+  });
+}
+
+}  // namespace vw

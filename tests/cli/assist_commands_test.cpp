@@ -1,0 +1,62 @@
+// Tests of voltwick-sim diagnose and verify.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "cli_support.h"
+
+namespace vw::test {
+namespace {
+
+TEST(DiagnoseCommand, PrintsFindingsAndSummaryOfTheSolvedCircuit) {
+  const auto r = runSim("diagnose " + example("shorted-battery.json"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(R"({"findings":[{"id":"solver-error","severity":"error","message":"Singular matrix)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(R"({"id":"short-battery-1","severity":"error","message":"battery is short-circuited -- its two terminals are wired directly together.","componentIds":["battery-1"]})"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(R"("summary":"1 component(s):\n- Battery (id battery-1), value: 5 V)"), std::string::npos) << r.out;
+
+  const auto empty = runSim("diagnose " + writeTemp("empty.json", R"({"components":[],"wires":[]})"));
+  EXPECT_EQ(empty.out, "{\"findings\":[],\"summary\":\"The circuit canvas is empty -- no components placed yet.\"}\n");
+}
+
+TEST(VerifyCommand, ExitCodeSaysWhetherTheChallengePassed) {
+  const std::string lit = writeTemp("lit.json", R"({"title":"Light it","goal":"g","checks":[{"description":"LED on",
+    "switchSettings":[],"expectations":[{"ref":{"type":"led","occurrence":1},"metric":"current","comparator":">",
+    "thresholdAbs":0.001,"description":"LED current"}]}]})");
+  const auto passed = runSim("verify " + example("led-with-switch.json") + " " + lit);
+  EXPECT_EQ(passed.exitCode, 0) << passed.err;
+  EXPECT_EQ(passed.out.rfind(R"({"passed":true,"checkResults":[{"check":{"description":"LED on")", 0), 0u) << passed.out;
+
+  // The same challenge with the switch opened, given as a whole generate-challenge reply.
+  const std::string dark = writeTemp("dark.json", R"({"challenge":{"title":"t","goal":"g","checks":[{"description":"d",
+    "switchSettings":[{"ref":{"type":"switch","occurrence":1},"closed":false}],"expectations":[{"ref":{"type":"led",
+    "occurrence":1},"metric":"current","comparator":">","thresholdAbs":0.001,"description":"LED current"}]}]}})");
+  const auto failed = runSim("verify " + example("led-with-switch.json") + " " + dark);
+  EXPECT_EQ(failed.exitCode, 1) << failed.err;
+  EXPECT_NE(failed.out.find(R"("actual":0,"passed":false)"), std::string::npos) << failed.out;
+
+  const struct {
+    std::string args;
+    const char* message;
+  } bad[] = {
+      {example("led-with-switch.json") + " " + writeTemp("bad.json", R"({"checks":[{"expectations":[{"thresholdAbs":1}]}]})"),
+       "challenge.checks[0].expectations[0].ref is missing"},
+      {example("led-with-switch.json") + " " + writeTemp("notjson.json", "{"), "not JSON"},
+      {example("led-with-switch.json") + " /nonexistent/challenge.json", "challenge.json"},
+      {"/nonexistent/circuit.json " + lit, "circuit.json"},
+  };
+  for (const auto& c : bad) {
+    const auto r = runSim("verify " + c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace vw::test
