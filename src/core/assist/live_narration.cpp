@@ -13,13 +13,8 @@ namespace vw {
 
 namespace {
 
-// The current at which a part shows full activity.
-std::optional<double> referenceCurrent(const std::string& type) {
-  if (type == "led") return 0.02;
-  if (type == "motor") return 0.05;
-  if (type == "buzzer") return 0.03;
-  return std::nullopt;
-}
+// The parts whose activity narration follows.
+bool showsActivity(const std::string& type) { return type == "led" || type == "motor" || type == "buzzer"; }
 
 bool hasMessage(const std::vector<Finding>& findings, const std::string& message) {
   return std::any_of(findings.begin(), findings.end(), [&](const Finding& f) { return f.message == message; });
@@ -28,8 +23,7 @@ bool hasMessage(const std::vector<Finding>& findings, const std::string& message
 }  // namespace
 
 bool isActiveAt(const std::string& type, double amps) {
-  const auto reference = referenceCurrent(type);
-  return reference && std::min(1.0, std::fabs(amps) / *reference) > 0.02;
+  return computeActivity(type, amps) > 0.02;
 }
 
 std::vector<std::string> narrationEvents(const ComponentList& components, const SolveResult& previous,
@@ -37,7 +31,7 @@ std::vector<std::string> narrationEvents(const ComponentList& components, const 
                                          const std::vector<Finding>& currentFindings) {
   std::vector<std::string> events;
   for (const auto& c : components) {
-    if (!referenceCurrent(c->type)) continue;
+    if (!showsActivity(c->type)) continue;
     const bool wasOn = isActiveAt(c->type, previous.branchCurrent(c->id).value_or(0));
     const bool isOn = isActiveAt(c->type, current.branchCurrent(c->id).value_or(0));
     if (wasOn == isOn) continue;

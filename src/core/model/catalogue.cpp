@@ -158,6 +158,15 @@ SolverFamily solverFamilyOf(std::string_view type) {
   return it == FAMILIES.end() ? SolverFamily::None : it->second;
 }
 
+double computeActivity(std::string_view type, double amps) {
+  double reference = 0;
+  if (type == "led") reference = 0.02;
+  else if (type == "motor") reference = 0.05;
+  else if (type == "buzzer") reference = 0.03;
+  if (reference == 0) return 0;
+  return std::min(1.0, std::fabs(amps) / reference);
+}
+
 std::optional<std::string_view> ledSymbolColor(std::string_view color) {
   for (const auto& entry : LED_COLOR_TABLE) {
     if (entry.color == color) return entry.symbolColor;

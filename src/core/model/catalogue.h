@@ -61,6 +61,10 @@ std::optional<std::string_view> ledSymbolColor(std::string_view color);
 
 ComponentProperties getDefaultProperties(std::string_view type);
 
+// How strongly a part shows its current, from 0 to 1: full at 20 mA for an LED,
+// 50 mA for a motor and 30 mA for a buzzer; every other type shows none.
+double computeActivity(std::string_view type, double amps);
+
 std::string formatOhms(double ohms);
 std::string formatVolts(double volts);
 std::string formatAmps(double amps);
