@@ -70,13 +70,13 @@ class SketchScript : public testing::TestWithParam<std::string> {};
 TEST_P(SketchScript, PrintsWhatItExpects) {
   const Script script = readScript(GetParam());
   StandInBoardEnvironment env;
-  Expected<CompiledSketch> compiled = compileSketch(script.text, env);
+  SketchResult<CompiledSketch> compiled = compileSketch(script.text, env);
   if (script.compileError) {
     ASSERT_FALSE(compiled.ok()) << "compiled although an error was expected";
-    EXPECT_EQ(compiled.error(), *script.compileError);
+    EXPECT_EQ(compiled.error().message, *script.compileError);
     return;
   }
-  ASSERT_TRUE(compiled.ok()) << compiled.error();
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
 
   SketchStepGuard guard;
   int resumes = 0;
@@ -87,8 +87,8 @@ TEST_P(SketchScript, PrintsWhatItExpects) {
       if (resumes++ >= script.resumes) return false;
       guard.steps = 0;
       const SketchRunResult result = activation.resume(guard);
-      if (result.status == SketchRunStatus::finished) return true;
-      if (result.status == SketchRunStatus::failed) {
+      if (result.status == SketchRunStatus::Finished) return true;
+      if (result.status == SketchRunStatus::Failed) {
         failure = result.message;
         return false;
       }
