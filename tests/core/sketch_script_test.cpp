@@ -107,6 +107,9 @@ TEST_P(SketchScript, PrintsWhatItExpects) {
   }
 }
 
+// An empty list would instantiate no case and pass without running anything.
+TEST(SketchScripts, AreFound) { EXPECT_GE(scriptNames().size(), 30u); }
+
 INSTANTIATE_TEST_SUITE_P(Sketches, SketchScript, testing::ValuesIn(scriptNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param;
