@@ -22,9 +22,9 @@ std::string readSketch(const std::string& name) {
 // Runs whole passes of loop, as a board does once per step.
 void runPasses(benchmark::State& state, const std::string& file) {
   vw::StandInBoardEnvironment env;
-  vw::Expected<vw::CompiledSketch> sketch = vw::compileSketch(readSketch(file), env);
+  vw::SketchResult<vw::CompiledSketch> sketch = vw::compileSketch(readSketch(file), env);
   if (!sketch) {
-    state.SkipWithError(sketch.error().c_str());
+    state.SkipWithError(sketch.error().message.c_str());
     return;
   }
   vw::SketchStepGuard guard;
@@ -32,7 +32,7 @@ void runPasses(benchmark::State& state, const std::string& file) {
     vw::SketchActivation pass = sketch->loop.start();
     guard.steps = 0;
     const vw::SketchRunResult result = pass.resume(guard);
-    if (result.status != vw::SketchRunStatus::finished) state.SkipWithError(result.message.c_str());
+    if (result.status != vw::SketchRunStatus::Finished) state.SkipWithError(result.message.c_str());
   }
 }
 
@@ -43,7 +43,7 @@ void BM_TextBuild2000(benchmark::State& state) { runPasses(state, "text_build.in
 // while (true) { } until the step guard stops it on the 200001st entry.
 void BM_StepGuardWorstCase(benchmark::State& state) {
   vw::StandInBoardEnvironment env;
-  vw::Expected<vw::CompiledSketch> sketch = vw::compileSketch("void loop() { while (true) { } }", env);
+  vw::SketchResult<vw::CompiledSketch> sketch = vw::compileSketch("void loop() { while (true) { } }", env);
   vw::SketchStepGuard guard;
   for (auto _ : state) {
     vw::SketchActivation pass = sketch->loop.start();
@@ -67,7 +67,7 @@ void BM_CompileFailing500Lines(benchmark::State& state) {
   text += "void setup() {\n  pinMode(LED, OUTPUT);\n}\nvoid loop() {\n  delay(100)\n}\n";
   vw::StandInBoardEnvironment env;
   for (auto _ : state) {
-    vw::Expected<vw::CompiledSketch> sketch = vw::compileSketch(text, env);
+    vw::SketchResult<vw::CompiledSketch> sketch = vw::compileSketch(text, env);
     if (sketch) state.SkipWithError("the sketch compiled");
     benchmark::DoNotOptimize(sketch);
   }

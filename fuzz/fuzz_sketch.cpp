@@ -14,8 +14,8 @@ bool resumeSome(vw::SketchActivation activation, vw::SketchStepGuard& guard, int
   while (budget-- > 0) {
     guard.steps = 0;
     const vw::SketchRunResult result = activation.resume(guard);
-    if (result.status == vw::SketchRunStatus::finished) return true;
-    if (result.status == vw::SketchRunStatus::failed) return false;
+    if (result.status == vw::SketchRunStatus::Finished) return true;
+    if (result.status == vw::SketchRunStatus::Failed) return false;
   }
   return false;
 }
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)vw::parseSketch(text);
 
   vw::StandInBoardEnvironment environment;
-  vw::Expected<vw::CompiledSketch> compiled = vw::compileSketch(text, environment);
+  vw::SketchResult<vw::CompiledSketch> compiled = vw::compileSketch(text, environment);
   if (!compiled) return 0;
   vw::SketchStepGuard guard;
   int budget = 6;

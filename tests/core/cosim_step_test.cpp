@@ -45,6 +45,7 @@ TEST(CoSimulation, DefaultSketchBlinksTheLed) {
     ASSERT_EQ(step.solveResult->converged, k > 0) << k;
     lit.push_back(k > 0 && *step.solveResult->branchCurrent("led") > 0.001);
     EXPECT_EQ(*step.esp32Errors->find("board"), std::nullopt);
+    EXPECT_EQ(*step.esp32ErrorLines->find("board"), std::nullopt);
   }
   EXPECT_FALSE(lit[0]);
   for (int k = 1; k <= 10; ++k) EXPECT_TRUE(lit[static_cast<size_t>(k)]) << k;
@@ -182,6 +183,20 @@ TEST(CoSimulation, PinWrittenWithNoNumberIsLeftUndriven) {
   for (const auto& v : step.solveResult->nodeVoltages) {
     if (v) EXPECT_EQ(*v, 0);
   }
+}
+
+TEST(CoSimulation, ErrorsCarryTheirSketchLine) {
+  CircuitBuilder b = boardWith("void setup() {}\nvoid loop() {\n  Serial.println(1);\n  null.x = 2;\n}");
+  b.add("esp32", "second").set("code", "void setup() {\n  int = 1;\n}");
+  const Circuit c = b.build();
+  CoSimulation cosim;
+  cosim.stepCircuit("c", c, 0);  // setup
+  const StepResult step = cosim.stepCircuit("c", c, 100);
+  EXPECT_EQ(*step.esp32Errors->find("board"), "Cannot set 'x' of null.");  // the text stays as it is
+  EXPECT_EQ(*step.esp32ErrorLines->find("board"), 4);
+  ASSERT_TRUE(*step.esp32Errors->find("second"));
+  EXPECT_EQ(step.esp32Errors->find("second")->value().rfind("Line 2: ", 0), 0u);
+  EXPECT_EQ(*step.esp32ErrorLines->find("second"), 2);
 }
 
 TEST(CoSimulation, SerialHistoryKeepsTheLast200Lines) {

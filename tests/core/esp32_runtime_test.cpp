@@ -199,3 +199,61 @@ TEST(Esp32Runtime, DisplayDrawsIntoTheDraftUntilPublished) {
 
 }  // namespace
 }  // namespace vw
+
+namespace vw {
+namespace {
+
+TEST(Esp32Runtime, SerialLinesAreCutToABoundAndMarked) {
+  // 8192 characters by doubling, printed whole, in three parts, and as two-byte characters.
+  const std::string doubling = "String s = \"x\"; for (int i = 0; i < 13; i++) { s += s; }\n";
+  const std::vector<std::string> lines =
+      printedInSetup(doubling + "Serial.println(s); Serial.print(s); Serial.print(s); Serial.println(\"!\");"
+                                "Serial.println(\"short\");"
+                                "String e = \"\u00e9\"; for (int i = 0; i < 12; i++) { e += e; } Serial.println(e);");
+  ASSERT_EQ(lines.size(), 4u);
+  const std::string cut = std::string(SERIAL_LINE_MAX_BYTES, 'x') + "\u2026";
+  EXPECT_EQ(lines[0], cut);
+  EXPECT_EQ(lines[1], cut);  // the open line stops growing, and println still ends it
+  EXPECT_EQ(lines[2], "short");
+  std::string twoByte;
+  while (twoByte.size() + 2 <= SERIAL_LINE_MAX_BYTES) twoByte += "\u00e9";
+  EXPECT_EQ(lines[3], twoByte + "\u2026");  // never half a character
+}
+
+TEST(Esp32Runtime, DisplayTextStaysBoundedInBytes) {
+  // A 64 KiB text printed 100 times a pass, never cleared: only the newest texts stay.
+  Esp32Runtime board(
+      "String s = \"y\";\nvoid setup() { for (int i = 0; i < 16; i++) { s += s; } }\n"
+      "void loop() { for (int i = 0; i < 100; i++) { display.print(s); } display.display(); }");
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(board.tick(k * 10.0, {}, {}).error);
+  const OledFramebuffer& frame = *board.getOledFramebuffer();
+  size_t bytes = 0;
+  for (const OledTextCommand& command : frame.textCommands) bytes += command.text.size();
+  ASSERT_FALSE(frame.textCommands.empty());
+  EXPECT_LE(bytes, OLED_MAX_TEXT_BYTES);
+  EXPECT_EQ(bytes, frame.textBytes);
+}
+
+TEST(Esp32Runtime, ErrorsKnowTheirLine) {
+  struct Case {
+    const char* code;
+    std::optional<int> line;
+  };
+  const Case cases[] = {
+      {"void setup() {\n  int x;\n  x.boom();\n}", 3},                        // runtime error in setup
+      {"int f() {\n  return null.x;\n}\nvoid setup() {\n  f();\n}", 2},      // inside the called function
+      {"void setup() {}\nvoid loop() {\n  int y = 1;\n  y = ;\n}", 4},         // syntax error
+      {"int a = 1;\n\nint b = Serial.available();\nvoid setup() {}", 3},       // top-level initializer
+      {"void setup() {}", std::nullopt},                                          // no error
+  };
+  for (const Case& c : cases) {
+    Esp32Runtime board(c.code);
+    const Esp32StepResult r = board.tick(0, {}, {});
+    EXPECT_EQ(r.error.has_value(), c.line.has_value()) << c.code;
+    EXPECT_EQ(board.errorLine(), c.line) << c.code;
+    EXPECT_EQ(r.errorLine, c.line) << c.code;
+  }
+}
+
+}  // namespace
+}  // namespace vw

@@ -139,5 +139,31 @@ TEST(Oled, PublishedFramesNeverChangeAndTextIsBounded) {
   EXPECT_EQ(draft.textCommands.front().text, "10");  // the oldest went first
 }
 
+TEST(Oled, TextIsBoundedInBytes) {
+  OledFramebuffer draft;
+  OledTextCursor cursor;
+  const std::string half(OLED_MAX_TEXT_BYTES / 2, 'a');
+  emitOledText(draft, cursor, "first", OledTextEnd::Print);
+  emitOledText(draft, cursor, half, OledTextEnd::Print);
+  EXPECT_EQ(draft.textCommands.size(), 2u);
+  emitOledText(draft, cursor, half, OledTextEnd::Print);  // one byte too many: the oldest goes
+  ASSERT_EQ(draft.textCommands.size(), 2u);
+  EXPECT_EQ(draft.textCommands.front().text, half);
+  EXPECT_EQ(draft.textBytes, OLED_MAX_TEXT_BYTES);
+
+  // One text beyond the bound keeps its start, cut between characters; the cursor moves by the whole text.
+  std::string wide;
+  while (wide.size() <= OLED_MAX_TEXT_BYTES) wide += "\u00e9";
+  cursor = OledTextCursor{};
+  emitOledText(draft, cursor, wide, OledTextEnd::Print);
+  ASSERT_EQ(draft.textCommands.size(), 1u);
+  EXPECT_EQ(draft.textCommands.front().text, wide.substr(0, OLED_MAX_TEXT_BYTES));
+  EXPECT_EQ(draft.textBytes, OLED_MAX_TEXT_BYTES);
+  EXPECT_EQ(cursor.x, 6.0 * static_cast<double>(wide.size() / 2));
+
+  clearOledFramebuffer(draft);
+  EXPECT_EQ(draft.textBytes, 0u);
+}
+
 }  // namespace
 }  // namespace vw

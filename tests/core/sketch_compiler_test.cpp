@@ -10,8 +10,8 @@ namespace {
 
 std::string compileError(const std::string& text) {
   StandInBoardEnvironment env;
-  const Expected<CompiledSketch> compiled = compileSketch(text, env);
-  return compiled.ok() ? "(compiled)" : compiled.error();
+  const SketchResult<CompiledSketch> compiled = compileSketch(text, env);
+  return compiled.ok() ? "(compiled)" : compiled.error().message;
 }
 
 struct RejectionCase {
@@ -69,6 +69,7 @@ TEST(Compile, AcceptedEdgeCases) {
       "void f(int a) { { int a; } }",
       "void f() { while (x) int y; }",
       "int f() { return 1; } int f() { return 2; }",
+      "\xEF\xBB\xBFvoid setup() {}",  // a byte-order mark, as some editors write
       "",
   };
   for (const char* text : accepted) EXPECT_EQ(compileError(text), "(compiled)") << text;
@@ -76,8 +77,8 @@ TEST(Compile, AcceptedEdgeCases) {
 
 std::string listing(const std::string& text) {
   StandInBoardEnvironment env;
-  const Expected<CompiledSketch> compiled = compileSketch(text, env);
-  EXPECT_TRUE(compiled.ok()) << compiled.error();
+  const SketchResult<CompiledSketch> compiled = compileSketch(text, env);
+  EXPECT_TRUE(compiled.ok()) << compiled.error().message;
   return compiled.ok() ? disassemble(compiled.value()) : "";
 }
 
@@ -89,34 +90,111 @@ std::string functionListing(const std::string& all, const std::string& name) {
 }
 
 TEST(Compile, OnlyDelayInSetupAndLoopBodiesSuspends) {
-  const std::string all = listing(
-      "void blink() { delay(500); }\n"
-      "void setup() { delay(10); delayMicroseconds(20); Serial.delay(1); }\n"
-      "void loop() { if (x) { while (y) { delay(1); } } blink(); }\n");
-  EXPECT_NE(functionListing(all, "setup").find("SUSPEND 1 1\n"), std::string::npos) << all;
-  EXPECT_NE(functionListing(all, "setup").find("SUSPEND 1 1000\n"), std::string::npos) << all;
-  EXPECT_NE(functionListing(all, "setup").find("; delay\n"), std::string::npos) << all;
-  EXPECT_NE(functionListing(all, "loop").find("SUSPEND"), std::string::npos) << all;
-  EXPECT_EQ(functionListing(all, "blink").find("SUSPEND"), std::string::npos) << all;
-  EXPECT_NE(functionListing(all, "blink").find("CALL 1"), std::string::npos) << all;
+  EXPECT_EQ(listing("void blink() { delay(500); }\n"
+                    "void setup() { delay(10); delayMicroseconds(20); Serial.delay(1); }\n"
+                    "void loop() { if (x) { while (y) { delay(1); } } blink(); }\n"),
+            "function blink (params 0, slots 0, stack 4)\n"
+            "  0 Const 0 ; native -1\n"
+            "  2 Const 1 ; 500\n"
+            "  4 Call 1 2 ; \"delay\"\n"  // a helper's delay is an ordinary call
+            "  7 Pop\n"
+            "  8 ReturnUnset\n"
+            "function setup (params 0, slots 0, stack 4)\n"
+            "  0 Const 3 ; 10\n"
+            "  2 Suspend 1 1\n"
+            "  5 Pop\n"
+            "  6 Const 4 ; 20\n"
+            "  8 Suspend 1 1000\n"
+            "  11 Pop\n"
+            "  12 Const 5 ; Serial\n"
+            "  14 GetMember 14 ; delay\n"
+            "  16 Const 6 ; 1\n"
+            "  18 Call 1 7 ; \"Serial.delay\"\n"
+            "  21 Pop\n"
+            "  22 ReturnUnset\n"
+            "function loop (params 0, slots 0, stack 3)\n"
+            "  0 GetGlobal 52 ; x\n"
+            "  2 JumpIfFalse 17\n"
+            "  4 GetGlobal 53 ; y\n"
+            "  6 JumpIfFalse 17\n"
+            "  8 Step\n"
+            "  9 Const 6 ; 1\n"
+            "  11 Suspend 1 1\n"
+            "  14 Pop\n"
+            "  15 Jump 4\n"
+            "  17 GetGlobal 49 ; blink\n"
+            "  19 Call 0 8 ; \"blink\"\n"
+            "  22 Pop\n"
+            "  23 ReturnUnset\n"
+            "function (top level) (params 0, slots 0, stack 2)\n"
+            "  0 ReturnUnset\n");
 }
 
 TEST(Compile, EveryLoopBodyCountsAStep) {
-  const std::string loop = functionListing(
-      listing("void loop() { while (a) { } for (;;) { } for (int i = 0; i < 9; i++) { } if (b) { } }"), "loop");
-  size_t steps = 0;
-  for (size_t at = loop.find("STEP"); at != std::string::npos; at = loop.find("STEP", at + 1)) ++steps;
-  EXPECT_EQ(steps, 3u) << loop;
+  EXPECT_EQ(functionListing(
+                listing("void loop() { while (a) { } for (;;) { } for (int i = 0; i < 9; i++) { } if (b) { } }"),
+                "loop"),
+            "function loop (params 0, slots 1, stack 3)\n"
+            "  0 GetGlobal 50 ; a\n"
+            "  2 JumpIfFalse 7\n"
+            "  4 Step\n"
+            "  5 Jump 0\n"
+            "  7 Step\n"
+            "  8 Jump 7\n"
+            "  10 Const 0 ; 0\n"
+            "  12 SetLocal 0\n"
+            "  14 Pop\n"
+            "  15 LocalLtJump 0 1 25 ; 9\n"
+            "  19 Step\n"
+            "  20 IncLocal 0 4\n"
+            "  23 Jump 15\n"
+            "  25 GetGlobal 51 ; b\n"
+            "  27 JumpIfFalse 29\n"
+            "  29 ReturnUnset\n");
 }
 
 TEST(Compile, NamesResolveToTheirKind) {
-  const std::string all = listing(
-      "int g = 1;\nvoid loop() { int x = g; x = HIGH; unknown(); HIGH = 2; }\n");
-  const std::string loop = functionListing(all, "loop");
-  EXPECT_NE(loop.find("GET_GLOBAL"), std::string::npos) << loop;
-  EXPECT_NE(loop.find("; 1\n"), std::string::npos) << loop;  // HIGH is a constant
-  EXPECT_NE(loop.find("; unknown\n"), std::string::npos) << loop;
-  EXPECT_NE(loop.find("FAIL"), std::string::npos) << loop;
+  EXPECT_EQ(functionListing(listing("int g = 1;\nvoid loop() { int x = g; x = HIGH; unknown(); HIGH = 2; }\n"), "loop"),
+            "function loop (params 0, slots 1, stack 3)\n"
+            "  0 GetGlobal 50 ; g\n"
+            "  2 SetLocal 0\n"
+            "  4 Pop\n"
+            "  5 Const 0 ; 1\n"  // HIGH is a constant
+            "  7 StoreLocal 0\n"
+            "  9 GetGlobal 51 ; unknown\n"
+            "  11 Call 0 1 ; \"unknown\"\n"
+            "  14 Pop\n"
+            "  15 Const 2 ; 2\n"
+            "  17 Fail 3 ; \"Cannot assign to 'HIGH': it is a predefined name.\"\n"
+            "  19 Pop\n"
+            "  20 ReturnUnset\n");
+}
+
+TEST(Compile, FusedInstructionsListTheirConstants) {
+  EXPECT_EQ(functionListing(listing("int f(int x) { return (x * 2 - 3) / 4 % 5 + 6; }"), "f"),
+            "function f (params 1, slots 1, stack 3)\n"
+            "  0 GetLocal 0\n"
+            "  2 MulConst 0 ; 2\n"
+            "  4 SubConst 1 ; 3\n"
+            "  6 DivConst 2 ; 4\n"
+            "  8 ModConst 3 ; 5\n"
+            "  10 AddConst 4 ; 6\n"
+            "  12 Return\n"
+            "  13 ReturnUnset\n");
+}
+
+TEST(Compile, EveryFunctionHasALineTable) {
+  StandInBoardEnvironment env;
+  const SketchResult<CompiledSketch> compiled = compileSketch("void setup() {\n  int a = 1;\n\n  a = a + 2;\n}\n", env);
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+  const SketchFunctionCode& setup = compiled->machine->functions.at(static_cast<size_t>(compiled->setup.function));
+  ASSERT_FALSE(setup.lines.empty());
+  // Const (0), SetLocal (2) and Pop (4) on line 2; GetLocal (5), AddConst (7) and StoreLocal (9) on line 4.
+  EXPECT_EQ(setup.lineAt(0), 2);
+  EXPECT_EQ(setup.lineAt(4), 2);
+  EXPECT_EQ(setup.lineAt(5), 4);
+  EXPECT_EQ(setup.lineAt(10), 4);
+  EXPECT_EQ(setup.lineAt(static_cast<std::uint32_t>(setup.code.size() - 1)), 1);  // the closing return
 }
 
 }  // namespace

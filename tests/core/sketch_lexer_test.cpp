@@ -24,7 +24,7 @@ class NumberLiteral : public testing::TestWithParam<NumberCase> {};
 TEST_P(NumberLiteral, IsOneTokenWithItsValue) {
   const std::vector<SketchToken> list = tokens(GetParam().text);
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].type, SketchTokenType::num);
+  EXPECT_EQ(list[0].type, SketchTokenType::Number);
   EXPECT_EQ(list[0].value, GetParam().text);
   const double value = sketchNumberValue(list[0].value);
   if (std::isnan(GetParam().value)) {
@@ -45,7 +45,7 @@ TEST(Tokenize, ExponentIsNotPartOfANumber) {
   const std::vector<SketchToken> list = tokens("1e3");
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].value, "1");
-  EXPECT_EQ(list[1].type, SketchTokenType::ident);
+  EXPECT_EQ(list[1].type, SketchTokenType::Identifier);
   EXPECT_EQ(list[1].value, "e3");
 }
 
@@ -60,14 +60,14 @@ TEST(Tokenize, StringsKeepTheCharacterAfterABackslash) {
   EXPECT_EQ(list[1].value, "A");
   EXPECT_EQ(list[2].value, "say \"hi\"");
   EXPECT_EQ(list[3].value, "'");
-  EXPECT_EQ(list[0].type, SketchTokenType::str);
+  EXPECT_EQ(list[0].type, SketchTokenType::Text);
 }
 
 TEST(Tokenize, UnterminatedStringTakesTheRest) {
   const std::vector<SketchToken> list = tokens("x = \"abc\n}");
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[2].value, "abc\n}");
-  EXPECT_EQ(list[3].type, SketchTokenType::eof);
+  EXPECT_EQ(list[3].type, SketchTokenType::End);
 }
 
 TEST(Tokenize, PunctuatorsLongestFirstWithoutThreeCharacterOnes) {
@@ -85,7 +85,7 @@ TEST(Tokenize, PositionsAndTheEofToken) {
   EXPECT_EQ(list[1].line, 2);
   EXPECT_EQ(list[1].col, 3);
   EXPECT_EQ(list[2].col, 7);  // characters, not bytes
-  EXPECT_EQ(list[3].type, SketchTokenType::eof);
+  EXPECT_EQ(list[3].type, SketchTokenType::End);
   EXPECT_EQ(list[3].line, 3);
   EXPECT_EQ(list[3].col, 1);
 }

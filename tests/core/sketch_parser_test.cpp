@@ -9,35 +9,36 @@ namespace {
 // A compact prefix form of an expression: (op left right), names and numbers as written.
 std::string dump(const SketchExpr& e) {
   switch (e.kind()) {
-    case SketchExprKind::num: {
+    case SketchExprKind::Number: {
       const double v = e.as<NumExpr>().value;
       return v == static_cast<long long>(v) ? std::to_string(static_cast<long long>(v)) : std::to_string(v);
     }
-    case SketchExprKind::str: return "\"" + e.as<StrExpr>().value + "\"";
-    case SketchExprKind::ident: return e.as<IdentExpr>().name;
-    case SketchExprKind::member: return "(. " + dump(*e.as<MemberExpr>().object) + " " + e.as<MemberExpr>().property + ")";
-    case SketchExprKind::call: {
+    case SketchExprKind::Text: return "\"" + e.as<StrExpr>().value + "\"";
+    case SketchExprKind::Identifier: return e.as<IdentExpr>().name;
+    case SketchExprKind::Member: return "(. " + dump(*e.as<MemberExpr>().object) + " " + e.as<MemberExpr>().property + ")";
+    case SketchExprKind::Call: {
       std::string out = "(call " + dump(*e.as<CallExpr>().callee);
       for (const auto& a : e.as<CallExpr>().args) out += " " + dump(*a);
       return out + ")";
     }
-    case SketchExprKind::unary: {
+    case SketchExprKind::Unary: {
       const auto& u = e.as<UnaryExpr>();
-      return "(" + std::string(u.prefix ? "" : "post") + u.op + " " + dump(*u.argument) + ")";
+      return "(" + std::string(u.prefix ? "" : "post") + std::string(sketchOperatorText(u.op)) + " " + dump(*u.argument) + ")";
     }
-    case SketchExprKind::binary: {
+    case SketchExprKind::Binary: {
       const auto& b = e.as<BinaryExpr>();
-      return "(" + b.op + " " + dump(*b.left) + " " + dump(*b.right) + ")";
+      return "(" + std::string(sketchOperatorText(b.op)) + " " + dump(*b.left) + " " + dump(*b.right) + ")";
     }
-    case SketchExprKind::logical: {
+    case SketchExprKind::Logical: {
       const auto& b = e.as<LogicalExpr>();
-      return "(" + b.op + " " + dump(*b.left) + " " + dump(*b.right) + ")";
+      return "(" + std::string(sketchOperatorText(b.op)) + " " + dump(*b.left) + " " + dump(*b.right) + ")";
     }
-    case SketchExprKind::assign: {
+    case SketchExprKind::Assign: {
       const auto& a = e.as<AssignExpr>();
-      return "(" + a.op + " " + dump(*a.target) + " " + dump(*a.value) + ")";
+      const std::string op = a.op == SketchOperator::Assign ? "=" : std::string(sketchOperatorText(a.op)) + "=";
+      return "(" + op + " " + dump(*a.target) + " " + dump(*a.value) + ")";
     }
-    case SketchExprKind::conditional: {
+    case SketchExprKind::Conditional: {
       const auto& c = e.as<ConditionalExpr>();
       return "(? " + dump(*c.test) + " " + dump(*c.consequent) + " " + dump(*c.alternate) + ")";
     }
@@ -74,18 +75,18 @@ TEST(ParseProgram, DeclarationShapes) {
       "int x(5);\nvoid blink();\nint y;\n");
   ASSERT_EQ(program.topLevel.size(), 7u);
   const auto kinds = [&](size_t i) { return program.topLevel[i]->kind(); };
-  EXPECT_EQ(kinds(0), SketchStmtKind::objectDecl);
+  EXPECT_EQ(kinds(0), SketchStmtKind::ObjectDecl);
   EXPECT_EQ(program.topLevel[0]->as<ObjectDeclStmt>().type, "OledPanel");
   EXPECT_EQ(program.topLevel[0]->as<ObjectDeclStmt>().name, "display");
-  EXPECT_EQ(kinds(1), SketchStmtKind::objectDecl);
-  EXPECT_EQ(kinds(2), SketchStmtKind::varDecl);
+  EXPECT_EQ(kinds(1), SketchStmtKind::ObjectDecl);
+  EXPECT_EQ(kinds(2), SketchStmtKind::VarDecl);
   EXPECT_EQ(dump(*program.topLevel[2]->as<VarDeclStmt>().init), "(call millis)");
-  EXPECT_EQ(kinds(3), SketchStmtKind::varDecl);
-  EXPECT_EQ(kinds(4), SketchStmtKind::objectDecl);
+  EXPECT_EQ(kinds(3), SketchStmtKind::VarDecl);
+  EXPECT_EQ(kinds(4), SketchStmtKind::ObjectDecl);
   EXPECT_EQ(program.topLevel[4]->as<ObjectDeclStmt>().type, "int");
-  EXPECT_EQ(kinds(5), SketchStmtKind::objectDecl);
+  EXPECT_EQ(kinds(5), SketchStmtKind::ObjectDecl);
   EXPECT_EQ(program.topLevel[5]->as<ObjectDeclStmt>().type, "void");
-  EXPECT_EQ(kinds(6), SketchStmtKind::varDecl);
+  EXPECT_EQ(kinds(6), SketchStmtKind::VarDecl);
   EXPECT_EQ(program.topLevel[6]->as<VarDeclStmt>().init, nullptr);
 }
 
@@ -111,9 +112,9 @@ TEST(ParseProgram, ParameterNames) {
 TEST(ParseProgram, IfElseNestsToTheNearestIf) {
   const SketchProgram program = parseOk("void f() { if (a) x = 1; else if (b) x = 2; else x = 3; }");
   const SketchStmt& outer = *program.functions[0].body->as<BlockStmt>().body[0];
-  ASSERT_EQ(outer.kind(), SketchStmtKind::if_);
+  ASSERT_EQ(outer.kind(), SketchStmtKind::If);
   const SketchStmt& inner = *outer.as<IfStmt>().alternate;
-  ASSERT_EQ(inner.kind(), SketchStmtKind::if_);
+  ASSERT_EQ(inner.kind(), SketchStmtKind::If);
   EXPECT_NE(inner.as<IfStmt>().alternate, nullptr);
 }
 
@@ -123,10 +124,10 @@ TEST(ParseProgram, ForParts) {
   const auto& empty = body[0]->as<ForStmt>();
   EXPECT_FALSE(empty.init || empty.test || empty.update);
   const auto& full = body[1]->as<ForStmt>();
-  EXPECT_EQ(full.init->kind(), SketchStmtKind::varDecl);
+  EXPECT_EQ(full.init->kind(), SketchStmtKind::VarDecl);
   EXPECT_EQ(dump(*full.test), "(< i 3)");
   EXPECT_EQ(dump(*full.update), "(post++ i)");
-  EXPECT_EQ(body[2]->as<ForStmt>().init->kind(), SketchStmtKind::exprStmt);
+  EXPECT_EQ(body[2]->as<ForStmt>().init->kind(), SketchStmtKind::Expression);
 }
 
 class ExpressionGrouping : public testing::TestWithParam<std::pair<const char*, const char*>> {};

@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         PreprocessCase{"DirectivesEmptied", "#include <Panel.h>\n  #ifdef X\na\n#else\nb\n#endif",
                        "\n\na\n\nb\n"},
         PreprocessCase{"HashLaterOnLineStays", "a # b", "a # b"},
-        PreprocessCase{"EmptyText", "", ""}),
+        PreprocessCase{"EmptyText", "", ""},
+        PreprocessCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBFint x; // c\nx", "int x; \nx"},
+        PreprocessCase{"ByteOrderMarkOnlyAtTheStart", "a\xEF\xBB\xBF", "a\xEF\xBB\xBF"}),
     [](const testing::TestParamInfo<PreprocessCase>& info) { return info.param.name; });
 
 TEST(Preprocess, DefinitionsThatDoubleEachOtherStopWithAnError) {

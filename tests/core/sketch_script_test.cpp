@@ -5,6 +5,7 @@
 //   // expect: [delay MS]           setup or loop suspended with a delay of MS
 //   // expect error: MESSAGE        compiling fails with exactly MESSAGE
 //   // expect runtime error: MSG    a resume fails with exactly MSG, after the expected lines
+//   // expect runtime error line: N the sketch line that runtime error happened on
 //   // passes: N                    passes of loop to run after setup (default 1)
 //   // resumes: N                   stop after N resumes in all (default 1000)
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ struct Script {
   std::vector<std::string> expected;
   std::optional<std::string> compileError;
   std::optional<std::string> runtimeError;
+  std::optional<int> runtimeErrorLine;
   int passes = 1;
   int resumes = 1000;
 };
@@ -59,6 +61,7 @@ Script readScript(const std::string& name) {
     if (auto v = after("// expect:")) script.expected.push_back(v->empty() ? *v : v->substr(1));
     else if (auto e = after("// expect error: ")) script.compileError = *e;
     else if (auto r = after("// expect runtime error: ")) script.runtimeError = *r;
+    else if (auto l = after("// expect runtime error line: ")) script.runtimeErrorLine = std::stoi(*l);
     else if (auto p = after("// passes: ")) script.passes = std::stoi(*p);
     else if (auto n = after("// resumes: ")) script.resumes = std::stoi(*n);
   }
@@ -70,26 +73,28 @@ class SketchScript : public testing::TestWithParam<std::string> {};
 TEST_P(SketchScript, PrintsWhatItExpects) {
   const Script script = readScript(GetParam());
   StandInBoardEnvironment env;
-  Expected<CompiledSketch> compiled = compileSketch(script.text, env);
+  SketchResult<CompiledSketch> compiled = compileSketch(script.text, env);
   if (script.compileError) {
     ASSERT_FALSE(compiled.ok()) << "compiled although an error was expected";
-    EXPECT_EQ(compiled.error(), *script.compileError);
+    EXPECT_EQ(compiled.error().message, *script.compileError);
     return;
   }
-  ASSERT_TRUE(compiled.ok()) << compiled.error();
+  ASSERT_TRUE(compiled.ok()) << compiled.error().message;
 
   SketchStepGuard guard;
   int resumes = 0;
   std::optional<std::string> failure;
+  int failureLine = 0;
   // Resumes one activation until it finishes; false when the run must stop.
   auto runToEnd = [&](SketchActivation activation) {
     for (;;) {
       if (resumes++ >= script.resumes) return false;
       guard.steps = 0;
       const SketchRunResult result = activation.resume(guard);
-      if (result.status == SketchRunStatus::finished) return true;
-      if (result.status == SketchRunStatus::failed) {
+      if (result.status == SketchRunStatus::Finished) return true;
+      if (result.status == SketchRunStatus::Failed) {
         failure = result.message;
+        failureLine = result.line;
         return false;
       }
       env.serialLog.push_back("[delay " + formatNumber(result.delayMs) + "]");
@@ -102,10 +107,14 @@ TEST_P(SketchScript, PrintsWhatItExpects) {
   EXPECT_EQ(env.serialLog, script.expected);
   if (script.runtimeError) {
     EXPECT_EQ(failure.value_or("(no runtime error)"), *script.runtimeError);
+    if (script.runtimeErrorLine) EXPECT_EQ(failureLine, *script.runtimeErrorLine);
   } else {
     EXPECT_FALSE(failure) << *failure;
   }
 }
+
+// An empty list would instantiate no case and pass without running anything.
+TEST(SketchScripts, AreFound) { EXPECT_GE(scriptNames().size(), 30u); }
 
 INSTANTIATE_TEST_SUITE_P(Sketches, SketchScript, testing::ValuesIn(scriptNames()),
                          [](const testing::TestParamInfo<std::string>& info) {

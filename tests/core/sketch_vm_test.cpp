@@ -11,8 +11,8 @@ namespace {
 class SketchFixture : public testing::Test {
  protected:
   CompiledSketch compile(const std::string& text) {
-    Expected<CompiledSketch> compiled = compileSketch(text, env);
-    EXPECT_TRUE(compiled.ok()) << compiled.error();
+    SketchResult<CompiledSketch> compiled = compileSketch(text, env);
+    EXPECT_TRUE(compiled.ok()) << compiled.error().message;
     return compiled.ok() ? std::move(compiled.value()) : CompiledSketch{};
   }
 
@@ -21,14 +21,14 @@ class SketchFixture : public testing::Test {
     SketchActivation setup = sketch.setup.start();
     guard.steps = 0;
     SketchRunResult result = setup.resume(guard);
-    for (int pass = 0; pass < passes && result.status != SketchRunStatus::failed; ++pass) {
+    for (int pass = 0; pass < passes && result.status != SketchRunStatus::Failed; ++pass) {
       SketchActivation loop = sketch.loop.start();
       do {
         guard.steps = 0;
         result = loop.resume(guard);
-      } while (result.status == SketchRunStatus::suspended);
+      } while (result.status == SketchRunStatus::Suspended);
     }
-    return result.status == SketchRunStatus::failed ? result.message : "";
+    return result.status == SketchRunStatus::Failed ? result.message : "";
   }
 
   const SketchValue& global(const CompiledSketch& sketch, const std::string& name) {
@@ -70,9 +70,9 @@ TEST_F(SketchFixture, StepGuardFailsOnEntry200001) {
 }
 
 TEST_F(SketchFixture, StepGuardCountsLoopsOfTopLevelInitializers) {
-  Expected<CompiledSketch> compiled = compileSketch("int spin() { while (true) { } } int x = spin();", env);
+  SketchResult<CompiledSketch> compiled = compileSketch("int spin() { while (true) { } } int x = spin();", env);
   ASSERT_FALSE(compiled.ok());
-  EXPECT_EQ(compiled.error(), STEP_LIMIT_MESSAGE);
+  EXPECT_EQ(compiled.error().message, STEP_LIMIT_MESSAGE);
 }
 
 TEST_F(SketchFixture, UnboundedRecursionEndsAtTheCallDepth) {
@@ -119,10 +119,10 @@ TEST_F(SketchFixture, RunawayRecursionWithoutLoopsIsBounded) {
 TEST_F(SketchFixture, EndedActivationsRepeatTheirOutcome) {
   const CompiledSketch sketch = compile("int n = 0; void loop() { n++; }");
   SketchActivation pass = sketch.loop.start();
-  EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::finished);
-  EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::finished);
+  EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::Finished);
+  EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::Finished);
   EXPECT_EQ(global(sketch, "n").asNumber(), 1);
-  EXPECT_EQ(sketch.setup.start().resume(guard).status, SketchRunStatus::finished);  // no setup: empty routine
+  EXPECT_EQ(sketch.setup.start().resume(guard).status, SketchRunStatus::Finished);  // no setup: empty routine
 }
 
 TEST_F(SketchFixture, DroppedActivationsGiveBackTheirMemory) {
@@ -132,7 +132,7 @@ TEST_F(SketchFixture, DroppedActivationsGiveBackTheirMemory) {
   const size_t before = sketch.machine->heap.liveBytes;
   {
     SketchActivation pass = sketch.loop.start();
-    EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::suspended);
+    EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::Suspended);
     EXPECT_GT(sketch.machine->heap.liveBytes, before);
   }  // dropped while suspended, as a board reset does
   EXPECT_EQ(sketch.machine->heap.liveBytes, before);
@@ -142,10 +142,10 @@ TEST_F(SketchFixture, ActivationOutlivesItsCompiledSketch) {
   SketchActivation pass = [&] {
     const CompiledSketch sketch = compile("void loop() { String t = \"a\" + 1; delay(1); Serial.println(t); }");
     SketchActivation activation = sketch.loop.start();
-    EXPECT_EQ(activation.resume(guard).status, SketchRunStatus::suspended);
+    EXPECT_EQ(activation.resume(guard).status, SketchRunStatus::Suspended);
     return activation;
   }();
-  EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::finished);
+  EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::Finished);
   EXPECT_EQ(env.serialLog.back(), "a1");
 }
 

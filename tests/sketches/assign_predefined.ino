@@ -4,3 +4,4 @@ void setup() {
   HIGH = 0;
 }
 // expect runtime error: Cannot assign to 'HIGH': it is a predefined name.
+// expect runtime error line: 4

@@ -5,3 +5,4 @@ void setup() {
   Serial.println(j);
 }
 // expect runtime error: 'j' is not declared in this scope.
+// expect runtime error line: 5

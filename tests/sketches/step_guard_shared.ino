@@ -5,3 +5,4 @@ void setup() {
   for (int i = 0; i < 150000; i++) { }
 }
 // expect runtime error: Step limit exceeded inside a loop with no delay() — check for an infinite loop.
+// expect runtime error line: 5

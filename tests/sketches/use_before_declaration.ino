@@ -9,3 +9,4 @@ void setup() {
   }
 }
 // expect runtime error: 'x' is used before its declaration.
+// expect runtime error line: 7

@@ -17,30 +17,30 @@ std::vector<SketchPredefined> boardPredefinedNames() {
   }
   names.push_back(SketchPredefined::constant("SSD1306_BLACK", 0.0));
   names.push_back(SketchPredefined::constant("SSD1306_WHITE", 1.0));
-  names.push_back(SketchPredefined::function("pinMode", PIN_MODE));
-  names.push_back(SketchPredefined::function("digitalWrite", DIGITAL_WRITE));
-  names.push_back(SketchPredefined::function("digitalRead", DIGITAL_READ));
-  names.push_back(SketchPredefined::function("analogRead", ANALOG_READ));
-  names.push_back(SketchPredefined::function("analogWrite", ANALOG_WRITE));
-  names.push_back(SketchPredefined::function("pulseIn", PULSE_IN));
-  names.push_back(SketchPredefined::function("millis", MILLIS));
+  names.push_back(SketchPredefined::function("pinMode", boardFunctionId(BoardFunction::PinMode)));
+  names.push_back(SketchPredefined::function("digitalWrite", boardFunctionId(BoardFunction::DigitalWrite)));
+  names.push_back(SketchPredefined::function("digitalRead", boardFunctionId(BoardFunction::DigitalRead)));
+  names.push_back(SketchPredefined::function("analogRead", boardFunctionId(BoardFunction::AnalogRead)));
+  names.push_back(SketchPredefined::function("analogWrite", boardFunctionId(BoardFunction::AnalogWrite)));
+  names.push_back(SketchPredefined::function("pulseIn", boardFunctionId(BoardFunction::PulseIn)));
+  names.push_back(SketchPredefined::function("millis", boardFunctionId(BoardFunction::Millis)));
   names.push_back(SketchPredefined::object(
-      "Serial", {{"begin", SERIAL_BEGIN}, {"print", SERIAL_PRINT}, {"println", SERIAL_PRINTLN}}));
+      "Serial", {{"begin", boardFunctionId(BoardFunction::SerialBegin)}, {"print", boardFunctionId(BoardFunction::SerialPrint)}, {"println", boardFunctionId(BoardFunction::SerialPrintln)}}));
   names.push_back(SketchPredefined::object(
-      "display", {{"begin", DISPLAY_BEGIN},
-                  {"clearDisplay", DISPLAY_CLEAR},
-                  {"display", DISPLAY_DISPLAY},
-                  {"setCursor", DISPLAY_SET_CURSOR},
-                  {"setTextSize", DISPLAY_SET_TEXT_SIZE},
-                  {"setTextColor", DISPLAY_SET_TEXT_COLOR},
-                  {"print", DISPLAY_PRINT},
-                  {"println", DISPLAY_PRINTLN},
-                  {"drawPixel", DISPLAY_DRAW_PIXEL},
-                  {"drawLine", DISPLAY_DRAW_LINE},
-                  {"drawRect", DISPLAY_DRAW_RECT},
-                  {"fillRect", DISPLAY_FILL_RECT},
-                  {"drawCircle", DISPLAY_DRAW_CIRCLE},
-                  {"fillScreen", DISPLAY_FILL_SCREEN}}));
+      "display", {{"begin", boardFunctionId(BoardFunction::DisplayBegin)},
+                  {"clearDisplay", boardFunctionId(BoardFunction::DisplayClear)},
+                  {"display", boardFunctionId(BoardFunction::DisplayShow)},
+                  {"setCursor", boardFunctionId(BoardFunction::DisplaySetCursor)},
+                  {"setTextSize", boardFunctionId(BoardFunction::DisplaySetTextSize)},
+                  {"setTextColor", boardFunctionId(BoardFunction::DisplaySetTextColor)},
+                  {"print", boardFunctionId(BoardFunction::DisplayPrint)},
+                  {"println", boardFunctionId(BoardFunction::DisplayPrintln)},
+                  {"drawPixel", boardFunctionId(BoardFunction::DisplayDrawPixel)},
+                  {"drawLine", boardFunctionId(BoardFunction::DisplayDrawLine)},
+                  {"drawRect", boardFunctionId(BoardFunction::DisplayDrawRect)},
+                  {"fillRect", boardFunctionId(BoardFunction::DisplayFillRect)},
+                  {"drawCircle", boardFunctionId(BoardFunction::DisplayDrawCircle)},
+                  {"fillScreen", boardFunctionId(BoardFunction::DisplayFillScreen)}}));
   return names;
 }
 

@@ -8,32 +8,35 @@
 namespace vw {
 
 // Ids of the board's functions, as SketchEnvironment::callFunction receives them.
-enum BoardFunction : int {
-  PIN_MODE,
-  DIGITAL_WRITE,
-  DIGITAL_READ,
-  ANALOG_READ,
-  ANALOG_WRITE,
-  PULSE_IN,
-  MILLIS,
-  SERIAL_BEGIN,
-  SERIAL_PRINT,
-  SERIAL_PRINTLN,
-  DISPLAY_BEGIN,
-  DISPLAY_CLEAR,
-  DISPLAY_DISPLAY,
-  DISPLAY_SET_CURSOR,
-  DISPLAY_SET_TEXT_SIZE,
-  DISPLAY_SET_TEXT_COLOR,
-  DISPLAY_PRINT,
-  DISPLAY_PRINTLN,
-  DISPLAY_DRAW_PIXEL,
-  DISPLAY_DRAW_LINE,
-  DISPLAY_DRAW_RECT,
-  DISPLAY_FILL_RECT,
-  DISPLAY_DRAW_CIRCLE,
-  DISPLAY_FILL_SCREEN,
+enum class BoardFunction : int {
+  PinMode,
+  DigitalWrite,
+  DigitalRead,
+  AnalogRead,
+  AnalogWrite,
+  PulseIn,
+  Millis,
+  SerialBegin,
+  SerialPrint,
+  SerialPrintln,
+  DisplayBegin,
+  DisplayClear,
+  DisplayShow,
+  DisplaySetCursor,
+  DisplaySetTextSize,
+  DisplaySetTextColor,
+  DisplayPrint,
+  DisplayPrintln,
+  DisplayDrawPixel,
+  DisplayDrawLine,
+  DisplayDrawRect,
+  DisplayFillRect,
+  DisplayDrawCircle,
+  DisplayFillScreen,
 };
+
+// The id SketchEnvironment::callFunction receives for a board function.
+constexpr int boardFunctionId(BoardFunction function) { return static_cast<int>(function); }
 
 // D0..D13, A0..A7, VIN, GND, RST, AREF (each holding its own name), HIGH, LOW,
 // the pin modes, the display colours, the pin functions, millis, Serial and display.

@@ -70,6 +70,7 @@ StepResult CoSimulation::stepCircuit(const std::string& circuitId, const Circuit
   }
   OledFramebufferMap frames;
   Esp32ErrorMap errors;
+  Esp32ErrorLineMap errorLines;
   SerialMap serial;
   RgbActivityMap rgb;
 
@@ -131,6 +132,7 @@ StepResult CoSimulation::stepCircuit(const std::string& circuitId, const Circuit
       }
     }
     errors.set(board.id, std::move(result.error));
+    errorLines.set(board.id, result.errorLine);
     serial.set(board.id, std::move(result.serialLog));
 
     const int scl = nodeOfLabel(b, "SCL"), sda = nodeOfLabel(b, "SDA");
@@ -159,6 +161,7 @@ StepResult CoSimulation::stepCircuit(const std::string& circuitId, const Circuit
   step.solveResult = std::move(solve);
   step.oledFramebuffers = std::make_shared<const OledFramebufferMap>(std::move(frames));
   step.esp32Errors = std::make_shared<const Esp32ErrorMap>(std::move(errors));
+  step.esp32ErrorLines = std::make_shared<const Esp32ErrorLineMap>(std::move(errorLines));
   step.newSerialLines = std::make_shared<const SerialMap>(std::move(serial));
   step.rgbActivity = std::make_shared<const RgbActivityMap>(std::move(rgb));
   return step;

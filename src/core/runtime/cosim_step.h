@@ -26,6 +26,7 @@ struct RgbActivity {
 using SerialLines = std::vector<std::string>;
 using OledFramebufferMap = IdMap<OledFramebufferPtr>;    // OLED component id -> committed frame
 using Esp32ErrorMap = IdMap<std::optional<std::string>>;  // board id -> error text, or none
+using Esp32ErrorLineMap = IdMap<std::optional<int>>;      // board id -> sketch line of its error, or none
 using SerialMap = IdMap<SerialLines>;                     // board id -> serial lines
 using RgbActivityMap = IdMap<RgbActivity>;                // RGB LED id -> channel levels 0..1
 
@@ -35,6 +36,7 @@ struct StepResult {
   Shared<SolveResult> solveResult = emptyValue<SolveResult>();
   Shared<OledFramebufferMap> oledFramebuffers = emptyValue<OledFramebufferMap>();
   Shared<Esp32ErrorMap> esp32Errors = emptyValue<Esp32ErrorMap>();
+  Shared<Esp32ErrorLineMap> esp32ErrorLines = emptyValue<Esp32ErrorLineMap>();
   Shared<SerialMap> newSerialLines = emptyValue<SerialMap>();
   Shared<RgbActivityMap> rgbActivity = emptyValue<RgbActivityMap>();
 };

@@ -6,6 +6,7 @@
 
 #include "model/number_text.h"
 #include "runtime/board_api.h"
+#include "runtime/serial_line.h"
 
 namespace vw {
 
@@ -54,8 +55,8 @@ void Esp32Runtime::drive(const std::string& label, double volts) {
 }
 
 Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& call) {
-  switch (functionId) {
-    case PIN_MODE: {
+  switch (static_cast<BoardFunction>(functionId)) {
+    case BoardFunction::PinMode: {
       const std::string label = pinLabel(call, 0);
       const SketchValue& mode = call.arg(1);
       if (!(mode.isText() && mode.textView() == "OUTPUT")) {
@@ -63,21 +64,21 @@ Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& cal
       }
       return SketchValue();
     }
-    case DIGITAL_WRITE: {
+    case BoardFunction::DigitalWrite: {
       const std::string label = pinLabel(call, 0);
       drive(label, call.truthy(1) ? LOGIC_HIGH_VOLTS : 0.0);
       return SketchValue();
     }
-    case DIGITAL_READ: {
+    case BoardFunction::DigitalRead: {
       const double v = find(pinInputVolts_, pinLabel(call, 0)).value_or(0);
       return SketchValue::number(v >= DIGITAL_THRESHOLD_VOLTS ? 1 : 0);
     }
-    case ANALOG_READ: {
+    case BoardFunction::AnalogRead: {
       const double v = find(pinInputVolts_, pinLabel(call, 0)).value_or(0);
       const double reading = roundHalfUp(v / ANALOG_FULL_SCALE_VOLTS * 1023);
       return SketchValue::number(std::clamp(reading, 0.0, 1023.0));
     }
-    case ANALOG_WRITE: {
+    case BoardFunction::AnalogWrite: {
       const std::string label = pinLabel(call, 0);
       const double value = call.number(1);
       // Not-a-number passes the clamp; the co-simulation step leaves such a pin undriven.
@@ -85,65 +86,62 @@ Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& cal
       drive(label, clamped / 255 * LOGIC_HIGH_VOLTS);
       return SketchValue();
     }
-    case PULSE_IN:
+    case BoardFunction::PulseIn:
       return SketchValue::number(find(pulseInputs_, pinLabel(call, 0)).value_or(0));
-    case MILLIS:
-      return SketchValue::number(millisOverride_);
-    case SERIAL_BEGIN:
+    case BoardFunction::Millis:
+      return SketchValue::number(elapsedMs_);
+    case BoardFunction::SerialBegin:
       return SketchValue();
-    case SERIAL_PRINT:
-      serialLineBuffer_ += call.text(0);
+    case BoardFunction::SerialPrint:
+      serialLine_.print(call.text(0));
       return SketchValue();
-    case SERIAL_PRINTLN: {
-      std::string line = std::move(serialLineBuffer_);
-      serialLineBuffer_.clear();
-      if (call.arg(0).type() != SketchValueType::unset) line += call.text(0);
-      log(line);
+    case BoardFunction::SerialPrintln:
+      if (call.arg(0).type() != SketchValueType::Unset) serialLine_.print(call.text(0));
+      appendSerialLog(serialLine_.finishLine());
       return SketchValue();
-    }
-    case DISPLAY_BEGIN:
+    case BoardFunction::DisplayBegin:
       return SketchValue::boolean(true);
-    case DISPLAY_CLEAR:
+    case BoardFunction::DisplayClear:
       clearOledFramebuffer(oledDraft_);
       textCursor_ = OledTextCursor{};
       return SketchValue();
-    case DISPLAY_DISPLAY:
+    case BoardFunction::DisplayShow:
       oledCommitted_ = publishOledFramebuffer(oledDraft_);
       return SketchValue();
-    case DISPLAY_SET_CURSOR:
+    case BoardFunction::DisplaySetCursor:
       textCursor_.x = call.number(0);
       textCursor_.y = call.number(1);
       return SketchValue();
-    case DISPLAY_SET_TEXT_SIZE:
+    case BoardFunction::DisplaySetTextSize:
       textCursor_.size = call.number(0);
       return SketchValue();
-    case DISPLAY_SET_TEXT_COLOR:
+    case BoardFunction::DisplaySetTextColor:
       textCursor_.on = litColour(call, 0);
       return SketchValue();
-    case DISPLAY_PRINT:
+    case BoardFunction::DisplayPrint:
       emitOledText(oledDraft_, textCursor_, call.text(0), OledTextEnd::Print);
       return SketchValue();
-    case DISPLAY_PRINTLN: {
-      std::string text = call.arg(0).type() == SketchValueType::unset ? std::string() : call.text(0);
+    case BoardFunction::DisplayPrintln: {
+      std::string text = call.arg(0).type() == SketchValueType::Unset ? std::string() : call.text(0);
       emitOledText(oledDraft_, textCursor_, std::move(text), OledTextEnd::Println);
       return SketchValue();
     }
-    case DISPLAY_DRAW_PIXEL:
+    case BoardFunction::DisplayDrawPixel:
       setOledPixel(oledDraft_, call.number(0), call.number(1), litColour(call, 2));
       return SketchValue();
-    case DISPLAY_DRAW_LINE:
+    case BoardFunction::DisplayDrawLine:
       drawOledLine(oledDraft_, call.number(0), call.number(1), call.number(2), call.number(3), litColour(call, 4));
       return SketchValue();
-    case DISPLAY_DRAW_RECT:
+    case BoardFunction::DisplayDrawRect:
       drawOledRect(oledDraft_, call.number(0), call.number(1), call.number(2), call.number(3), litColour(call, 4));
       return SketchValue();
-    case DISPLAY_FILL_RECT:
+    case BoardFunction::DisplayFillRect:
       fillOledRect(oledDraft_, call.number(0), call.number(1), call.number(2), call.number(3), litColour(call, 4));
       return SketchValue();
-    case DISPLAY_DRAW_CIRCLE:
+    case BoardFunction::DisplayDrawCircle:
       drawOledCircle(oledDraft_, call.number(0), call.number(1), call.number(2), litColour(call, 3));
       return SketchValue();
-    case DISPLAY_FILL_SCREEN:
+    case BoardFunction::DisplayFillScreen:
       fillOledRect(oledDraft_, 0, 0, OLED_WIDTH, OLED_HEIGHT, litColour(call, 0));
       return SketchValue();
     default:
@@ -151,35 +149,40 @@ Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& cal
   }
 }
 
-void Esp32Runtime::log(const std::string& line) {
-  serialLog_.push_back(line);
+void Esp32Runtime::log(const std::string& line) { appendSerialLog(boundedSerialLine(line)); }
+
+void Esp32Runtime::appendSerialLog(std::string line) {
+  serialLog_.push_back(std::move(line));
   while (serialLog_.size() > SERIAL_LOG_MAX_LINES) serialLog_.pop_front();
 }
 
 void Esp32Runtime::resetExecutionState() {
   startMs_.reset();
-  setupGen_.reset();
-  loopGen_.reset();
+  setupActivation_.reset();
+  loopActivation_.reset();
   wakeAtMs_.reset();
   runtimeError_.reset();
+  runtimeErrorLine_ = 0;
   setupDone_ = false;
   pinDriveVolts_.clear();
 }
 
 void Esp32Runtime::compile() {
   // The old sketch's activations go before the sketch they run in.
-  factory_.reset();
-  auto compiled = compileSketch(code_, *this);
+  sketch_.reset();
+  SketchResult<CompiledSketch> compiled = compileSketch(code_, *this);
   if (compiled) {
-    factory_ = std::move(*compiled);
+    sketch_ = std::move(compiled.value());
     compileError_.reset();
+    compileErrorLine_ = 0;
   } else {
-    compileError_ = compiled.error();
+    compileError_ = compiled.error().message;
+    compileErrorLine_ = compiled.error().line;
   }
 }
 
 void Esp32Runtime::setCode(const std::string& code) {
-  if (code == code_ && factory_) return;
+  if (code == code_ && sketch_) return;
   code_ = code;
   resetExecutionState();
   compile();
@@ -190,39 +193,46 @@ void Esp32Runtime::resumeOnce(std::optional<SketchActivation>& activation, bool&
   const SketchRunResult r = activation->resume(guard_);
   finished = false;
   switch (r.status) {
-    case SketchRunStatus::finished:
+    case SketchRunStatus::Finished:
       finished = true;
       break;
-    case SketchRunStatus::suspended:
+    case SketchRunStatus::Suspended:
       // A delay that is not a number wakes at the next step.
       if (!std::isnan(r.delayMs)) wakeAtMs_ = nowMs + std::max(0.0, r.delayMs);
       break;
-    case SketchRunStatus::failed:
+    case SketchRunStatus::Failed:
       runtimeError_ = r.message;
+      runtimeErrorLine_ = r.line;
       break;
   }
+}
+
+std::optional<int> Esp32Runtime::errorLine() const {
+  const int line = runtimeError_ ? runtimeErrorLine_ : compileError_ ? compileErrorLine_ : 0;
+  if (line <= 0) return std::nullopt;
+  return line;
 }
 
 Esp32StepResult Esp32Runtime::tick(double nowMs, PinValues inputVolts, PinValues pulseMicros) {
   pinInputVolts_ = std::move(inputVolts);
   pulseInputs_ = std::move(pulseMicros);
   if (!startMs_) startMs_ = nowMs;
-  millisOverride_ = nowMs - *startMs_;
+  elapsedMs_ = nowMs - *startMs_;
 
-  if (factory_ && !runtimeError_ && !(wakeAtMs_ && nowMs < *wakeAtMs_)) {
+  if (sketch_ && !runtimeError_ && !(wakeAtMs_ && nowMs < *wakeAtMs_)) {
     wakeAtMs_.reset();
     bool finished = false;
     if (!setupDone_) {
-      if (!setupGen_) setupGen_.emplace(factory_->setup.start());
-      resumeOnce(setupGen_, finished, nowMs);
+      if (!setupActivation_) setupActivation_.emplace(sketch_->setup.start());
+      resumeOnce(setupActivation_, finished, nowMs);
       if (finished) {
         setupDone_ = true;
-        setupGen_.reset();
+        setupActivation_.reset();
       }
     } else {
-      if (!loopGen_) loopGen_.emplace(factory_->loop.start());
-      resumeOnce(loopGen_, finished, nowMs);
-      if (finished) loopGen_.reset();
+      if (!loopActivation_) loopActivation_.emplace(sketch_->loop.start());
+      resumeOnce(loopActivation_, finished, nowMs);
+      if (finished) loopActivation_.reset();
     }
   }
 
@@ -231,6 +241,7 @@ Esp32StepResult Esp32Runtime::tick(double nowMs, PinValues inputVolts, PinValues
   result.serialLog.assign(std::make_move_iterator(serialLog_.begin()), std::make_move_iterator(serialLog_.end()));
   serialLog_.clear();
   result.error = runtimeError_ ? runtimeError_ : compileError_;
+  result.errorLine = errorLine();
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/oled_framebuffer.h"
+#include "runtime/serial_line.h"
 #include "runtime/sketch_compiler.h"
 #include "runtime/sketch_environment.h"
 
@@ -26,6 +27,7 @@ struct Esp32StepResult {
   PinValues pinDriveVolts;
   std::vector<std::string> serialLog;
   std::optional<std::string> error;
+  std::optional<int> errorLine;  // the sketch line of the error, when it is known
 };
 
 // One board. It is the environment its sketch calls into, so it stays where
@@ -51,31 +53,38 @@ class Esp32Runtime final : public SketchEnvironment {
   void log(const std::string& line) override;
 
   const std::string& code() const { return code_; }
-  bool compiled() const { return factory_.has_value(); }
+  bool compiled() const { return sketch_.has_value(); }
   const std::optional<std::string>& compileError() const { return compileError_; }
+  // The sketch line of the current error: the line of a runtime error, else
+  // that of the compile error ("Line N: ..." gives N); none when there is no
+  // error or its line is not known.
+  std::optional<int> errorLine() const;
 
  private:
   void compile();
+  void appendSerialLog(std::string line);
   void resumeOnce(std::optional<SketchActivation>& activation, bool& finished, double nowMs);
   static std::string pinLabel(SketchCall& call, int index);
   static std::optional<double> find(const PinValues& values, std::string_view label);
   void drive(const std::string& label, double volts);
 
   std::string code_;
-  std::optional<CompiledSketch> factory_;
+  std::optional<CompiledSketch> sketch_;
   std::optional<std::string> compileError_;
+  int compileErrorLine_ = 0;
   std::optional<std::string> runtimeError_;
+  int runtimeErrorLine_ = 0;
   std::optional<double> startMs_;
-  double millisOverride_ = 0;
-  std::optional<SketchActivation> setupGen_;
+  double elapsedMs_ = 0;
+  std::optional<SketchActivation> setupActivation_;
   bool setupDone_ = false;
-  std::optional<SketchActivation> loopGen_;
+  std::optional<SketchActivation> loopActivation_;
   std::optional<double> wakeAtMs_;
   PinValues pinDriveVolts_;
   PinValues pinInputVolts_;
   PinValues pulseInputs_;
   std::deque<std::string> serialLog_;
-  std::string serialLineBuffer_;
+  SerialLineBuilder serialLine_;
   OledFramebuffer oledDraft_;
   OledFramebufferPtr oledCommitted_;
   OledTextCursor textCursor_;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "runtime/utf8_text.h"
+
 namespace vw {
 
 namespace {
@@ -80,6 +82,7 @@ OledFramebuffer createOledFramebuffer() { return OledFramebuffer{}; }
 void clearOledFramebuffer(OledFramebuffer& fb) {
   fb.pixels.fill(0);
   fb.textCommands.clear();
+  fb.textBytes = 0;
 }
 
 OledFramebuffer cloneOledFramebuffer(const OledFramebuffer& fb) { return fb; }
@@ -180,8 +183,13 @@ size_t oledTextLength(const std::string& text) {
 
 void emitOledText(OledFramebuffer& fb, OledTextCursor& cursor, std::string text, OledTextEnd end) {
   const size_t length = oledTextLength(text);
+  if (text.size() > OLED_MAX_TEXT_BYTES) text.resize(utf8PrefixLength(text, OLED_MAX_TEXT_BYTES));
+  fb.textBytes += text.size();
   fb.textCommands.push_back({cursor.x, cursor.y, std::move(text), cursor.size, cursor.on});
-  while (fb.textCommands.size() > OLED_MAX_TEXT_COMMANDS) fb.textCommands.pop_front();
+  while (fb.textCommands.size() > OLED_MAX_TEXT_COMMANDS || fb.textBytes > OLED_MAX_TEXT_BYTES) {
+    fb.textBytes -= fb.textCommands.front().text.size();
+    fb.textCommands.pop_front();
+  }
   if (end == OledTextEnd::Print) {
     cursor.x += 6 * static_cast<double>(length) * cursor.size;
   } else {

@@ -15,6 +15,10 @@ inline constexpr int OLED_HEIGHT = 64;
 // dropped, so a sketch that prints on every pass without clearing cannot grow
 // memory for ever.
 inline constexpr size_t OLED_MAX_TEXT_COMMANDS = 4096;
+// The same for the bytes of text a draft keeps: the oldest commands go first,
+// and one text longer than this keeps only its start. The panel shows a few
+// hundred characters at most, so nothing visible is lost.
+inline constexpr size_t OLED_MAX_TEXT_BYTES = size_t{64} << 10;
 
 struct OledTextCommand {
   double x = 0;
@@ -29,6 +33,7 @@ struct OledFramebuffer {
   // Row by row: the pixel at column x, row y is at 128 * y + x; 0 dark, 1 lit.
   std::array<std::uint8_t, OLED_WIDTH * OLED_HEIGHT> pixels{};
   std::deque<OledTextCommand> textCommands;
+  size_t textBytes = 0;  // the sum of the texts' sizes
   bool operator==(const OledFramebuffer&) const = default;
 
   int litPixels() const;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -13,19 +15,37 @@ struct SketchStmt;
 using SketchExprPtr = std::unique_ptr<SketchExpr>;
 using SketchStmtPtr = std::unique_ptr<SketchStmt>;
 
+// The operators of expressions.
+enum class SketchOperator {
+  // Binary
+  Add, Subtract, Multiply, Divide, Remainder,
+  BitAnd, BitOr, BitXor, ShiftLeft, ShiftRight,
+  Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual,
+  // Logical
+  And, Or,
+  // Unary
+  Not, Negate, Plus, AddressOf, Increment, Decrement,
+  // Assignment: "=" (a compound assignment holds its arithmetic operator)
+  Assign,
+};
+
+// The operator as it is written ("+", "<=", "&&", "++", "=").
+std::string_view sketchOperatorText(SketchOperator op);
+
 // Expressions. The order of the variant follows SketchExprKind.
 struct NumExpr { double value = 0; };
 struct StrExpr { std::string value; };
 struct IdentExpr { std::string name; };
 struct MemberExpr { SketchExprPtr object; std::string property; };
 struct CallExpr { SketchExprPtr callee; std::vector<SketchExprPtr> args; };
-struct UnaryExpr { std::string op; bool prefix = true; SketchExprPtr argument; };   // ! - + & ++ --
-struct BinaryExpr { std::string op; SketchExprPtr left; SketchExprPtr right; };     // all but && ||
-struct LogicalExpr { std::string op; SketchExprPtr left; SketchExprPtr right; };    // && ||
-struct AssignExpr { std::string op; SketchExprPtr target; SketchExprPtr value; };   // = += -= *= /= %=
+struct UnaryExpr { SketchOperator op; bool prefix = true; SketchExprPtr argument; };  // ! - + & ++ --
+struct BinaryExpr { SketchOperator op; SketchExprPtr left; SketchExprPtr right; };    // all but && ||
+struct LogicalExpr { SketchOperator op; SketchExprPtr left; SketchExprPtr right; };   // && ||
+// op is Assign for "=", else the arithmetic operator of "+=", "-=", "*=", "/=" or "%=".
+struct AssignExpr { SketchOperator op; SketchExprPtr target; SketchExprPtr value; };
 struct ConditionalExpr { SketchExprPtr test; SketchExprPtr consequent; SketchExprPtr alternate; };
 
-enum class SketchExprKind { num, str, ident, member, call, unary, binary, logical, assign, conditional };
+enum class SketchExprKind { Number, Text, Identifier, Member, Call, Unary, Binary, Logical, Assign, Conditional };
 
 struct SketchExpr {
   std::variant<NumExpr, StrExpr, IdentExpr, MemberExpr, CallExpr, UnaryExpr, BinaryExpr, LogicalExpr, AssignExpr,
@@ -50,7 +70,7 @@ struct ForStmt { SketchStmtPtr init; SketchExprPtr test; SketchExprPtr update; S
 struct ReturnStmt { SketchExprPtr argument; };
 struct ExprStmt { SketchExprPtr expr; };
 
-enum class SketchStmtKind { varDecl, objectDecl, block, if_, while_, for_, return_, exprStmt };
+enum class SketchStmtKind { VarDecl, ObjectDecl, Block, If, While, For, Return, Expression };
 
 struct SketchStmt {
   std::variant<VarDeclStmt, ObjectDeclStmt, BlockStmt, IfStmt, WhileStmt, ForStmt, ReturnStmt, ExprStmt> node;
@@ -70,9 +90,17 @@ struct SketchFunction {
   int col = 0;
 };
 
+// A word of the language that parses but cannot run ("break", "continue").
+struct SketchUnsupportedWord {
+  std::string word;
+  int line = 0;
+  int col = 0;
+};
+
 struct SketchProgram {
   std::vector<SketchFunction> functions;  // in source order
-  std::vector<SketchStmtPtr> topLevel;    // varDecl and objectDecl statements, in source order
+  std::vector<SketchStmtPtr> topLevel;    // VarDecl and ObjectDecl statements, in source order
+  std::optional<SketchUnsupportedWord> unsupportedWord;  // the first one in the text
 };
 
 }  // namespace vw

@@ -8,11 +8,11 @@ namespace {
 
 std::string constantText(const SketchValue& value) {
   switch (value.type()) {
-    case SketchValueType::number: return formatNumber(value.asNumber());
-    case SketchValueType::text: return "\"" + std::string(value.textView()) + "\"";
-    case SketchValueType::object: return value.asObject()->name;
-    case SketchValueType::native: return "native " + std::to_string(value.asIndex());
-    case SketchValueType::boolean: return value.asBoolean() ? "true" : "false";
+    case SketchValueType::Number: return formatNumber(value.asNumber());
+    case SketchValueType::Text: return "\"" + std::string(value.textView()) + "\"";
+    case SketchValueType::Object: return value.asObject()->name;
+    case SketchValueType::Native: return "native " + std::to_string(value.asIndex());
+    case SketchValueType::Boolean: return value.asBoolean() ? "true" : "false";
     default: return "";
   }
 }
@@ -25,36 +25,36 @@ std::string disassembleFunction(const SketchMachine& machine, int function) {
                     std::to_string(fn.slotCount) + ", stack " + std::to_string(fn.maxStack) + ")\n";
   size_t ip = 0;
   while (ip < fn.code.size()) {
-    const auto op = static_cast<OpCode>(fn.code[ip]);
-    const int index = static_cast<int>(op);
-    if (index < 0 || index >= OPCODE_COUNT) {
+    const auto index = fn.code[ip];
+    if (index >= static_cast<std::uint32_t>(OPCODE_COUNT)) {
       out += "  " + std::to_string(ip) + " ???\n";
       break;
     }
-    out += "  " + std::to_string(ip) + " " + OPCODE_NAMES[index];
-    const int operands = OPCODE_OPERANDS[index];
-    for (int k = 1; k <= operands && ip + static_cast<size_t>(k) < fn.code.size(); ++k) {
-      out += " " + std::to_string(fn.code[ip + static_cast<size_t>(k)]);
+    const OpcodeInfo& info = OPCODES[index];
+    out += "  " + std::to_string(ip) + " " + info.name;
+    std::string notes;
+    for (int k = 0; k < info.operandCount && ip + 1 + static_cast<size_t>(k) < fn.code.size(); ++k) {
+      const std::uint32_t operand = fn.code[ip + 1 + static_cast<size_t>(k)];
+      out += " " + std::to_string(operand);
+      std::string note;
+      switch (info.operands[k]) {
+        case OperandKind::Constant:
+          if (operand < machine.constants.size()) note = constantText(machine.constants[operand]);
+          break;
+        case OperandKind::Global:
+          if (operand < machine.globalNames.size()) note = machine.globalNames[operand];
+          break;
+        case OperandKind::Member:
+          if (operand < machine.memberNames.size()) note = machine.memberNames[operand];
+          break;
+        default: break;
+      }
+      if (note.empty()) continue;
+      notes += notes.empty() ? " ; " : ", ";
+      notes += note;
     }
-    std::string note;
-    switch (op) {
-      case OpCode::CONST:
-      case OpCode::ADD_CONST:
-      case OpCode::NEW_STUB:
-      case OpCode::FAIL: note = constantText(machine.constants[fn.code[ip + 1]]); break;
-      case OpCode::CALL: note = constantText(machine.constants[fn.code[ip + 2]]); break;
-      case OpCode::GET_GLOBAL:
-      case OpCode::SET_GLOBAL:
-      case OpCode::DEFINE_GLOBAL:
-      case OpCode::INC_GLOBAL: note = machine.globalNames[fn.code[ip + 1]]; break;
-      case OpCode::GET_MEMBER:
-      case OpCode::SET_MEMBER:
-      case OpCode::INC_MEMBER: note = machine.memberNames[fn.code[ip + 1]]; break;
-      default: break;
-    }
-    if (!note.empty()) out += " ; " + note;
-    out += "\n";
-    ip += 1 + static_cast<size_t>(operands);
+    out += notes + "\n";
+    ip += 1 + static_cast<size_t>(info.operandCount);
   }
   return out;
 }

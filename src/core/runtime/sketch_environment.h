@@ -15,40 +15,40 @@ class SketchMachine;
 
 // One predefined name of a board.
 struct SketchPredefined {
-  enum class Kind { number, text, function, object };
+  enum class Kind { Number, Text, Function, Object };
 
   std::string name;
-  Kind kind = Kind::number;
-  double number = 0;        // Kind::number
-  std::string text;         // Kind::text
-  int functionId = 0;       // Kind::function: passed back to SketchEnvironment::callFunction (ids >= 0)
-  std::vector<std::pair<std::string, int>> members;  // Kind::object: member name and function id
+  Kind kind = Kind::Number;
+  double number = 0;        // Kind::Number
+  std::string text;         // Kind::Text
+  int functionId = 0;       // Kind::Function: passed back to SketchEnvironment::callFunction (ids >= 0)
+  std::vector<std::pair<std::string, int>> members;  // Kind::Object: member name and function id
 
   static SketchPredefined constant(std::string name, double value) {
     SketchPredefined p;
     p.name = std::move(name);
-    p.kind = Kind::number;
+    p.kind = Kind::Number;
     p.number = value;
     return p;
   }
   static SketchPredefined constant(std::string name, std::string value) {
     SketchPredefined p;
     p.name = std::move(name);
-    p.kind = Kind::text;
+    p.kind = Kind::Text;
     p.text = std::move(value);
     return p;
   }
   static SketchPredefined function(std::string name, int id) {
     SketchPredefined p;
     p.name = std::move(name);
-    p.kind = Kind::function;
+    p.kind = Kind::Function;
     p.functionId = id;
     return p;
   }
   static SketchPredefined object(std::string name, std::vector<std::pair<std::string, int>> members) {
     SketchPredefined p;
     p.name = std::move(name);
-    p.kind = Kind::object;
+    p.kind = Kind::Object;
     p.members = std::move(members);
     return p;
   }

@@ -100,17 +100,17 @@ SketchResult<std::vector<SketchToken>> tokenizeSketch(std::string_view text) {
     if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(text[i + 1]))) {
       size_t end = scanNumberBody(text, i);
       while (end < n && isSuffix(text[end])) ++end;
-      token.type = SketchTokenType::num;
+      token.type = SketchTokenType::Number;
       token.value = std::string(text.substr(i, end - i));
       advance(end);
     } else if (isIdentStart(c)) {
       size_t end = i + 1;
       while (end < n && isIdentChar(text[end])) ++end;
-      token.type = SketchTokenType::ident;
+      token.type = SketchTokenType::Identifier;
       token.value = std::string(text.substr(i, end - i));
       advance(end);
     } else if (c == '"' || c == '\'') {
-      token.type = SketchTokenType::str;
+      token.type = SketchTokenType::Text;
       size_t k = i + 1;
       while (k < n && text[k] != c) {
         if (text[k] == '\\') {
@@ -136,7 +136,7 @@ SketchResult<std::vector<SketchToken>> tokenizeSketch(std::string_view text) {
         while (end < n && isContinuationByte(text[end])) ++end;
         return makeSketchError(line, col, "unexpected character '" + std::string(text.substr(i, end - i)) + "'");
       }
-      token.type = SketchTokenType::punct;
+      token.type = SketchTokenType::Punctuator;
       token.value = std::string(text.substr(i, length));
       advance(i + length);
     }

@@ -9,10 +9,10 @@
 
 namespace vw {
 
-enum class SketchTokenType { num, str, ident, punct, eof };
+enum class SketchTokenType { Number, Text, Identifier, Punctuator, End };
 
 struct SketchToken {
-  SketchTokenType type = SketchTokenType::eof;
+  SketchTokenType type = SketchTokenType::End;
   std::string value;  // the token's text; a string's content without quotes and backslashes
   int line = 1;
   int col = 1;

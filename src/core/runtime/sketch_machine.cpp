@@ -1,9 +1,18 @@
 // The state a compiled sketch's routines share: bytecode, constants, globals, predefined objects, notices and limits.
 #include "runtime/sketch_machine.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "model/number_text.h"
 
 namespace vw {
+
+int SketchFunctionCode::lineAt(std::uint32_t offset) const {
+  const auto after = std::upper_bound(lines.begin(), lines.end(), offset,
+                                      [](std::uint32_t at, const SketchLineStart& start) { return at < start.offset; });
+  return after == lines.begin() ? 0 : std::prev(after)->line;
+}
 
 int SketchMachine::memberIndex(std::string_view name) {
   for (size_t i = 0; i < memberNames.size(); ++i) {
@@ -27,26 +36,26 @@ void SketchMachine::noteHelperDelay() {
 
 void SketchMachine::appendText(std::string& out, const SketchValue& value) {
   switch (value.type()) {
-    case SketchValueType::number: out += formatNumber(value.asNumber()); break;
-    case SketchValueType::boolean: out += value.asBoolean() ? "true" : "false"; break;
-    case SketchValueType::null: out += "null"; break;
-    case SketchValueType::text: out += value.textView(); break;
-    case SketchValueType::stub:
+    case SketchValueType::Number: out += formatNumber(value.asNumber()); break;
+    case SketchValueType::Boolean: out += value.asBoolean() ? "true" : "false"; break;
+    case SketchValueType::Null: out += "null"; break;
+    case SketchValueType::Text: out += value.textView(); break;
+    case SketchValueType::Stub:
       noteStubCall(*value.asStub());
       out += "undefined";
       break;
-    case SketchValueType::function:
+    case SketchValueType::Function:
       out += "[function " + functions[static_cast<size_t>(value.asIndex())].name + "]";
       break;
-    case SketchValueType::native: {
+    case SketchValueType::Native: {
       const int id = value.asIndex();
       const auto it = nativeNames.find(id);
       out += "[function " + (it == nativeNames.end() ? std::string("native") : it->second) + "]";
       break;
     }
-    case SketchValueType::object: out += "[object " + value.asObject()->name + "]"; break;
-    case SketchValueType::unset:
-    case SketchValueType::hole: out += "undefined"; break;
+    case SketchValueType::Object: out += "[object " + value.asObject()->name + "]"; break;
+    case SketchValueType::Unset:
+    case SketchValueType::Hole: out += "undefined"; break;
   }
 }
 

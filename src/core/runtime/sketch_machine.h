@@ -17,29 +17,53 @@
 namespace vw {
 
 enum class OpCode : std::uint32_t {
-#define OP(name, operands, doc) name,
+#define OP(name, a, b, c, pops, pushes, doc) name,
 #include "runtime/opcodes.def"
 #undef OP
 };
 
-inline constexpr int OPCODE_OPERANDS[] = {
-#define OP(name, operands, doc) operands,
+// What an operand word of an instruction holds (see opcodes.def).
+enum class OperandKind : std::uint8_t { None, Constant, Local, Global, Member, Target, Count, Mode, Divisor };
+
+struct OpcodeInfo {
+  const char* name;
+  OperandKind operands[3];
+  int operandCount;
+  int pops;    // besides a Count operand's values
+  int pushes;  // one fewer with a Mode operand holding INC_DISCARD
+};
+
+inline constexpr OpcodeInfo OPCODES[] = {
+#define OP(name, a, b, c, pops, pushes, doc)                                                          \
+  {#name,                                                                                            \
+   {OperandKind::a, OperandKind::b, OperandKind::c},                                                 \
+   (OperandKind::a != OperandKind::None) + (OperandKind::b != OperandKind::None) +                   \
+       (OperandKind::c != OperandKind::None),                                                        \
+   pops,                                                                                             \
+   pushes},
 #include "runtime/opcodes.def"
 #undef OP
 };
 
-inline constexpr const char* OPCODE_NAMES[] = {
-#define OP(name, operands, doc) #name,
-#include "runtime/opcodes.def"
-#undef OP
-};
+inline constexpr int OPCODE_COUNT = sizeof(OPCODES) / sizeof(OPCODES[0]);
 
-inline constexpr int OPCODE_COUNT = sizeof(OPCODE_OPERANDS) / sizeof(OPCODE_OPERANDS[0]);
+inline constexpr const OpcodeInfo& opcodeInfo(OpCode op) { return OPCODES[static_cast<std::size_t>(op)]; }
 
-// Bits of the mode operand of INC_LOCAL, INC_GLOBAL and INC_MEMBER.
+// Bits of the Mode operand of IncLocal, IncGlobal and IncMember.
 inline constexpr std::uint32_t INC_DECREMENT = 1;
 inline constexpr std::uint32_t INC_POSTFIX = 2;
-inline constexpr std::uint32_t INC_DISCARD = 4;  // INC_LOCAL only: push nothing
+inline constexpr std::uint32_t INC_DISCARD = 4;  // IncLocal only: push nothing
+
+// The change in stack depth an instruction makes on the path to the next one.
+inline constexpr int stackEffect(OpCode op, const std::uint32_t* operands) {
+  const OpcodeInfo& info = opcodeInfo(op);
+  int effect = info.pushes - info.pops;
+  for (int k = 0; k < info.operandCount; ++k) {
+    if (info.operands[k] == OperandKind::Count) effect -= static_cast<int>(operands[k]);
+    if (info.operands[k] == OperandKind::Mode && (operands[k] & INC_DISCARD)) effect -= 1;
+  }
+  return effect;
+}
 
 // Ids of the language's own delay functions (environment ids are >= 0).
 inline constexpr int BUILTIN_DELAY = -1;
@@ -65,6 +89,13 @@ struct SketchObject {
   std::vector<std::pair<int, SketchValue>> members;  // member name index, value
 };
 
+// Where the code of a source line starts: the line of an instruction is the
+// line of the last entry at or before it.
+struct SketchLineStart {
+  std::uint32_t offset;
+  int line;
+};
+
 struct SketchFunctionCode {
   std::string name;
   int paramCount = 0;
@@ -72,6 +103,10 @@ struct SketchFunctionCode {
   int maxStack = 0;        // operand values above the slots
   bool isRoutine = false;  // setup or loop: a call from sketch code runs nothing
   std::vector<std::uint32_t> code;
+  std::vector<SketchLineStart> lines;  // by offset
+
+  // The source line of the instruction that holds word offset (0: unknown).
+  int lineAt(std::uint32_t offset) const;
 };
 
 class SketchMachine {

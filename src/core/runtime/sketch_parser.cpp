@@ -15,53 +15,68 @@ constexpr std::string_view KNOWN_TYPE_WORDS[] = {"void", "int",  "long", "short"
 bool isModifierWord(std::string_view word) { return word == "unsigned" || word == "const"; }
 
 bool isPunct(const SketchToken& token, std::string_view text) {
-  return token.type == SketchTokenType::punct && token.value == text;
+  return token.type == SketchTokenType::Punctuator && token.value == text;
 }
 
-bool isAssignmentOperator(const SketchToken& token) {
-  if (token.type != SketchTokenType::punct) return false;
-  const std::string& v = token.value;
-  return v == "=" || v == "+=" || v == "-=" || v == "*=" || v == "/=" || v == "%=";
+struct OperatorSpelling {
+  std::string_view text;
+  SketchOperator op;
+  int level = -1;  // binary operators only
+};
+
+// By level, from 0 (||) to 9 (* / %): a higher level binds tighter.
+constexpr OperatorSpelling BINARY_OPERATORS[] = {
+    {"||", SketchOperator::Or, 0},         {"&&", SketchOperator::And, 1},
+    {"|", SketchOperator::BitOr, 2},       {"^", SketchOperator::BitXor, 3},
+    {"&", SketchOperator::BitAnd, 4},      {"==", SketchOperator::Equal, 5},
+    {"!=", SketchOperator::NotEqual, 5},   {"<", SketchOperator::Less, 6},
+    {"<=", SketchOperator::LessEqual, 6},  {">", SketchOperator::Greater, 6},
+    {">=", SketchOperator::GreaterEqual, 6}, {"<<", SketchOperator::ShiftLeft, 7},
+    {">>", SketchOperator::ShiftRight, 7}, {"+", SketchOperator::Add, 8},
+    {"-", SketchOperator::Subtract, 8},    {"*", SketchOperator::Multiply, 9},
+    {"/", SketchOperator::Divide, 9},      {"%", SketchOperator::Remainder, 9},
+};
+
+constexpr OperatorSpelling PREFIX_OPERATORS[] = {
+    {"!", SketchOperator::Not},        {"-", SketchOperator::Negate},        {"+", SketchOperator::Plus},
+    {"&", SketchOperator::AddressOf},  {"++", SketchOperator::Increment},    {"--", SketchOperator::Decrement},
+};
+
+constexpr OperatorSpelling ASSIGNMENT_OPERATORS[] = {
+    {"=", SketchOperator::Assign},     {"+=", SketchOperator::Add},          {"-=", SketchOperator::Subtract},
+    {"*=", SketchOperator::Multiply},  {"/=", SketchOperator::Divide},       {"%=", SketchOperator::Remainder},
+};
+
+template <std::size_t N>
+std::optional<SketchOperator> findOperator(const OperatorSpelling (&spellings)[N], const SketchToken& token) {
+  if (token.type != SketchTokenType::Punctuator) return std::nullopt;
+  for (const OperatorSpelling& spelling : spellings) {
+    if (spelling.text == token.value) return spelling.op;
+  }
+  return std::nullopt;
 }
 
-bool isPrefixOperator(const SketchToken& token) {
-  if (token.type != SketchTokenType::punct) return false;
-  const std::string& v = token.value;
-  return v == "!" || v == "-" || v == "+" || v == "&" || v == "++" || v == "--";
+bool isAssignmentOperator(const SketchToken& token) { return findOperator(ASSIGNMENT_OPERATORS, token).has_value(); }
+
+bool isPrefixOperator(const SketchToken& token) { return findOperator(PREFIX_OPERATORS, token).has_value(); }
+
+bool isUnsupportedWord(const SketchToken& token) {
+  return token.type == SketchTokenType::Identifier && (token.value == "break" || token.value == "continue");
 }
 
 constexpr int LOGICAL_AND_LEVEL = 1;
 
-// The binary operator level of a token (0 for ||, 1 for && ... 9 for * / %), or -1.
+// The binary operator level of a token, or -1.
 int binaryLevel(const SketchToken& token) {
-  if (token.type != SketchTokenType::punct) return -1;
-  const std::string& v = token.value;
-  const char c = v[0];
-  if (v.size() == 1) {
-    switch (c) {
-      case '|': return 2;
-      case '^': return 3;
-      case '&': return 4;
-      case '<':
-      case '>': return 6;
-      case '+':
-      case '-': return 8;
-      case '*':
-      case '/':
-      case '%': return 9;
-      default: return -1;
-    }
+  if (token.type != SketchTokenType::Punctuator) return -1;
+  for (const OperatorSpelling& spelling : BINARY_OPERATORS) {
+    if (spelling.text == token.value) return spelling.level;
   }
-  if (v == "||") return 0;
-  if (v == "&&") return 1;
-  if (v == "==" || v == "!=") return 5;
-  if (v == "<=" || v == ">=") return 6;
-  if (v == "<<" || v == ">>") return 7;
   return -1;
 }
 
 std::string foundText(const SketchToken& token) {
-  return token.type == SketchTokenType::eof ? "<end of input>" : token.value;
+  return token.type == SketchTokenType::End ? "<end of input>" : token.value;
 }
 
 template <class Node>
@@ -80,7 +95,7 @@ bool isKnownTypeWord(std::string_view word) {
 }
 
 SketchParser::SketchParser(std::vector<SketchToken> tokens) : tokens(std::move(tokens)) {
-  if (this->tokens.empty() || this->tokens.back().type != SketchTokenType::eof) {
+  if (this->tokens.empty() || this->tokens.back().type != SketchTokenType::End) {
     SketchToken eof;
     if (!this->tokens.empty()) {
       eof.line = this->tokens.back().line;
@@ -106,13 +121,24 @@ const SketchToken& SketchParser::peek(int offset) const {
 
 bool SketchParser::at(std::string_view text) const {
   const SketchToken& token = peek();
-  return (token.type == SketchTokenType::punct || token.type == SketchTokenType::ident) && token.value == text;
+  return (token.type == SketchTokenType::Punctuator || token.type == SketchTokenType::Identifier) && token.value == text;
 }
 
 const SketchToken& SketchParser::next() {
   const SketchToken& token = tokens[pos];
-  if (token.type != SketchTokenType::eof) ++pos;
+  if (token.type != SketchTokenType::End) ++pos;
+  noteUnsupported(token);
   return token;
+}
+
+void SketchParser::skipTo(size_t index) {
+  for (; pos < index; ++pos) noteUnsupported(tokens[pos]);
+}
+
+void SketchParser::noteUnsupported(const SketchToken& token) {
+  if (!unsupportedWord_ && isUnsupportedWord(token)) {
+    unsupportedWord_ = SketchUnsupportedWord{token.value, token.line, token.col};
+  }
 }
 
 const SketchToken& SketchParser::expect(std::string_view text) {
@@ -159,8 +185,9 @@ SketchResult<SketchProgram> SketchParser::parseProgram() noexcept {
   try {
     pos = 0;
     depth_ = 0;
+    unsupportedWord_.reset();
     SketchProgram program;
-    while (peek().type != SketchTokenType::eof) {
+    while (peek().type != SketchTokenType::End) {
       Decl decl = parseTopLevelDecl();
       if (decl.fn) {
         program.functions.push_back(std::move(*decl.fn));
@@ -168,6 +195,7 @@ SketchResult<SketchProgram> SketchParser::parseProgram() noexcept {
         program.topLevel.push_back(std::move(decl.stmt));
       }
     }
+    program.unsupportedWord = std::move(unsupportedWord_);
     return program;
   } catch (const SketchError& error) {
     return error;
@@ -178,12 +206,12 @@ SketchResult<SketchProgram> SketchParser::parseProgram() noexcept {
 
 SketchParser::Decl SketchParser::parseTopLevelDecl() {
   const SketchToken& start = peek();
-  while (peek().type == SketchTokenType::ident && isModifierWord(peek().value)) next();
-  if (peek().type != SketchTokenType::ident) {
+  while (peek().type == SketchTokenType::Identifier && isModifierWord(peek().value)) next();
+  if (peek().type != SketchTokenType::Identifier) {
     error("expected a type or declaration, found '" + peek().value + "'");
   }
   const std::string type = next().value;
-  if (peek().type != SketchTokenType::ident) error("expected a name after '" + type + "'");
+  if (peek().type != SketchTokenType::Identifier) error("expected a name after '" + type + "'");
   const SketchToken& nameToken = next();
   const std::string name = nameToken.value;
 
@@ -197,11 +225,11 @@ SketchParser::Decl SketchParser::parseTopLevelDecl() {
       fn.params = parseParamNames(open, *close);
       fn.line = start.line;
       fn.col = start.col;
-      pos = *close + 1;
+      skipTo(*close + 1);
       fn.body = parseBlock();
       return Decl{std::move(fn), nullptr};
     }
-    pos = *close + 1;
+    skipTo(*close + 1);
     expect(";");
     return Decl{std::nullopt, makeStmt(start, ObjectDeclStmt{type, name})};
   }
@@ -227,7 +255,7 @@ std::vector<std::string> SketchParser::parseParamNames(size_t open, size_t close
     const std::string* name = nullptr;
     for (size_t k = groupStart; k < i; ++k) {
       const SketchToken& token = tokens[k];
-      if (token.type == SketchTokenType::ident && !isKnownTypeWord(token.value) && !isModifierWord(token.value)) {
+      if (token.type == SketchTokenType::Identifier && !isKnownTypeWord(token.value) && !isModifierWord(token.value)) {
         name = &token.value;
       }
     }
@@ -245,7 +273,7 @@ SketchStmtPtr SketchParser::parseBlock() {
   const SketchToken& open = expect("{");
   BlockStmt block;
   while (!at("}")) {
-    if (peek().type == SketchTokenType::eof) error("unterminated block — missing '}'");
+    if (peek().type == SketchTokenType::End) error("unterminated block — missing '}'");
     block.body.push_back(parseStatement());
   }
   next();
@@ -268,8 +296,8 @@ SketchStmtPtr SketchParser::parseStatement() {
 
 bool SketchParser::isDeclarationStart() const {
   int k = 0;
-  while (peek(k).type == SketchTokenType::ident && isModifierWord(peek(k).value)) ++k;
-  return peek(k).type == SketchTokenType::ident && peek(k + 1).type == SketchTokenType::ident;
+  while (peek(k).type == SketchTokenType::Identifier && isModifierWord(peek(k).value)) ++k;
+  return peek(k).type == SketchTokenType::Identifier && peek(k + 1).type == SketchTokenType::Identifier;
 }
 
 SketchStmtPtr SketchParser::parseLocalDecl() {
@@ -344,7 +372,8 @@ SketchExprPtr SketchParser::parseAssignment() {
   SketchExprPtr value = parseAssignment();
   const SketchExpr* t = target.get();
   const SketchExpr* v = value.get();
-  return makeExpr(op, AssignExpr{op.value, std::move(target), std::move(value)}, {t, v});
+  return makeExpr(op, AssignExpr{*findOperator(ASSIGNMENT_OPERATORS, op), std::move(target), std::move(value)},
+                  {t, v});
 }
 
 SketchExprPtr SketchParser::parseConditional() {
@@ -371,10 +400,11 @@ SketchExprPtr SketchParser::parseBinary(int level, SketchExprPtr (SketchParser::
     SketchExprPtr right = (this->*operand)();
     const SketchExpr* l = left.get();
     const SketchExpr* r = right.get();
+    const SketchOperator binary = *findOperator(BINARY_OPERATORS, op);
     if (logical) {
-      left = makeExpr(op, LogicalExpr{op.value, std::move(left), std::move(right)}, {l, r});
+      left = makeExpr(op, LogicalExpr{binary, std::move(left), std::move(right)}, {l, r});
     } else {
-      left = makeExpr(op, BinaryExpr{op.value, std::move(left), std::move(right)}, {l, r});
+      left = makeExpr(op, BinaryExpr{binary, std::move(left), std::move(right)}, {l, r});
     }
   }
 }
@@ -396,7 +426,7 @@ SketchExprPtr SketchParser::parseUnary() {
   const SketchToken& op = next();
   SketchExprPtr argument = parseUnary();
   const SketchExpr* a = argument.get();
-  return makeExpr(op, UnaryExpr{op.value, true, std::move(argument)}, {a});
+  return makeExpr(op, UnaryExpr{*findOperator(PREFIX_OPERATORS, op), true, std::move(argument)}, {a});
 }
 
 SketchExprPtr SketchParser::parsePostfix() {
@@ -406,7 +436,7 @@ SketchExprPtr SketchParser::parsePostfix() {
     if (isPunct(token, ".")) {
       next();
       const SketchToken& property = next();
-      if (property.type != SketchTokenType::ident) error("expected a property name after '.'");
+      if (property.type != SketchTokenType::Identifier) error("expected a property name after '.'");
       const SketchExpr* object = expr.get();
       expr = makeExpr(token, MemberExpr{std::move(expr), property.value}, {object});
     } else if (isPunct(token, "(")) {
@@ -429,7 +459,8 @@ SketchExprPtr SketchParser::parsePostfix() {
     } else if (isPunct(token, "++") || isPunct(token, "--")) {
       next();
       const SketchExpr* argument = expr.get();
-      expr = makeExpr(token, UnaryExpr{token.value, false, std::move(expr)}, {argument});
+      const SketchOperator op = token.value == "++" ? SketchOperator::Increment : SketchOperator::Decrement;
+      expr = makeExpr(token, UnaryExpr{op, false, std::move(expr)}, {argument});
     } else {
       return expr;
     }
@@ -439,13 +470,13 @@ SketchExprPtr SketchParser::parsePostfix() {
 SketchExprPtr SketchParser::parsePrimary() {
   const SketchToken& token = peek();
   switch (token.type) {
-    case SketchTokenType::num:
+    case SketchTokenType::Number:
       next();
       return makeExpr(token, NumExpr{sketchNumberValue(token.value)}, {});
-    case SketchTokenType::str:
+    case SketchTokenType::Text:
       next();
       return makeExpr(token, StrExpr{token.value}, {});
-    case SketchTokenType::ident:
+    case SketchTokenType::Identifier:
       next();
       return makeExpr(token, IdentExpr{token.value}, {});
     default:
@@ -458,6 +489,17 @@ SketchExprPtr SketchParser::parsePrimary() {
     return inner;
   }
   error("unexpected token '" + foundText(token) + "'");
+}
+
+std::string_view sketchOperatorText(SketchOperator op) {
+  if (op == SketchOperator::Assign) return "=";
+  for (const OperatorSpelling& spelling : BINARY_OPERATORS) {
+    if (spelling.op == op) return spelling.text;
+  }
+  for (const OperatorSpelling& spelling : PREFIX_OPERATORS) {
+    if (spelling.op == op) return spelling.text;
+  }
+  return "?";
 }
 
 SketchResult<SketchProgram> parseSketch(std::string_view text) {

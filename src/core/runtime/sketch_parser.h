@@ -35,6 +35,9 @@ class SketchParser {
   const SketchToken& peek(int offset = 0) const;
   bool at(std::string_view text) const;
   const SketchToken& next();
+  // Moves to index, past tokens that are not parsed one by one (arguments of an object declaration).
+  void skipTo(size_t index);
+  void noteUnsupported(const SketchToken& token);
   const SketchToken& expect(std::string_view text);
   [[noreturn]] void error(const std::string& description) const;
   [[noreturn]] void errorAt(const SketchToken& token, const std::string& description) const;
@@ -88,6 +91,7 @@ class SketchParser {
   std::vector<SketchToken> tokens;
   size_t pos = 0;
   int depth_ = 0;
+  std::optional<SketchUnsupportedWord> unsupportedWord_;
 };
 
 // The three stages of the front half in order: preprocess, tokenize, parse.

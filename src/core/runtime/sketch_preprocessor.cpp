@@ -171,6 +171,9 @@ class DefineExpander {
 }  // namespace
 
 SketchResult<std::string> preprocessSketch(std::string_view text) {
+  // Editors may begin a UTF-8 file with a byte-order mark; it is not part of the sketch.
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
   const std::string uncommented = removeComments(text);
 
   // Pass 2: collect and empty the definition lines.

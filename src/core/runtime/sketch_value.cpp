@@ -88,22 +88,22 @@ SketchValue makeSketchStub(SketchHeap& heap, std::string label) {
 
 bool sketchTruthy(const SketchValue& value) {
   switch (value.type()) {
-    case SketchValueType::boolean: return value.asBoolean();
-    case SketchValueType::number: return value.asNumber() != 0 && !std::isnan(value.asNumber());
-    case SketchValueType::text: return value.asText()->size != 0;
-    case SketchValueType::unset:
-    case SketchValueType::null:
-    case SketchValueType::hole: return false;
+    case SketchValueType::Boolean: return value.asBoolean();
+    case SketchValueType::Number: return value.asNumber() != 0 && !std::isnan(value.asNumber());
+    case SketchValueType::Text: return value.asText()->size != 0;
+    case SketchValueType::Unset:
+    case SketchValueType::Null:
+    case SketchValueType::Hole: return false;
     default: return true;
   }
 }
 
 double sketchToNumber(const SketchValue& value) {
   switch (value.type()) {
-    case SketchValueType::number: return value.asNumber();
-    case SketchValueType::boolean: return value.asBoolean() ? 1 : 0;
-    case SketchValueType::null: return 0;
-    case SketchValueType::text: return sketchTextToNumber(value.textView());
+    case SketchValueType::Number: return value.asNumber();
+    case SketchValueType::Boolean: return value.asBoolean() ? 1 : 0;
+    case SketchValueType::Null: return 0;
+    case SketchValueType::Text: return sketchTextToNumber(value.textView());
     default: return NOT_A_NUMBER;
   }
 }
@@ -143,22 +143,22 @@ bool sketchLooseEquals(const SketchValue& a, const SketchValue& b) {
   const T tb = b.type();
   if (ta == tb) {
     switch (ta) {
-      case T::number: return a.asNumber() == b.asNumber();
-      case T::boolean: return a.asBoolean() == b.asBoolean();
-      case T::text: return a.asText() == b.asText() || a.textView() == b.textView();
-      case T::unset:
-      case T::null: return true;
-      case T::function:
-      case T::native: return a.asIndex() == b.asIndex();
-      case T::object: return a.asObject() == b.asObject();
-      case T::stub: return a.asStub() == b.asStub();
-      case T::hole: return false;
+      case T::Number: return a.asNumber() == b.asNumber();
+      case T::Boolean: return a.asBoolean() == b.asBoolean();
+      case T::Text: return a.asText() == b.asText() || a.textView() == b.textView();
+      case T::Unset:
+      case T::Null: return true;
+      case T::Function:
+      case T::Native: return a.asIndex() == b.asIndex();
+      case T::Object: return a.asObject() == b.asObject();
+      case T::Stub: return a.asStub() == b.asStub();
+      case T::Hole: return false;
     }
   }
-  const bool aNullish = ta == T::unset || ta == T::null;
-  const bool bNullish = tb == T::unset || tb == T::null;
+  const bool aNullish = ta == T::Unset || ta == T::Null;
+  const bool bNullish = tb == T::Unset || tb == T::Null;
   if (aNullish || bNullish) return aNullish && bNullish;
-  const auto primitive = [](T t) { return t == T::number || t == T::text || t == T::boolean; };
+  const auto primitive = [](T t) { return t == T::Number || t == T::Text || t == T::Boolean; };
   if (primitive(ta) && primitive(tb)) return sketchToNumber(a) == sketchToNumber(b);
   return false;
 }

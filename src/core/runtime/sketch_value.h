@@ -32,23 +32,23 @@ struct SketchStub {
 struct SketchObject;  // a predefined object (Serial, display), owned by the compiled sketch
 
 enum class SketchValueType : std::uint8_t {
-  unset,
-  null,
-  boolean,
-  number,
-  function,  // a sketch function, by index
-  native,    // a predefined function, by id (negative ids are the language's own delay functions)
-  object,    // a predefined object
-  hole,      // a top-level variable whose declaration has not run yet; never seen by sketch code
-  text,      // reference counted from here on
-  stub,
+  Unset,
+  Null,
+  Boolean,
+  Number,
+  Function,  // a sketch function, by index
+  Native,    // a predefined function, by id (negative ids are the language's own delay functions)
+  Object,    // a predefined object
+  Hole,      // a top-level variable whose declaration has not run yet; never seen by sketch code
+  Text,      // reference counted from here on
+  Stub,
 };
 
 class SketchValue {
  public:
   SketchValue() noexcept { u_.number = 0; }
   SketchValue(const SketchValue& other) noexcept : type_(other.type_), u_(other.u_) { retain(); }
-  SketchValue(SketchValue&& other) noexcept : type_(other.type_), u_(other.u_) { other.type_ = SketchValueType::unset; }
+  SketchValue(SketchValue&& other) noexcept : type_(other.type_), u_(other.u_) { other.type_ = SketchValueType::Unset; }
   SketchValue& operator=(const SketchValue& other) noexcept {
     other.retain();
     release();
@@ -61,27 +61,27 @@ class SketchValue {
       release();
       type_ = other.type_;
       u_ = other.u_;
-      other.type_ = SketchValueType::unset;
+      other.type_ = SketchValueType::Unset;
     }
     return *this;
   }
   ~SketchValue() { release(); }
 
-  static SketchValue number(double value) { return SketchValue(SketchValueType::number, Payload{.number = value}); }
-  static SketchValue boolean(bool value) { return SketchValue(SketchValueType::boolean, Payload{.boolean = value}); }
-  static SketchValue null() { return SketchValue(SketchValueType::null, Payload{.number = 0}); }
-  static SketchValue hole() { return SketchValue(SketchValueType::hole, Payload{.number = 0}); }
-  static SketchValue function(int index) { return SketchValue(SketchValueType::function, Payload{.index = index}); }
-  static SketchValue native(int id) { return SketchValue(SketchValueType::native, Payload{.index = id}); }
-  static SketchValue object(SketchObject* object) { return SketchValue(SketchValueType::object, Payload{.object = object}); }
+  static SketchValue number(double value) { return SketchValue(SketchValueType::Number, Payload{.number = value}); }
+  static SketchValue boolean(bool value) { return SketchValue(SketchValueType::Boolean, Payload{.boolean = value}); }
+  static SketchValue null() { return SketchValue(SketchValueType::Null, Payload{.number = 0}); }
+  static SketchValue hole() { return SketchValue(SketchValueType::Hole, Payload{.number = 0}); }
+  static SketchValue function(int index) { return SketchValue(SketchValueType::Function, Payload{.index = index}); }
+  static SketchValue native(int id) { return SketchValue(SketchValueType::Native, Payload{.index = id}); }
+  static SketchValue object(SketchObject* object) { return SketchValue(SketchValueType::Object, Payload{.object = object}); }
   // Adopt a new reference (refs already counts this value).
-  static SketchValue adoptText(SketchText* text) { return SketchValue(SketchValueType::text, Payload{.text = text}); }
-  static SketchValue adoptStub(SketchStub* stub) { return SketchValue(SketchValueType::stub, Payload{.stub = stub}); }
+  static SketchValue adoptText(SketchText* text) { return SketchValue(SketchValueType::Text, Payload{.text = text}); }
+  static SketchValue adoptStub(SketchStub* stub) { return SketchValue(SketchValueType::Stub, Payload{.stub = stub}); }
 
   SketchValueType type() const { return type_; }
-  bool isNumber() const { return type_ == SketchValueType::number; }
-  bool isText() const { return type_ == SketchValueType::text; }
-  bool isCounted() const { return type_ >= SketchValueType::text; }
+  bool isNumber() const { return type_ == SketchValueType::Number; }
+  bool isText() const { return type_ == SketchValueType::Text; }
+  bool isCounted() const { return type_ >= SketchValueType::Text; }
 
   double asNumber() const { return u_.number; }
   bool asBoolean() const { return u_.boolean; }
@@ -94,18 +94,18 @@ class SketchValue {
   // Overwrites with a number; cheap when the value already is one.
   void setNumber(double value) {
     if (isCounted()) release();
-    type_ = SketchValueType::number;
+    type_ = SketchValueType::Number;
     u_.number = value;
   }
   void setBoolean(bool value) {
     if (isCounted()) release();
-    type_ = SketchValueType::boolean;
+    type_ = SketchValueType::Boolean;
     u_.boolean = value;
   }
   // Drops what the value holds and makes it unset.
   void clear() {
     release();
-    type_ = SketchValueType::unset;
+    type_ = SketchValueType::Unset;
   }
 
  private:
@@ -120,20 +120,20 @@ class SketchValue {
   SketchValue(SketchValueType type, Payload payload) : type_(type), u_(payload) {}
 
   void retain() const {
-    if (type_ == SketchValueType::text) ++u_.text->refs;
-    else if (type_ == SketchValueType::stub) ++u_.stub->refs;
+    if (type_ == SketchValueType::Text) ++u_.text->refs;
+    else if (type_ == SketchValueType::Stub) ++u_.stub->refs;
   }
   void release() {
-    if (type_ == SketchValueType::text) {
+    if (type_ == SketchValueType::Text) {
       if (--u_.text->refs == 0) freeText(u_.text);
-    } else if (type_ == SketchValueType::stub) {
+    } else if (type_ == SketchValueType::Stub) {
       if (--u_.stub->refs == 0) freeStub(u_.stub);
     }
   }
   static void freeText(SketchText* text);
   static void freeStub(SketchStub* stub);
 
-  SketchValueType type_ = SketchValueType::unset;
+  SketchValueType type_ = SketchValueType::Unset;
   Payload u_;
 };
 

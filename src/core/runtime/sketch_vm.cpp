@@ -13,8 +13,8 @@ constexpr std::size_t INITIAL_STACK = 64;
 
 bool isTextLike(const SketchValue& v) {
   const SketchValueType t = v.type();
-  return t == SketchValueType::text || t == SketchValueType::stub || t == SketchValueType::function ||
-         t == SketchValueType::native || t == SketchValueType::object;
+  return t == SketchValueType::Text || t == SketchValueType::Stub || t == SketchValueType::Function ||
+         t == SketchValueType::Native || t == SketchValueType::Object;
 }
 
 // a = a + b when either is not a number; b is cleared.
@@ -53,18 +53,18 @@ void compareSlow(OpCode op, SketchValue& a, SketchValue& b) {
   if (a.isText() && b.isText()) {
     const int c = a.textView().compare(b.textView());
     switch (op) {
-      case OpCode::LT: result = c < 0; break;
-      case OpCode::LE: result = c <= 0; break;
-      case OpCode::GT: result = c > 0; break;
+      case OpCode::Lt: result = c < 0; break;
+      case OpCode::Le: result = c <= 0; break;
+      case OpCode::Gt: result = c > 0; break;
       default: result = c >= 0; break;
     }
   } else {
     const double x = sketchToNumber(a);
     const double y = sketchToNumber(b);
     switch (op) {
-      case OpCode::LT: result = x < y; break;
-      case OpCode::LE: result = x <= y; break;
-      case OpCode::GT: result = x > y; break;
+      case OpCode::Lt: result = x < y; break;
+      case OpCode::Le: result = x <= y; break;
+      case OpCode::Gt: result = x > y; break;
       default: result = x >= y; break;
     }
   }
@@ -89,45 +89,45 @@ bool compare(OpCode op, const SketchValue& a, const SketchValue& b) {
     const double x = a.asNumber();
     const double y = b.asNumber();
     switch (op) {
-      case OpCode::LT: return x < y;
-      case OpCode::LE: return x <= y;
-      case OpCode::GT: return x > y;
-      case OpCode::GE: return x >= y;
-      case OpCode::EQ: return x == y;
+      case OpCode::Lt: return x < y;
+      case OpCode::Le: return x <= y;
+      case OpCode::Gt: return x > y;
+      case OpCode::Ge: return x >= y;
+      case OpCode::Eq: return x == y;
       default: return x != y;
     }
   }
-  if (op == OpCode::EQ) return sketchLooseEquals(a, b);
-  if (op == OpCode::NE) return !sketchLooseEquals(a, b);
+  if (op == OpCode::Eq) return sketchLooseEquals(a, b);
+  if (op == OpCode::Ne) return !sketchLooseEquals(a, b);
   if (a.isText() && b.isText()) {
     const int c = a.textView().compare(b.textView());
     switch (op) {
-      case OpCode::LT: return c < 0;
-      case OpCode::LE: return c <= 0;
-      case OpCode::GT: return c > 0;
+      case OpCode::Lt: return c < 0;
+      case OpCode::Le: return c <= 0;
+      case OpCode::Gt: return c > 0;
       default: return c >= 0;
     }
   }
   const double x = sketchToNumber(a);
   const double y = sketchToNumber(b);
   switch (op) {
-    case OpCode::LT: return x < y;
-    case OpCode::LE: return x <= y;
-    case OpCode::GT: return x > y;
+    case OpCode::Lt: return x < y;
+    case OpCode::Le: return x <= y;
+    case OpCode::Gt: return x > y;
     default: return x >= y;
   }
 }
 
-const char* nullishName(const SketchValue& v) { return v.type() == SketchValueType::null ? "null" : "undefined"; }
+const char* nullishName(const SketchValue& v) { return v.type() == SketchValueType::Null ? "null" : "undefined"; }
 
 bool isNullish(const SketchValue& v) {
-  return v.type() == SketchValueType::unset || v.type() == SketchValueType::null;
+  return v.type() == SketchValueType::Unset || v.type() == SketchValueType::Null;
 }
 
 // Replaces v by its member named name.
 bool getMember(SketchMachine& m, SketchValue& v, std::uint32_t name, std::string& error) {
   switch (v.type()) {
-    case SketchValueType::object: {
+    case SketchValueType::Object: {
       for (const auto& [key, value] : v.asObject()->members) {
         if (key == static_cast<int>(name)) {
           v = SketchValue(value);
@@ -137,10 +137,10 @@ bool getMember(SketchMachine& m, SketchValue& v, std::uint32_t name, std::string
       v.clear();
       return true;
     }
-    case SketchValueType::stub:
+    case SketchValueType::Stub:
       return true;  // every member of a stub behaves as the stub itself
-    case SketchValueType::unset:
-    case SketchValueType::null:
+    case SketchValueType::Unset:
+    case SketchValueType::Null:
       error = "Cannot read '" + m.memberNames[name] + "' of " + nullishName(v) + ".";
       return false;
     default:
@@ -151,7 +151,7 @@ bool getMember(SketchMachine& m, SketchValue& v, std::uint32_t name, std::string
 
 // Finds the member slot of a predefined object for assignment.
 SketchValue* memberSlot(SketchMachine& m, const SketchValue& target, std::uint32_t name, std::string& error) {
-  if (target.type() != SketchValueType::object) {
+  if (target.type() != SketchValueType::Object) {
     if (isNullish(target)) {
       error = "Cannot set '" + m.memberNames[name] + "' of " + nullishName(target) + ".";
     } else {
@@ -234,11 +234,11 @@ SketchRunResult SketchActivation::resume(SketchStepGuard& guard) noexcept {
   try {
     return run(guard);
   } catch (const std::bad_alloc&) {
-    last_ = SketchRunResult{SketchRunStatus::failed, 0, "Out of memory."};
+    last_ = SketchRunResult{SketchRunStatus::Failed, 0, "Out of memory.", 0};
   } catch (const std::exception& e) {
-    last_ = SketchRunResult{SketchRunStatus::failed, 0, std::string("Internal error: ") + e.what()};
+    last_ = SketchRunResult{SketchRunStatus::Failed, 0, std::string("Internal error: ") + e.what(), 0};
   } catch (...) {
-    last_ = SketchRunResult{SketchRunStatus::failed, 0, "Internal error."};
+    last_ = SketchRunResult{SketchRunStatus::Failed, 0, "Internal error.", 0};
   }
   ended_ = true;
   return last_;
@@ -319,68 +319,68 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
 
   for (;;) {
     switch (static_cast<OpCode>(*ip++)) {
-      case OpCode::CONST:
+      case OpCode::Const:
         *sp++ = constants[*ip++];
         break;
-      case OpCode::PUSH_UNSET:
+      case OpCode::PushUnset:
         (sp++)->clear();
         break;
-      case OpCode::PUSH_NULL:
+      case OpCode::PushNull:
         *sp++ = SketchValue::null();
         break;
-      case OpCode::PUSH_TRUE:
+      case OpCode::PushTrue:
         (sp++)->setBoolean(true);
         break;
-      case OpCode::PUSH_FALSE:
+      case OpCode::PushFalse:
         (sp++)->setBoolean(false);
         break;
-      case OpCode::POP:
+      case OpCode::Pop:
         (--sp)->clear();
         break;
-      case OpCode::DUP:
+      case OpCode::Dup:
         *sp = sp[-1];
         ++sp;
         break;
 
-      case OpCode::GET_LOCAL:
+      case OpCode::GetLocal:
         *sp++ = base[*ip++];
         break;
-      case OpCode::SET_LOCAL:
+      case OpCode::SetLocal:
         base[*ip++] = sp[-1];
         break;
-      case OpCode::STORE_LOCAL:
+      case OpCode::StoreLocal:
         base[*ip++] = std::move(*--sp);
         break;
-      case OpCode::GET_GLOBAL: {
+      case OpCode::GetGlobal: {
         const std::uint32_t index = *ip++;
         const SketchValue& g = m.globals[index];
-        if (g.type() == SketchValueType::hole) {
+        if (g.type() == SketchValueType::Hole) {
           error = "'" + m.globalNames[index] + "' is used before its declaration.";
           goto failed;
         }
         *sp++ = g;
         break;
       }
-      case OpCode::SET_GLOBAL: {
+      case OpCode::SetGlobal: {
         const std::uint32_t index = *ip++;
         SketchValue& g = m.globals[index];
-        if (g.type() == SketchValueType::hole) {
+        if (g.type() == SketchValueType::Hole) {
           error = "'" + m.globalNames[index] + "' is used before its declaration.";
           goto failed;
         }
         g = sp[-1];
         break;
       }
-      case OpCode::DEFINE_GLOBAL:
+      case OpCode::DefineGlobal:
         m.globals[*ip++] = std::move(*--sp);
         break;
-      case OpCode::INC_LOCAL:
-      case OpCode::INC_GLOBAL: {
-        const bool local = static_cast<OpCode>(ip[-1]) == OpCode::INC_LOCAL;
+      case OpCode::IncLocal:
+      case OpCode::IncGlobal: {
+        const bool local = static_cast<OpCode>(ip[-1]) == OpCode::IncLocal;
         const std::uint32_t index = *ip++;
         const std::uint32_t mode = *ip++;
         SketchValue& v = local ? base[index] : m.globals[index];
-        if (!local && v.type() == SketchValueType::hole) {
+        if (!local && v.type() == SketchValueType::Hole) {
           error = "'" + m.globalNames[index] + "' is used before its declaration.";
           goto failed;
         }
@@ -391,10 +391,10 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         break;
       }
 
-      case OpCode::GET_MEMBER:
+      case OpCode::GetMember:
         if (!getMember(m, sp[-1], *ip++, error)) goto failed;
         break;
-      case OpCode::SET_MEMBER: {
+      case OpCode::SetMember: {
         SketchValue* slot = memberSlot(m, sp[-2], *ip++, error);
         if (!slot) goto failed;
         *slot = sp[-1];
@@ -402,7 +402,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         --sp;
         break;
       }
-      case OpCode::INC_MEMBER: {
+      case OpCode::IncMember: {
         const std::uint32_t name = *ip++;
         const std::uint32_t mode = *ip++;
         SketchValue current = sp[-1];
@@ -416,7 +416,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         break;
       }
 
-      case OpCode::ADD: {
+      case OpCode::Add: {
         SketchValue& a = sp[-2];
         SketchValue& b = sp[-1];
         if (a.isNumber() && b.isNumber()) {
@@ -427,37 +427,37 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         --sp;
         break;
       }
-      case OpCode::ADD_CONST: {
+      case OpCode::AddConst: {
         SketchValue& a = sp[-1];
         const SketchValue& k = constants[*ip++];
         if (a.isNumber()) {
           a.setNumber(a.asNumber() + k.asNumber());
         } else {
-          *sp = k;
-          if (!addSlow(m, a, *sp, error)) goto failed;
+          SketchValue addend = k;
+          if (!addSlow(m, a, addend, error)) goto failed;
         }
         break;
       }
-      NUMERIC_CONST(SUB_CONST, x - y)
-      NUMERIC_CONST(MUL_CONST, x * y)
-      NUMERIC_CONST(DIV_CONST, x / y)
-      NUMERIC_CONST(MOD_CONST, remainder(x, y))
-      NUMERIC_BINARY(SUB, x - y)
-      NUMERIC_BINARY(MUL, x * y)
-      NUMERIC_BINARY(DIV, x / y)
-      NUMERIC_BINARY(MOD, remainder(x, y))
-      NUMERIC_BINARY(BIT_AND, static_cast<double>(sketchToInt32(x) & sketchToInt32(y)))
-      NUMERIC_BINARY(BIT_OR, static_cast<double>(sketchToInt32(x) | sketchToInt32(y)))
-      NUMERIC_BINARY(BIT_XOR, static_cast<double>(sketchToInt32(x) ^ sketchToInt32(y)))
-      NUMERIC_BINARY(SHL, static_cast<double>(static_cast<std::int32_t>(
+      NUMERIC_CONST(SubConst, x - y)
+      NUMERIC_CONST(MulConst, x * y)
+      NUMERIC_CONST(DivConst, x / y)
+      NUMERIC_CONST(ModConst, remainder(x, y))
+      NUMERIC_BINARY(Sub, x - y)
+      NUMERIC_BINARY(Mul, x * y)
+      NUMERIC_BINARY(Div, x / y)
+      NUMERIC_BINARY(Mod, remainder(x, y))
+      NUMERIC_BINARY(BitAnd, static_cast<double>(sketchToInt32(x) & sketchToInt32(y)))
+      NUMERIC_BINARY(BitOr, static_cast<double>(sketchToInt32(x) | sketchToInt32(y)))
+      NUMERIC_BINARY(BitXor, static_cast<double>(sketchToInt32(x) ^ sketchToInt32(y)))
+      NUMERIC_BINARY(Shl, static_cast<double>(static_cast<std::int32_t>(
                               static_cast<std::uint32_t>(sketchToInt32(x)) << (sketchToInt32(y) & 31))))
-      NUMERIC_BINARY(SHR, static_cast<double>(sketchToInt32(x) >> (sketchToInt32(y) & 31)))
-      RELATIONAL(LT, <)
-      RELATIONAL(LE, <=)
-      RELATIONAL(GT, >)
-      RELATIONAL(GE, >=)
-      case OpCode::EQ:
-      case OpCode::NE: {
+      NUMERIC_BINARY(Shr, static_cast<double>(sketchToInt32(x) >> (sketchToInt32(y) & 31)))
+      RELATIONAL(Lt, <)
+      RELATIONAL(Le, <=)
+      RELATIONAL(Gt, >)
+      RELATIONAL(Ge, >=)
+      case OpCode::Eq:
+      case OpCode::Ne: {
         SketchValue& a = sp[-2];
         SketchValue& b = sp[-1];
         bool equal;
@@ -467,44 +467,44 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           equal = sketchLooseEquals(a, b);
           b.clear();
         }
-        a.setBoolean(static_cast<OpCode>(ip[-1]) == OpCode::EQ ? equal : !equal);
+        a.setBoolean(static_cast<OpCode>(ip[-1]) == OpCode::Eq ? equal : !equal);
         --sp;
         break;
       }
-      case OpCode::NOT:
+      case OpCode::Not:
         sp[-1].setBoolean(!sketchTruthy(sp[-1]));
         break;
-      case OpCode::NEGATE:
+      case OpCode::Negate:
         sp[-1].setNumber(-sketchToNumber(sp[-1]));
         break;
-      case OpCode::TO_NUMBER:
+      case OpCode::ToNumber:
         sp[-1].setNumber(sketchToNumber(sp[-1]));
         break;
 
-      case OpCode::LOCAL_LT_JUMP: {
+      case OpCode::LocalLtJump: {
         const SketchValue& v = base[ip[0]];
         const double k = constants[ip[1]].asNumber();
         const bool less = v.isNumber() ? v.asNumber() < k : sketchToNumber(v) < k;
         ip = less ? ip + 3 : code + ip[2];
         break;
       }
-      COMPARE_JUMP(JUMP_UNLESS_LT, LT, <)
-      COMPARE_JUMP(JUMP_UNLESS_LE, LE, <=)
-      COMPARE_JUMP(JUMP_UNLESS_GT, GT, >)
-      COMPARE_JUMP(JUMP_UNLESS_GE, GE, >=)
-      COMPARE_JUMP(JUMP_UNLESS_EQ, EQ, ==)
-      COMPARE_JUMP(JUMP_UNLESS_NE, NE, !=)
-      case OpCode::JUMP:
+      COMPARE_JUMP(JumpUnlessLt, Lt, <)
+      COMPARE_JUMP(JumpUnlessLe, Le, <=)
+      COMPARE_JUMP(JumpUnlessGt, Gt, >)
+      COMPARE_JUMP(JumpUnlessGe, Ge, >=)
+      COMPARE_JUMP(JumpUnlessEq, Eq, ==)
+      COMPARE_JUMP(JumpUnlessNe, Ne, !=)
+      case OpCode::Jump:
         ip = code + *ip;
         break;
-      case OpCode::JUMP_IF_FALSE: {
+      case OpCode::JumpIfFalse: {
         SketchValue& c = *--sp;
-        const bool truthy = c.type() == SketchValueType::boolean ? c.asBoolean() : sketchTruthy(c);
+        const bool truthy = c.type() == SketchValueType::Boolean ? c.asBoolean() : sketchTruthy(c);
         c.clear();
         ip = truthy ? ip + 1 : code + *ip;
         break;
       }
-      case OpCode::AND:
+      case OpCode::And:
         if (!sketchTruthy(sp[-1])) {
           ip = code + *ip;
         } else {
@@ -512,7 +512,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           ++ip;
         }
         break;
-      case OpCode::OR:
+      case OpCode::Or:
         if (sketchTruthy(sp[-1])) {
           ip = code + *ip;
         } else {
@@ -520,19 +520,19 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           ++ip;
         }
         break;
-      case OpCode::STEP:
+      case OpCode::Step:
         if (++guard.steps > guard.maxSteps) {
           error = std::string(STEP_LIMIT_MESSAGE);
           goto failed;
         }
         break;
 
-      case OpCode::CALL: {
+      case OpCode::Call: {
         const std::uint32_t argc = *ip++;
         const std::uint32_t describe = *ip++;
         SketchValue* callee = sp - argc - 1;
         switch (callee->type()) {
-          case SketchValueType::function: {
+          case SketchValueType::Function: {
             const int index = callee->asIndex();
             const SketchFunctionCode& target = m.functions[static_cast<size_t>(index)];
             if (target.isRoutine) {
@@ -573,7 +573,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
             sp = base + target.slotCount;
             break;
           }
-          case SketchValueType::native: {
+          case SketchValueType::Native: {
             const int id = callee->asIndex();
             SketchValue result;
             if (id < 0) {
@@ -591,7 +591,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
             *callee = std::move(result);
             break;
           }
-          case SketchValueType::stub:
+          case SketchValueType::Stub:
             m.noteStubCall(*callee->asStub());
             while (sp > callee) (--sp)->clear();
             ++sp;
@@ -602,7 +602,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         }
         break;
       }
-      case OpCode::SUSPEND: {
+      case OpCode::Suspend: {
         const std::uint32_t argc = *ip++;
         const std::uint32_t divisor = *ip++;
         SketchValue* args = sp - argc;
@@ -612,12 +612,12 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         (sp++)->clear();
         frame->ip = static_cast<std::uint32_t>(ip - code);
         top_ = static_cast<std::uint32_t>(sp - stack);
-        return SketchRunResult{SketchRunStatus::suspended, ms, {}};
+        return SketchRunResult{SketchRunStatus::Suspended, ms, {}, 0};
       }
-      case OpCode::RETURN:
-      case OpCode::RETURN_UNSET: {
+      case OpCode::Return:
+      case OpCode::ReturnUnset: {
         SketchValue result;
-        if (static_cast<OpCode>(ip[-1]) == OpCode::RETURN) result = std::move(*--sp);
+        if (static_cast<OpCode>(ip[-1]) == OpCode::Return) result = std::move(*--sp);
         for (SketchValue* p = base; p < sp; ++p) {
           if (p->isCounted()) p->clear();
         }
@@ -627,7 +627,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           calleeSlot->clear();
           top_ = 0;
           ended_ = true;
-          last_ = SketchRunResult{SketchRunStatus::finished, 0, {}};
+          last_ = SketchRunResult{SketchRunStatus::Finished, 0, {}, 0};
           return last_;
         }
         *calleeSlot = std::move(result);
@@ -639,13 +639,13 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         base = stack + frame->base;
         break;
       }
-      case OpCode::NEW_STUB: {
+      case OpCode::NewStub: {
         const SketchValue& label = constants[*ip++];
         if (!m.canHold(sizeof(SketchStub) + label.asText()->size, error)) goto failed;
         *sp++ = makeSketchStub(m.heap, std::string(label.textView()));
         break;
       }
-      case OpCode::FAIL:
+      case OpCode::Fail:
         error = std::string(constants[*ip++].textView());
         goto failed;
     }
@@ -657,7 +657,9 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
 
 failed:
   ended_ = true;
-  last_ = SketchRunResult{SketchRunStatus::failed, 0, std::move(error)};
+  // ip is past the failing instruction's opcode, and within the instruction.
+  last_ = SketchRunResult{SketchRunStatus::Failed, 0, std::move(error),
+                          fn->lineAt(static_cast<std::uint32_t>(ip - code - 1))};
   return last_;
 }
 

@@ -16,12 +16,13 @@ struct SketchStepGuard {
   int maxSteps = MAX_STEPS;
 };
 
-enum class SketchRunStatus { finished, suspended, failed };
+enum class SketchRunStatus { Finished, Suspended, Failed };
 
 struct SketchRunResult {
-  SketchRunStatus status = SketchRunStatus::finished;
+  SketchRunStatus status = SketchRunStatus::Finished;
   double delayMs = 0;   // suspended: the requested delay (may be not-a-number)
   std::string message;  // failed: the runtime error
+  int line = 0;         // failed: the source line it happened on (0: unknown)
 };
 
 // One activation of a routine: its frames and values live here, so a

@@ -2,38 +2,36 @@
 #include "runtime/standin_board_environment.h"
 
 #include "runtime/board_api.h"
+#include "runtime/serial_line.h"
 
 namespace vw {
 
 std::vector<SketchPredefined> StandInBoardEnvironment::predefinedNames() const { return boardPredefinedNames(); }
 
 Expected<SketchValue> StandInBoardEnvironment::callFunction(int functionId, SketchCall& call) {
-  switch (functionId) {
-    case PIN_MODE:
-    case DIGITAL_WRITE:
-    case ANALOG_WRITE:
+  switch (static_cast<BoardFunction>(functionId)) {
+    case BoardFunction::PinMode:
+    case BoardFunction::DigitalWrite:
+    case BoardFunction::AnalogWrite:
       call.text(0);  // a pin becomes a label, which counts as a call of a stub
       return SketchValue();
-    case DIGITAL_READ:
-    case ANALOG_READ:
-    case PULSE_IN:
+    case BoardFunction::DigitalRead:
+    case BoardFunction::AnalogRead:
+    case BoardFunction::PulseIn:
       call.text(0);
       return SketchValue::number(0);
-    case MILLIS: return SketchValue::number(millisValue);
-    case SERIAL_BEGIN: return SketchValue();
-    case SERIAL_PRINT: serialLineBuffer += call.text(0); return SketchValue();
-    case SERIAL_PRINTLN: {
-      std::string line = std::move(serialLineBuffer);
-      serialLineBuffer.clear();
-      if (call.arg(0).type() != SketchValueType::unset) line += call.text(0);
-      log(line);
+    case BoardFunction::Millis: return SketchValue::number(millisValue);
+    case BoardFunction::SerialBegin: return SketchValue();
+    case BoardFunction::SerialPrint: serialLine_.print(call.text(0)); return SketchValue();
+    case BoardFunction::SerialPrintln:
+      if (call.arg(0).type() != SketchValueType::Unset) serialLine_.print(call.text(0));
+      serialLog.push_back(serialLine_.finishLine());
       return SketchValue();
-    }
-    case DISPLAY_BEGIN: return SketchValue::boolean(true);
+    case BoardFunction::DisplayBegin: return SketchValue::boolean(true);
     default: return SketchValue();  // drawing: nothing to draw on
   }
 }
 
-void StandInBoardEnvironment::log(const std::string& line) { serialLog.push_back(line); }
+void StandInBoardEnvironment::log(const std::string& line) { serialLog.push_back(boundedSerialLine(line)); }
 
 }  // namespace vw

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/serial_line.h"
 #include "runtime/sketch_environment.h"
 
 namespace vw {
@@ -19,8 +20,10 @@ class StandInBoardEnvironment : public SketchEnvironment {
   void log(const std::string& line) override;
 
   std::vector<std::string> serialLog;
-  std::string serialLineBuffer;
   double millisValue = 0;
+
+ private:
+  SerialLineBuilder serialLine_;
 };
 
 }  // namespace vw
