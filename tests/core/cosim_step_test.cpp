@@ -187,7 +187,7 @@ TEST(CoSimulation, PinWrittenWithNoNumberIsLeftUndriven) {
 
 TEST(CoSimulation, ErrorsCarryTheirSketchLine) {
   CircuitBuilder b = boardWith("void setup() {}\nvoid loop() {\n  Serial.println(1);\n  null.x = 2;\n}");
-  b.add("esp32", "second").set("code", "void setup() {\n  int = 1;\n}");
+  b.add("esp32", "second").set("code", "void setup() {\n  int x = ;\n}");
   const Circuit c = b.build();
   CoSimulation cosim;
   cosim.stepCircuit("c", c, 0);  // setup
