@@ -24,10 +24,13 @@ std::string sizeText(std::size_t bytes) {
 }  // namespace
 
 Expected<CircuitFile> parseCircuitFile(std::string_view text) {
+  CircuitFile file;
+  if (auto plain = readPlainCircuitDocument(text)) {
+    file.circuits.push_back({"", "", std::move(*plain)});
+    return file;
+  }
   auto json = parseJson(text);
   if (!json) return Error{escapeForMessage(json.error())};
-
-  CircuitFile file;
   if (json->is_object() && json->contains("components")) {
     auto circuit = circuitFromJson(*json);
     if (!circuit) return Error{escapeForMessage(circuit.error())};
