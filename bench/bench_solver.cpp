@@ -4,6 +4,8 @@
 #include "analysis/dc_solver.h"
 #include "analysis/netlist.h"
 #include "bench_circuits.h"
+#include "model/circuit_json.h"
+#include "state/circuit_file.h"
 
 namespace vw::bench {
 namespace {
@@ -44,16 +46,22 @@ void BM_BuildGraph(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildGraph)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
 
-}  // namespace
-}  // namespace vw::bench
+void BM_ReadCircuitFile(benchmark::State& state) {
+  // A grid of k x k junctions written out as a document; reading must stay linear in its size.
+  const Circuit grid = resistorGrid(static_cast<int>(state.range(0)));
+  const std::string text = serializeCircuit(grid);
+  for (auto _ : state) benchmark::DoNotOptimize(parseCircuitFile(text));
+  state.counters["components"] = static_cast<double>(grid.components->size());
+  state.SetComplexityN(static_cast<benchmark::IterationCount>(grid.components->size()));
+}
+BENCHMARK(BM_ReadCircuitFile)->Arg(20)->Arg(60)->Arg(180)->Unit(benchmark::kMillisecond)->Complexity();
 
-namespace vw::bench {
-namespace {
 void BM_SolveLearnerCircuitBy(benchmark::State& state) {
   const Circuit c = learnerCircuit();
   const auto method = static_cast<LinearMethod>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(solveCircuitWith(c, {}, method));
 }
 BENCHMARK(BM_SolveLearnerCircuitBy)->ArgName("method")->Arg(1)->Arg(2)->Arg(3);
+
 }  // namespace
 }  // namespace vw::bench

@@ -5,12 +5,12 @@
 
 #include "analysis/dc_solver.h"
 #include "analysis/solve_result_json.h"
-#include "document_file.h"
 #include "model/circuit_json.h"
+#include "state/circuit_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto doc = vw::cli::parseDocumentText(text);
+  auto doc = vw::parseCircuitFile(text);
   if (!doc) return 0;
   for (const auto& loaded : doc->circuits) {
     // What is written must read back as the same document.

@@ -1,36 +1,18 @@
-// Reading the circuit files voltwick-sim works on: a circuit document or a project export.
+// The circuit file reading of the core under the names the commands use.
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "model/circuit.h"
-#include "model/expected.h"
+#include "state/circuit_file.h"
 
 namespace vw::cli {
 
-struct LoadedCircuit {
-  std::string id;  // empty for a bare circuit document
-  std::string name;
-  Circuit circuit;
-};
+using DocumentFile = CircuitFile;
+using vw::LoadedCircuit;
 
-struct DocumentFile {
-  std::vector<LoadedCircuit> circuits;
-  size_t activeIndex = 0;
-};
+inline Expected<CircuitFile> readDocumentFile(const std::string& path) { return readCircuitFile(path); }
 
-// Reads a document's text: a circuit document or a project export. The error
-// names what is wrong, without the file name.
-Expected<DocumentFile> parseDocumentText(std::string_view text);
-
-// Reads FILE as a circuit document {"components", "wires"} or a project
-// export {"version", "name", "circuits", "activeCircuitId"}. The error is one
-// line naming what is wrong.
-Expected<DocumentFile> readDocumentFile(const std::string& path);
-
-// The whole text of a file, or an error naming it.
-Expected<std::string> readTextFile(const std::string& path);
+// The whole text of a file of at most maxBytes, or a one-line error naming it.
+inline Expected<std::string> readTextFile(const std::string& path, std::size_t maxBytes = MAX_CIRCUIT_FILE_BYTES) {
+  return readFileText(path, maxBytes);
+}
 
 }  // namespace vw::cli

@@ -5,6 +5,7 @@
 
 #include "assist_commands.h"
 #include "compile_command.h"
+#include "model/message_text.h"
 #include "run_command.h"
 #include "solve_command.h"
 #include "store_commands.h"
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    // One line, like every other message of the tool.
+    std::cerr << "voltwick-sim: " << vw::escapeForMessage(e.what()) << "\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "voltwick-sim: " << e.what() << "\n";

@@ -1,6 +1,7 @@
 // voltwick-sim run: ticks the circuits of a file and prints one JSON line per tick and circuit.
 #include "run_command.h"
 
+#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -12,6 +13,15 @@
 namespace vw::cli {
 
 namespace {
+
+// Every comparison with NaN is false, so CLI::PositiveNumber lets it through.
+const CLI::Validator NOT_NAN(
+    [](std::string& text) {
+      double value = 0;
+      if (CLI::detail::lexical_cast(text, value) && std::isnan(value)) return "Value " + text + " is not a number";
+      return std::string();
+    },
+    "NUMBER");
 
 struct RunOptions {
   std::string file;
@@ -31,7 +41,8 @@ void addRunCommand(CLI::App& app) {
   fileOption->excludes(storeOption);
   cmd->add_option("--ticks", opts->ticks, "Number of ticks")->required()->check(CLI::Range(0LL, 100000000LL));
   cmd->add_option("--period", opts->periodMs, "Milliseconds between ticks (default 100)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::PositiveNumber)
+      ->check(NOT_NAN);
   cmd->callback([opts] {
     if (!opts->store.empty()) {
       runStoreTicks(opts->store, opts->ticks, opts->periodMs);

@@ -6,22 +6,22 @@
 
 #include "analysis/dc_solver.h"
 #include "analysis/solve_result_json.h"
-#include "document_file.h"
+#include "state/circuit_file.h"
 
 namespace vw::cli {
 
 void addSolveCommand(CLI::App& app) {
-  auto file = std::make_shared<std::string>();
+  auto path = std::make_shared<std::string>();
   auto* cmd = app.add_subcommand("solve", "Solve the circuit of FILE and print the result as one JSON object");
-  cmd->add_option("FILE", *file, "A circuit document, or a project export (its active circuit is solved)")
+  cmd->add_option("FILE", *path, "A circuit document, or a project export (its active circuit is solved)")
       ->required();
-  cmd->callback([file] {
-    auto doc = readDocumentFile(*file);
-    if (!doc) {
-      std::cerr << "voltwick-sim: " << doc.error() << "\n";
+  cmd->callback([path] {
+    auto file = readCircuitFile(*path);
+    if (!file) {
+      std::cerr << "voltwick-sim: " << file.error() << "\n";
       throw CLI::RuntimeError(2);
     }
-    const auto& circuit = doc->circuits[doc->activeIndex].circuit;
+    const auto& circuit = file->circuits[file->activeIndex].circuit;
     std::cout << dumpJson(solveResultToJson(solveCircuit(circuit))) << "\n";
   });
 }

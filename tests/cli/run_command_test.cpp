@@ -1,6 +1,8 @@
 // End-to-end tests of voltwick-sim run over the bundled examples and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -77,7 +79,13 @@ TEST(RunCommand, BadInputExitsTwo) {
   EXPECT_EQ(test::runSim("run /nonexistent.json --ticks 2").exitCode, 2);
   EXPECT_EQ(test::runSim("run '" + test::example("blink.json") + "'").exitCode, 2);  // no --ticks
   EXPECT_EQ(test::runSim("run --ticks 2").exitCode, 2);                            // neither FILE nor --store
-  EXPECT_EQ(test::runSim("run '" + test::example("blink.json") + "' --ticks 2 --period 0").exitCode, 2);
+  for (const char* period : {"0", "-5", "inf", "nan", "NaN", "-nan"}) {
+    const auto r = test::runSim("run '" + test::example("blink.json") + "' --ticks 2 --period " + period);
+    EXPECT_EQ(r.exitCode, 2) << period;
+    EXPECT_TRUE(r.out.empty()) << period << ": " << r.out;
+    // A usage error is one line on stderr.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << period << ": " << r.err;
+  }
 }
 
 }  // namespace

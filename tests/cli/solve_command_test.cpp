@@ -1,6 +1,9 @@
 // End-to-end tests of voltwick-sim solve: output shape, exit codes and bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "cli_support.h"
@@ -10,6 +13,13 @@ namespace {
 
 using test::runSim;
 using test::writeTemp;
+
+// A sparse file one byte past the 64 MiB limit.
+std::string hugeFile() {
+  const std::string path = writeTemp("huge.json", "");
+  std::filesystem::resize_file(path, (std::uintmax_t{64} << 20) + 1);
+  return path;
+}
 
 nlohmann::json solve(const std::string& path, int expectedExit = 0) {
   const auto r = runSim("solve '" + path + "'");
@@ -62,6 +72,8 @@ TEST(SolveCommand, BadFilesExitTwoWithOneLine) {
       {writeTemp("terms.json", R"({"components":[{"type":"led","terminals":"x"}],"wires":[]})"), "terminals"},
       {writeTemp("proj.json", R"({"version":"2","name":"x","circuits":[],"activeCircuitId":"a"})"), "project export"},
       {writeTemp("deep.json", std::string(5000, '[')), "not JSON"},
+      {"/dev/zero", "/dev/zero: is larger than 64 MiB"},
+      {hugeFile(), "is larger than 64 MiB"},
   };
   for (const auto& [path, reason] : cases) {
     const auto r = runSim("solve '" + path + "'");
@@ -71,6 +83,38 @@ TEST(SolveCommand, BadFilesExitTwoWithOneLine) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   EXPECT_EQ(runSim("solve").exitCode, 2);
+}
+
+TEST(SolveCommand, MessagesShowRawBytesEscaped) {
+  const auto r = runSim("solve '" + writeTemp("raw.json", std::string("{\"components\":\"\xff\0", 17)) + "'");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("\\xff"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\0'), std::string::npos);
+  EXPECT_EQ(r.err.find('\xff'), std::string::npos);
+}
+
+TEST(SolveCommand, UsageErrorsAreOneLine) {
+  for (const char* args : {"solve", "solve a b", "solve --bogus x", "frobnicate", ""}) {
+    const auto r = runSim(args);
+    EXPECT_EQ(r.exitCode, 2) << args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("voltwick-sim: ", 0), 0u) << r.err;
+  }
+}
+
+TEST(SolveCommand, OverflowIsNotConvergence) {
+  // Two batteries of 1.7e308 V in series: 3.4e308 V is beyond any double.
+  const std::string battery = R"({"id":"%","type":"battery","terminals":[{"id":"%0"},{"id":"%1"}],"properties":{"voltage":1.7e308}})";
+  const auto named = [&](const char* id) {
+    std::string part = battery;
+    for (size_t at; (at = part.find('%')) != std::string::npos;) part.replace(at, 1, id);
+    return part;
+  };
+  const auto r = solve(writeTemp("overflow.json", R"({"components":[)" + named("a") + "," + named("b") +
+                                                     R"(],"wires":[{"fromTerminal":"a1","toTerminal":"b0"}]})"));
+  EXPECT_EQ(r["converged"], false);
+  EXPECT_EQ(r["error"], "Singular matrix \u2014 check for floating nodes or short circuits.");
+  EXPECT_TRUE(r["nodeVoltages"].empty());
 }
 
 }  // namespace

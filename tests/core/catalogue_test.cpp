@@ -90,6 +90,47 @@ TEST(Catalogue, FamiliesAndDefaults) {
   EXPECT_EQ(std::count(DEFAULT_SKETCH.begin(), DEFAULT_SKETCH.end(), '\n'), 10);
 }
 
+TEST(Catalogue, FamilyListsFollowTheTypeRows) {
+  const std::pair<const std::vector<std::string_view>*, std::vector<std::string_view>> cases[] = {
+      {&VOLTAGE_SOURCE_TYPES, {"battery", "solarcell"}},
+      {&CURRENT_BASED_TYPES, {"currentsource"}},
+      {&DIODE_FAMILY_TYPES, {"led", "diode", "zener", "schottky"}},
+  };
+  for (const auto& [family, members] : cases) EXPECT_EQ(*family, members);
+  EXPECT_EQ(RESISTANCE_BASED_TYPES.size(), 15u);
+  EXPECT_EQ(SWITCH_LIKE_TYPES.size(), 11u);
+  ASSERT_EQ(COMPONENT_TYPES.size(), 37u);
+  for (auto type : COMPONENT_TYPES) {
+    const ComponentTypeInfo* row = componentTypeInfo(type);
+    ASSERT_NE(row, nullptr) << type;
+    EXPECT_EQ(isResistanceBased(type), row->rating.has_value() || type == "ammeter" || type == "voltmeter") << type;
+  }
+  EXPECT_EQ(componentTypeInfo("mystery"), nullptr);
+  EXPECT_EQ(resistanceRangeOf("photodiode"), (ResistanceRange{1000, 10000000}));
+  EXPECT_FALSE(resistanceRangeOf("led"));
+}
+
+TEST(Catalogue, LedColourRows) {
+  ASSERT_EQ(LED_COLORS.size(), 7u);
+  EXPECT_EQ(LED_COLORS.front(), "red");
+  EXPECT_EQ(ledSymbolColor("infrared"), "#7f1d1d");
+  EXPECT_EQ(ledForwardVolts("blue"), 3.2);
+  EXPECT_FALSE(ledSymbolColor("purple"));
+  EXPECT_FALSE(ledForwardVolts("purple"));
+}
+
+TEST(Catalogue, ActivityIsFullAtTheTypesReferenceCurrent) {
+  const struct {
+    const char* type;
+    double amps;
+    double activity;
+  } cases[] = {
+      {"led", 0.01, 0.5},   {"led", -0.02, 1},     {"led", 1, 1},      {"motor", 0.025, 0.5},
+      {"buzzer", 0.03, 1},  {"resistor", 1, 0},   {"mystery", 1, 0},  {"led", 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(computeActivity(c.type, c.amps), c.activity) << c.type << " " << c.amps;
+}
+
 TEST(Catalogue, ValueLabels) {
   const auto label = [](const std::string& type, ComponentProperties props) {
     Component c;

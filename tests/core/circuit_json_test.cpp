@@ -65,6 +65,41 @@ TEST(CircuitJson, UnknownTypesAndMissingFieldsAreTolerated) {
   EXPECT_EQ(circuit->components->at(0)->x, 0);
 }
 
+TEST(CircuitJson, OnePassReaderReadsWhatTheGeneralReaderReads) {
+  const struct {
+    const char* text;
+    bool plain;  // read in one pass; otherwise left to the general reader
+  } cases[] = {
+      {R"({"components":[],"wires":[]})", true},
+      {R"({"wires":[{"id":"w","fromTerminal":"a","toTerminal":"b"}],"components":[{"id":"r","type":"resistor","x":3,)"
+       R"("y":-2.5,"rotation":90,"terminals":[{"id":"a","componentId":"r","x":1,"y":2,"nodeId":null},)"
+       R"({"id":"b","label":"GND","x":"?"}],"properties":{"resistance":220,"closed":true,"color":"red","resistance":1}}]})",
+       true},
+      {R"({"components":[{"type":"led","terminals":[],"x":null,"properties":7}],"wires":[]})", true},
+      {R"({"components":[{"type":"led","terminals":[],"extra":1}],"wires":[]})", false},      // kept unknown key
+      {R"({"components":[{"type":"led","terminals":[],"properties":{"a":[1]}}],"wires":[]})", false},
+      {R"({"components":[{"type":"led","terminals":[],"properties":{"a":null}}],"wires":[]})", false},
+      {R"({"components":[{"type":"led","type":"diode","terminals":[]}],"wires":[]})", false},  // repeated key
+      {R"({"components":[{"type":3,"terminals":[]}],"wires":[]})", false},
+      {R"({"components":[{"type":"led"}],"wires":[]})", false},
+      {R"({"components":[],"wires":[],"name":"x"})", false},
+      {R"({"components":[]})", false},
+      {R"({"components":[],"wires":[{"id":"w","toTerminal":7}]})", false},
+      {R"({"components":[],"wires":[]} x)", false},
+      {R"([])", false},
+  };
+  for (const auto& c : cases) {
+    const auto plain = readPlainCircuitDocument(c.text);
+    EXPECT_EQ(plain.has_value(), c.plain) << c.text;
+    if (!plain) continue;
+    auto json = parseJson(c.text);
+    ASSERT_TRUE(json) << c.text;
+    auto general = circuitFromJson(*json);
+    ASSERT_TRUE(general) << c.text;
+    EXPECT_EQ(serializeCircuit(*plain), serializeCircuit(*general)) << c.text;
+  }
+}
+
 TEST(CircuitJson, RefusesNestingBeyondTheLimit) {
   std::string deep(100000, '[');
   EXPECT_FALSE(parseJson(deep));

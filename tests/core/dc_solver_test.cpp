@@ -44,7 +44,37 @@ TEST(DcSolver, ReversedLedCarriesNothing) {
       .wire(0, 1, 1, 0).wire(1, 1, 2, 1).wire(2, 0, 0, 0).build();
   const SolveResult r = solveCircuit(c);
   ASSERT_TRUE(r.converged);
+  ASSERT_EQ(r.branchCurrents.size(), 3u);
   for (const auto& [id, amps] : r.branchCurrents) EXPECT_EQ(amps, 0) << id;
+}
+
+TEST(DcSolver, ResultsThatOverflowAreAFailure) {
+  const struct {
+    const char* name;
+    Circuit circuit;
+  } cases[] = {
+      // 3.4e308 V across the resistor is beyond the largest double.
+      {"two huge batteries in series",
+       CircuitBuilder().add("battery").set("voltage", 1.7e308).add("battery").set("voltage", 1.7e308)
+           .add("resistor").loop({0, 1, 2}).build()},
+      // Finite volts, but the closed switch's current is 1.7e308 / 0.000001.
+      {"huge battery across a switch",
+       CircuitBuilder().add("battery").set("voltage", 1.7e308).add("switch").loop({0, 1}).build()},
+  };
+  for (const auto& c : cases) {
+    for (LinearMethod method : {LinearMethod::Automatic, LinearMethod::Reference, LinearMethod::Ordered}) {
+      const SolveResult r = solveCircuitWith(c.circuit, {}, method);
+      EXPECT_FALSE(r.converged) << c.name;
+      EXPECT_EQ(r.error, SINGULAR_MATRIX_MESSAGE) << c.name;
+      EXPECT_TRUE(r.nodeVoltages.empty()) << c.name;
+      EXPECT_TRUE(r.branchCurrents.empty()) << c.name;
+    }
+  }
+  // Large but representable results still solve.
+  const SolveResult big = solveCircuit(
+      CircuitBuilder().add("battery").set("voltage", 1e300).add("resistor", "r").loop({0, 1}).build());
+  ASSERT_TRUE(big.converged);
+  EXPECT_NEAR(*big.branchCurrent("r") / (1e300 / 220), 1, 1e-12);
 }
 
 struct FailureCase {

@@ -111,8 +111,11 @@ TEST(LinearMethods, OrderedEliminationAgreesWithReference) {
   }
   for (int k : {3, 8, 15}) {
     const Circuit grid = resistorGrid(k);
-    expectSameResult(solveCircuitWith(grid, {}, LinearMethod::Dense), solveCircuit(grid), 1e-9,
-                     "grid " + std::to_string(k));
+    const SolveResult dense = solveCircuitWith(grid, {}, LinearMethod::Dense);
+    ASSERT_TRUE(dense.converged) << "grid " << k;
+    expectSameResult(dense, solveCircuit(grid), 1e-9, "grid " + std::to_string(k));
+    // The plan alone must solve it: agreeing through the fallbacks would hide a plan that always gives up.
+    expectSameResult(dense, solveCircuitWith(grid, {}, LinearMethod::PlanOnly), 1e-9, "planned grid " + std::to_string(k));
   }
 }
 

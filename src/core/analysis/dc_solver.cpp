@@ -50,10 +50,10 @@ constexpr double MAX_PIVOT_RATIO = 1e5;
 // The retry from all diodes on turns a diode off below this current.
 constexpr double RETRY_OFF_CURRENT = 1e-9;
 
-enum class Kind { Resistor, VoltageSource, Switch, Diode, CurrentSource };
+enum class ElementKind { Resistor, VoltageSource, Switch, Diode, CurrentSource };
 
 struct Element {
-  Kind kind;
+  ElementKind kind;
   int component;
   int node0;
   int node1;
@@ -67,14 +67,8 @@ struct Element {
 
 std::optional<double> ledForwardVoltage(const Component& c) {
   const std::string* color = c.properties.text("color");
-  const std::string_view name = color ? std::string_view(*color) : std::string_view("red");
   if (!color && c.properties.find("color")) return std::nullopt;  // a colour that is not a text
-  static constexpr std::pair<std::string_view, double> TABLE[] = {
-      {"red", 1.8}, {"yellow", 2}, {"green", 2.1}, {"blue", 3.2}, {"white", 3.2}, {"rgb", 2.2}, {"infrared", 1.2}};
-  for (const auto& [k, v] : TABLE) {
-    if (k == name) return v;
-  }
-  return std::nullopt;
+  return ledForwardVolts(color ? std::string_view(*color) : std::string_view("red"));
 }
 
 class Solver {
@@ -88,7 +82,9 @@ class Solver {
   void collectElements();
   void chooseNodes();
   SparseRows buildSystem(const std::vector<char>& diodeOn, std::vector<double>& rhs) const;
+  // Solves one pass's system; false when it is singular or its solution is not finite.
   bool solveLinear(const std::vector<char>& diodeOn, std::vector<double>& x);
+  bool solveSystem(const std::vector<char>& diodeOn, std::vector<double>& x);
   std::vector<std::optional<double>> voltagesFrom(const std::vector<double>& x) const;
   double v(const std::vector<std::optional<double>>& volts, int node) const {
     return node >= 0 && volts[static_cast<size_t>(node)] ? *volts[static_cast<size_t>(node)] : 0.0;
@@ -127,20 +123,20 @@ void Solver::collectElements() {
     for (int node : graph_.nodesOf(ci)) inSystem_[static_cast<size_t>(node)] = 1;
     // A stored part with fewer than two terminals has nothing to connect.
     if (broken_[ci] || c.terminals.size() < 2) continue;
-    Element e{Kind::Resistor, static_cast<int>(ci), graph_.node(ci, 0), graph_.node(ci, 1)};
+    Element e{ElementKind::Resistor, static_cast<int>(ci), graph_.node(ci, 0), graph_.node(ci, 1)};
     const auto& p = c.properties;
     if (family == SolverFamily::Resistance) {
-      e.kind = Kind::Resistor;
+      e.kind = ElementKind::Resistor;
       e.value = p.number("resistance").value_or(0);
     } else if (family == SolverFamily::VoltageSource) {
-      e.kind = Kind::VoltageSource;
+      e.kind = ElementKind::VoltageSource;
       e.value = p.number("voltage").value_or(0);
       e.sourceIndex = sources_++;
     } else if (family == SolverFamily::SwitchLike) {
-      e.kind = Kind::Switch;
+      e.kind = ElementKind::Switch;
       e.closed = isClosedBased(type) ? p.boolean("closed").value_or(true) : true;
     } else if (family == SolverFamily::Diode) {
-      e.kind = Kind::Diode;
+      e.kind = ElementKind::Diode;
       if (type == "led") {
         e.ron = 10;
         const auto vf = ledForwardVoltage(c);
@@ -153,7 +149,7 @@ void Solver::collectElements() {
       }
       diodeElements_.push_back(static_cast<int>(elements_.size()));
     } else {
-      e.kind = Kind::CurrentSource;
+      e.kind = ElementKind::CurrentSource;
       e.value = p.number("current").value_or(0);
     }
     elements_.push_back(e);
@@ -233,10 +229,10 @@ SparseRows Solver::buildSystem(const std::vector<char>& diodeOn, std::vector<dou
   for (const Element& e : elements_) {
     const int a = rowOf_[static_cast<size_t>(e.node0)], b = rowOf_[static_cast<size_t>(e.node1)];
     switch (e.kind) {
-      case Kind::Resistor:
+      case ElementKind::Resistor:
         if (e.value > 0) conductance(a, b, 1 / e.value);
         break;
-      case Kind::VoltageSource: {
+      case ElementKind::VoltageSource: {
         const int c = n + e.sourceIndex;
         add(b, c, 1);
         add(c, b, 1);
@@ -245,10 +241,10 @@ SparseRows Solver::buildSystem(const std::vector<char>& diodeOn, std::vector<dou
         rhs[static_cast<size_t>(c)] = e.value;
         break;
       }
-      case Kind::Switch:
+      case ElementKind::Switch:
         if (e.closed) conductance(a, b, 1 / SWITCH_RESISTANCE);
         break;
-      case Kind::Diode:
+      case ElementKind::Diode:
         if (diodeOn[diode]) {
           conductance(a, b, 1 / e.ron);
           if (a >= 0) rhs[static_cast<size_t>(a)] += e.vf / e.ron;
@@ -256,7 +252,7 @@ SparseRows Solver::buildSystem(const std::vector<char>& diodeOn, std::vector<dou
         }
         ++diode;
         break;
-      case Kind::CurrentSource:
+      case ElementKind::CurrentSource:
         if (b >= 0) rhs[static_cast<size_t>(b)] += e.value;
         if (a >= 0) rhs[static_cast<size_t>(a)] -= e.value;
         break;
@@ -286,7 +282,16 @@ SparseRows Solver::buildSystem(const std::vector<char>& diodeOn, std::vector<dou
   return sys;
 }
 
+// A solution that overflowed (sources of huge voltages) is no solution.
+bool allFinite(const std::vector<double>& values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
 bool Solver::solveLinear(const std::vector<char>& diodeOn, std::vector<double>& x) {
+  return solveSystem(diodeOn, x) && allFinite(x);
+}
+
+bool Solver::solveSystem(const std::vector<char>& diodeOn, std::vector<double>& x) {
   std::vector<double> rhs;
   SparseRows sys = buildSystem(diodeOn, rhs);
   LinearMethod method = method_;
@@ -302,7 +307,8 @@ bool Solver::solveLinear(const std::vector<char>& diodeOn, std::vector<double>& 
       }
       return solveDense(std::move(dense), std::move(rhs), sys.size, x);
     }
-    case LinearMethod::Ordered: {
+    case LinearMethod::Ordered:
+    case LinearMethod::PlanOnly: {
       if (!plan_) {
         // One plan serves every pass: it is made from the pattern with every diode conducting.
         std::vector<char> allOn(diodeElements_.size(), 1);
@@ -313,6 +319,7 @@ bool Solver::solveLinear(const std::vector<char>& diodeOn, std::vector<double>& 
       // Diagonal pivots along the plan first; where they will not do, partial
       // pivoting in the plan's order; where a pivot is doubtful, the reference.
       if (solveWithPlan(sys, *plan_, rhs, x, DOUBTFUL_PIVOT, MAX_PIVOT_RATIO) == FastSolveOutcome::Solved) return true;
+      if (method == LinearMethod::PlanOnly) return false;
       if (solveSparseOrdered(sys, plan_->order, rhs, x, DOUBTFUL_PIVOT, MAX_PIVOT_RATIO) == FastSolveOutcome::Solved) {
         return true;
       }
@@ -370,19 +377,19 @@ void Solver::fillCurrents(SolveResult& result, const std::vector<std::optional<d
     const double v0 = v(volts, e.node0), v1 = v(volts, e.node1);
     double amps = 0;
     switch (e.kind) {
-      case Kind::Resistor:
+      case ElementKind::Resistor:
         amps = e.value > 0 ? (v0 - v1) / e.value : 0;
         break;
-      case Kind::VoltageSource:
+      case ElementKind::VoltageSource:
         amps = -x[static_cast<size_t>(n + e.sourceIndex)];
         break;
-      case Kind::Switch:
+      case ElementKind::Switch:
         amps = e.closed ? (v0 - v1) / SWITCH_RESISTANCE : 0;
         break;
-      case Kind::Diode:
+      case ElementKind::Diode:
         amps = diodeOn[diode++] ? (v0 - v1 - e.vf) / e.ron : 0;
         break;
-      case Kind::CurrentSource:
+      case ElementKind::CurrentSource:
         amps = e.value;
         break;
     }
@@ -450,6 +457,15 @@ SolveResult Solver::run() {
   }
   result.nodeVoltages = std::move(volts);
   fillCurrents(result, result.nodeVoltages, x, diodeOn);
+  const bool currentsFinite = std::all_of(result.branchCurrents.begin(), result.branchCurrents.end(),
+                                          [](const auto& entry) { return std::isfinite(entry.second); });
+  if (!currentsFinite) {
+    // Finite voltages can still give infinite currents (volts across a closed switch).
+    result.converged = false;
+    result.error = SINGULAR_MATRIX_MESSAGE;
+    result.nodeVoltages.clear();
+    result.branchCurrents.clear();
+  }
   return result;
 }
 

@@ -46,8 +46,10 @@ SolveResult solveCircuit(const Circuit& circuit, const SolveOptions& options = {
 // elimination (over sparse rows and over a dense matrix) with bit-identical
 // results; Ordered eliminates in a fill-reducing order and hands doubtful or
 // ill-conditioned systems to Reference. Automatic takes Dense for small
-// systems and Ordered for large ones. Tests force one method to compare them.
-enum class LinearMethod { Automatic, Reference, Dense, Ordered };
+// systems and Ordered for large ones. PlanOnly is Ordered's first step alone:
+// diagonal pivots along the cached elimination plan, failing where the plan
+// is unsure. Tests force one method to compare them.
+enum class LinearMethod { Automatic, Reference, Dense, Ordered, PlanOnly };
 SolveResult solveCircuitWith(const Circuit& circuit, const SolveOptions& options, LinearMethod method);
 
 }  // namespace vw

@@ -3,21 +3,6 @@
 
 namespace vw {
 
-const std::vector<RatedType> RESISTANCE_RANGES = {
-    {"resistor", {1, 10000000}},      {"potentiometer", {1, 1000000}}, {"rheostat", {1, 100000}},
-    {"photoresistor", {50, 1000000}}, {"thermistor", {100, 1000000}},  {"forcesensor", {200, 10000000}},
-    {"varistor", {1, 1000000}},       {"photodiode", {1000, 10000000}}, {"lightbulb", {1, 1000}},
-    {"motor", {1, 500}},              {"buzzer", {1, 500}},             {"soundsensor", {100, 1000000}},
-    {"gassensor", {100, 1000000}},
-};
-
-std::optional<ResistanceRange> resistanceRangeOf(std::string_view type) {
-  for (const auto& entry : RESISTANCE_RANGES) {
-    if (entry.type == type) return entry.range;
-  }
-  return std::nullopt;
-}
-
 std::vector<bool> ledSeriesResistorFlags(const CircuitGraph& graph) {
   const ComponentList& components = *graph.components;
   std::vector<bool> flags(components.size(), false);

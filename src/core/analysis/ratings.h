@@ -8,25 +8,15 @@
 #include <vector>
 
 #include "analysis/netlist.h"
+#include "model/catalogue.h"
 
 namespace vw {
 
-struct ResistanceRange {
-  double min = 0;
-  double max = 0;
-  bool operator==(const ResistanceRange&) const = default;
-};
-
-struct RatedType {
-  std::string_view type;
-  ResistanceRange range;
-};
-extern const std::vector<RatedType> RESISTANCE_RANGES;
+// Each type's own range is its catalogue rating (resistanceRangeOf); a
+// resistor in series with an LED is held to this one instead.
 inline constexpr ResistanceRange LED_SERIES_RESISTOR_RANGE{110, 400};
 
 using IdSet = std::unordered_set<std::string>;
-
-std::optional<ResistanceRange> resistanceRangeOf(std::string_view type);
 
 // Resistors that are, at some end of an LED, the only other thing on that node.
 IdSet findLedSeriesResistorIds(const CircuitGraph& graph);

@@ -1,4 +1,5 @@
-// The component catalogue: the 37 types, their labels, categories, families, defaults and value labels.
+// The component catalogue: one row per type (label, category, families, default, rating, activity),
+// one per LED colour, and the value labels.
 #include "model/catalogue.h"
 
 #include <algorithm>
@@ -11,108 +12,7 @@ namespace vw {
 
 namespace {
 
-struct TypeEntry {
-  std::string_view type;
-  std::string_view label;
-};
-
-// Palette order.
-constexpr TypeEntry TYPE_TABLE[] = {
-    {"battery", "Battery"},
-    {"solarcell", "Solar Cell"},
-    {"currentsource", "Current Source"},
-    {"resistor", "Resistor"},
-    {"potentiometer", "Potentiometer"},
-    {"rheostat", "Rheostat"},
-    {"photoresistor", "Photoresistor"},
-    {"thermistor", "Thermistor"},
-    {"forcesensor", "Force/Flex Sensor"},
-    {"varistor", "Varistor (MOV)"},
-    {"soundsensor", "Sound Sensor"},
-    {"gassensor", "Gas Sensor (MQ-series)"},
-    {"led", "LED"},
-    {"diode", "Diode"},
-    {"zener", "Zener Diode"},
-    {"schottky", "Schottky Diode"},
-    {"photodiode", "Photodiode"},
-    {"switch", "Switch"},
-    {"toggle", "Toggle Switch"},
-    {"rocker", "Rocker Switch"},
-    {"pushbutton", "Pushbutton"},
-    {"limitswitch", "Limit Switch"},
-    {"fuse", "Fuse"},
-    {"breaker", "Circuit Breaker"},
-    {"jumper", "Jumper"},
-    {"reedswitch", "Reed Switch"},
-    {"tiltswitch", "Tilt Switch"},
-    {"buzzer", "Buzzer"},
-    {"motor", "DC Motor"},
-    {"lightbulb", "Light Bulb"},
-    {"ammeter", "Ammeter"},
-    {"voltmeter", "Voltmeter"},
-    {"esp32", "ESP32 (Arduino-compatible)"},
-    {"oled96", "0.96\" OLED Display"},
-    {"ultrasonic", "Ultrasonic Distance Sensor"},
-    {"rgbled", "RGB LED"},
-    {"ground", "Ground"},
-};
-
-template <size_t N>
-bool contains(const std::array<std::string_view, N>& list, std::string_view type) {
-  return std::find(list.begin(), list.end(), type) != list.end();
-}
-
-constexpr std::array<std::string_view, 9> CLOSED_BASED_TYPES = {
-    "switch", "toggle", "rocker", "pushbutton", "limitswitch", "fuse", "breaker", "reedswitch", "tiltswitch"};
-constexpr std::array<std::string_view, 5> VOLTAGE_BASED_TYPES = {"battery", "diode", "zener", "schottky",
-                                                                 "solarcell"};
-
-struct LedColorEntry {
-  std::string_view color;
-  std::string_view symbolColor;
-};
-constexpr LedColorEntry LED_COLOR_TABLE[] = {
-    {"red", "#ef4444"},  {"yellow", "#eab308"}, {"green", "#22c55e"},   {"blue", "#3b82f6"},
-    {"white", "#e5e7eb"}, {"rgb", "#a855f7"},   {"infrared", "#7f1d1d"},
-};
-
-}  // namespace
-
-const std::array<std::string_view, 37> COMPONENT_TYPES = [] {
-  std::array<std::string_view, 37> types{};
-  for (size_t i = 0; i < types.size(); ++i) types[i] = TYPE_TABLE[i].type;
-  return types;
-}();
-
-const std::vector<ComponentCategory> COMPONENT_CATEGORIES = {
-    {"Power", {"battery", "solarcell", "currentsource"}},
-    {"Passive",
-     {"resistor", "potentiometer", "rheostat", "photoresistor", "thermistor", "forcesensor", "varistor", "soundsensor",
-      "gassensor"}},
-    {"Semiconductor", {"led", "diode", "zener", "schottky", "photodiode"}},
-    {"Switching",
-     {"switch", "toggle", "rocker", "pushbutton", "limitswitch", "fuse", "breaker", "jumper", "reedswitch",
-      "tiltswitch"}},
-    {"Output", {"buzzer", "motor", "lightbulb"}},
-    {"Meters", {"ammeter", "voltmeter"}},
-    {"Microcontrollers", {"esp32"}},
-    {"Peripherals", {"oled96", "ultrasonic", "rgbled"}},
-    {"Misc", {"ground"}},
-};
-
-const std::array<std::string_view, 15> RESISTANCE_BASED_TYPES = {
-    "resistor",  "potentiometer", "rheostat", "photoresistor", "thermistor",  "forcesensor", "varistor", "photodiode",
-    "lightbulb", "ammeter",       "voltmeter", "motor",        "buzzer",      "soundsensor", "gassensor"};
-const std::array<std::string_view, 2> VOLTAGE_SOURCE_TYPES = {"battery", "solarcell"};
-const std::array<std::string_view, 1> CURRENT_BASED_TYPES = {"currentsource"};
-const std::array<std::string_view, 4> DIODE_FAMILY_TYPES = {"led", "diode", "zener", "schottky"};
-const std::array<std::string_view, 11> SWITCH_LIKE_TYPES = {
-    "switch", "toggle", "rocker", "pushbutton", "limitswitch", "fuse", "breaker", "reedswitch", "tiltswitch",
-    "jumper", "ground"};
-
-const std::array<std::string_view, 7> LED_COLORS = {"red", "yellow", "green", "blue", "white", "rgb", "infrared"};
-
-const std::string DEFAULT_SKETCH =
+constexpr std::string_view DEFAULT_SKETCH_TEXT =
     "void setup() {\n"
     "  pinMode(D13, OUTPUT);\n"
     "}\n"
@@ -124,85 +24,187 @@ const std::string DEFAULT_SKETCH =
     "  delay(1000);\n"
     "}\n";
 
-std::optional<std::string_view> componentLabel(std::string_view type) {
-  for (const auto& entry : TYPE_TABLE) {
-    if (entry.type == type) return entry.label;
+constexpr SolverFamily NONE = SolverFamily::None, RESISTANCE = SolverFamily::Resistance,
+                       SOURCE = SolverFamily::VoltageSource, CURRENT = SolverFamily::CurrentSource,
+                       DIODE = SolverFamily::Diode, SWITCH = SolverFamily::SwitchLike;
+constexpr bool VOLTAGE_BASED = true, CLOSED_BASED = true;
+constexpr DefaultProperty NO_DEFAULT{};
+constexpr DefaultProperty ohms(double value) { return {"resistance", value}; }
+constexpr DefaultProperty volts(double value) { return {"voltage", value}; }
+constexpr DefaultProperty closed(bool value) { return {"closed", value}; }
+constexpr std::optional<ResistanceRange> UNRATED;
+constexpr std::optional<ResistanceRange> rated(double min, double max) { return ResistanceRange{min, max}; }
+
+// Palette order.
+constexpr ComponentTypeInfo TYPE_TABLE[] = {
+    {"battery", "Battery", "Power", SOURCE, VOLTAGE_BASED, false, volts(5), UNRATED, 0},
+    {"solarcell", "Solar Cell", "Power", SOURCE, VOLTAGE_BASED, false, volts(0.5), UNRATED, 0},
+    {"currentsource", "Current Source", "Power", CURRENT, false, false, {"current", 0.01}, UNRATED, 0},
+    {"resistor", "Resistor", "Passive", RESISTANCE, false, false, ohms(220), rated(1, 10000000), 0},
+    {"potentiometer", "Potentiometer", "Passive", RESISTANCE, false, false, ohms(10000), rated(1, 1000000), 0},
+    {"rheostat", "Rheostat", "Passive", RESISTANCE, false, false, ohms(1000), rated(1, 100000), 0},
+    {"photoresistor", "Photoresistor", "Passive", RESISTANCE, false, false, ohms(5000), rated(50, 1000000), 0},
+    {"thermistor", "Thermistor", "Passive", RESISTANCE, false, false, ohms(10000), rated(100, 1000000), 0},
+    {"forcesensor", "Force/Flex Sensor", "Passive", RESISTANCE, false, false, ohms(2000), rated(200, 10000000), 0},
+    {"varistor", "Varistor (MOV)", "Passive", RESISTANCE, false, false, ohms(100000), rated(1, 1000000), 0},
+    {"soundsensor", "Sound Sensor", "Passive", RESISTANCE, false, false, ohms(4000), rated(100, 1000000), 0},
+    {"gassensor", "Gas Sensor (MQ-series)", "Passive", RESISTANCE, false, false, ohms(20000), rated(100, 1000000), 0},
+    {"led", "LED", "Semiconductor", DIODE, false, false, {"color", std::string_view("red")}, UNRATED, 0.02},
+    {"diode", "Diode", "Semiconductor", DIODE, VOLTAGE_BASED, false, volts(0.7), UNRATED, 0},
+    {"zener", "Zener Diode", "Semiconductor", DIODE, VOLTAGE_BASED, false, volts(5.1), UNRATED, 0},
+    {"schottky", "Schottky Diode", "Semiconductor", DIODE, VOLTAGE_BASED, false, volts(0.3), UNRATED, 0},
+    {"photodiode", "Photodiode", "Semiconductor", RESISTANCE, false, false, ohms(8000), rated(1000, 10000000), 0},
+    {"switch", "Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(true), UNRATED, 0},
+    {"toggle", "Toggle Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(true), UNRATED, 0},
+    {"rocker", "Rocker Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(true), UNRATED, 0},
+    {"pushbutton", "Pushbutton", "Switching", SWITCH, false, CLOSED_BASED, closed(false), UNRATED, 0},
+    {"limitswitch", "Limit Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(false), UNRATED, 0},
+    {"fuse", "Fuse", "Switching", SWITCH, false, CLOSED_BASED, closed(true), UNRATED, 0},
+    {"breaker", "Circuit Breaker", "Switching", SWITCH, false, CLOSED_BASED, closed(true), UNRATED, 0},
+    {"jumper", "Jumper", "Switching", SWITCH, false, false, NO_DEFAULT, UNRATED, 0},
+    {"reedswitch", "Reed Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(false), UNRATED, 0},
+    {"tiltswitch", "Tilt Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(false), UNRATED, 0},
+    {"buzzer", "Buzzer", "Output", RESISTANCE, false, false, ohms(30), rated(1, 500), 0.03},
+    {"motor", "DC Motor", "Output", RESISTANCE, false, false, ohms(20), rated(1, 500), 0.05},
+    {"lightbulb", "Light Bulb", "Output", RESISTANCE, false, false, ohms(50), rated(1, 1000), 0},
+    {"ammeter", "Ammeter", "Meters", RESISTANCE, false, false, ohms(0.01), UNRATED, 0},
+    {"voltmeter", "Voltmeter", "Meters", RESISTANCE, false, false, ohms(1000000), UNRATED, 0},
+    {"esp32", "ESP32 (Arduino-compatible)", "Microcontrollers", NONE, false, false, {"code", DEFAULT_SKETCH_TEXT},
+     UNRATED, 0},
+    {"oled96", "0.96\" OLED Display", "Peripherals", NONE, false, false, NO_DEFAULT, UNRATED, 0},
+    {"ultrasonic", "Ultrasonic Distance Sensor", "Peripherals", NONE, false, false, {"distance", 20.0}, UNRATED, 0},
+    {"rgbled", "RGB LED", "Peripherals", NONE, false, false, NO_DEFAULT, UNRATED, 0},
+    {"ground", "Ground", "Misc", SWITCH, false, false, NO_DEFAULT, UNRATED, 0},
+};
+
+constexpr LedColorInfo LED_COLOR_TABLE[] = {
+    {"red", "#ef4444", 1.8},   {"yellow", "#eab308", 2},  {"green", "#22c55e", 2.1},    {"blue", "#3b82f6", 3.2},
+    {"white", "#e5e7eb", 3.2}, {"rgb", "#a855f7", 2.2},   {"infrared", "#7f1d1d", 1.2},
+};
+
+template <typename Keep>
+std::vector<std::string_view> typesWhere(Keep keep) {
+  std::vector<std::string_view> types;
+  for (const auto& row : TYPE_TABLE) {
+    if (keep(row)) types.push_back(row.type);
   }
-  return std::nullopt;
+  return types;
+}
+
+std::vector<std::string_view> typesOfFamily(SolverFamily family) {
+  return typesWhere([family](const ComponentTypeInfo& row) { return row.solverFamily == family; });
+}
+
+}  // namespace
+
+std::span<const ComponentTypeInfo> componentTypeInfos() { return TYPE_TABLE; }
+std::span<const LedColorInfo> ledColorInfos() { return LED_COLOR_TABLE; }
+
+const ComponentTypeInfo* componentTypeInfo(std::string_view type) {
+  static const std::unordered_map<std::string_view, const ComponentTypeInfo*> BY_TYPE = [] {
+    std::unordered_map<std::string_view, const ComponentTypeInfo*> rows;
+    for (const auto& row : TYPE_TABLE) rows.emplace(row.type, &row);
+    return rows;
+  }();
+  auto it = BY_TYPE.find(type);
+  return it == BY_TYPE.end() ? nullptr : it->second;
+}
+
+const LedColorInfo* ledColorInfo(std::string_view color) {
+  for (const auto& row : LED_COLOR_TABLE) {
+    if (row.color == color) return &row;
+  }
+  return nullptr;
+}
+
+const std::vector<std::string_view> COMPONENT_TYPES = typesWhere([](const ComponentTypeInfo&) { return true; });
+
+const std::vector<ComponentCategory> COMPONENT_CATEGORIES = [] {
+  std::vector<ComponentCategory> categories;
+  for (const auto& row : TYPE_TABLE) {
+    if (categories.empty() || categories.back().label != row.category) categories.push_back({row.category, {}});
+    categories.back().types.push_back(row.type);
+  }
+  return categories;
+}();
+
+const std::vector<std::string_view> RESISTANCE_BASED_TYPES = typesOfFamily(SolverFamily::Resistance);
+const std::vector<std::string_view> VOLTAGE_SOURCE_TYPES = typesOfFamily(SolverFamily::VoltageSource);
+const std::vector<std::string_view> CURRENT_BASED_TYPES = typesOfFamily(SolverFamily::CurrentSource);
+const std::vector<std::string_view> DIODE_FAMILY_TYPES = typesOfFamily(SolverFamily::Diode);
+const std::vector<std::string_view> SWITCH_LIKE_TYPES = typesOfFamily(SolverFamily::SwitchLike);
+
+const std::vector<std::string_view> LED_COLORS = [] {
+  std::vector<std::string_view> colors;
+  for (const auto& row : LED_COLOR_TABLE) colors.push_back(row.color);
+  return colors;
+}();
+
+const std::string DEFAULT_SKETCH(DEFAULT_SKETCH_TEXT);
+
+std::optional<std::string_view> componentLabel(std::string_view type) {
+  const ComponentTypeInfo* row = componentTypeInfo(type);
+  return row ? std::optional(row->label) : std::nullopt;
 }
 
 std::string_view componentLabelOrType(std::string_view type) { return componentLabel(type).value_or(type); }
 
-bool isKnownType(std::string_view type) { return componentLabel(type).has_value(); }
-
-bool isResistanceBased(std::string_view type) { return contains(RESISTANCE_BASED_TYPES, type); }
-bool isVoltageBased(std::string_view type) { return contains(VOLTAGE_BASED_TYPES, type); }
-bool isCurrentBased(std::string_view type) { return contains(CURRENT_BASED_TYPES, type); }
-bool isClosedBased(std::string_view type) { return contains(CLOSED_BASED_TYPES, type); }
-bool isVoltageSource(std::string_view type) { return contains(VOLTAGE_SOURCE_TYPES, type); }
-bool isDiodeFamily(std::string_view type) { return contains(DIODE_FAMILY_TYPES, type); }
-bool isSwitchLike(std::string_view type) { return contains(SWITCH_LIKE_TYPES, type); }
-bool isInSolverFamily(std::string_view type) { return solverFamilyOf(type) != SolverFamily::None; }
+bool isKnownType(std::string_view type) { return componentTypeInfo(type) != nullptr; }
 
 SolverFamily solverFamilyOf(std::string_view type) {
-  static const std::unordered_map<std::string_view, SolverFamily> FAMILIES = [] {
-    std::unordered_map<std::string_view, SolverFamily> m;
-    for (auto t : RESISTANCE_BASED_TYPES) m.emplace(t, SolverFamily::Resistance);
-    for (auto t : VOLTAGE_SOURCE_TYPES) m.emplace(t, SolverFamily::VoltageSource);
-    for (auto t : CURRENT_BASED_TYPES) m.emplace(t, SolverFamily::CurrentSource);
-    for (auto t : DIODE_FAMILY_TYPES) m.emplace(t, SolverFamily::Diode);
-    for (auto t : SWITCH_LIKE_TYPES) m.emplace(t, SolverFamily::SwitchLike);
-    return m;
-  }();
-  auto it = FAMILIES.find(type);
-  return it == FAMILIES.end() ? SolverFamily::None : it->second;
+  const ComponentTypeInfo* row = componentTypeInfo(type);
+  return row ? row->solverFamily : SolverFamily::None;
 }
 
+bool isResistanceBased(std::string_view type) { return solverFamilyOf(type) == SolverFamily::Resistance; }
+bool isVoltageBased(std::string_view type) {
+  const ComponentTypeInfo* row = componentTypeInfo(type);
+  return row && row->voltageBased;
+}
+bool isCurrentBased(std::string_view type) { return solverFamilyOf(type) == SolverFamily::CurrentSource; }
+bool isClosedBased(std::string_view type) {
+  const ComponentTypeInfo* row = componentTypeInfo(type);
+  return row && row->closedBased;
+}
+bool isVoltageSource(std::string_view type) { return solverFamilyOf(type) == SolverFamily::VoltageSource; }
+bool isDiodeFamily(std::string_view type) { return solverFamilyOf(type) == SolverFamily::Diode; }
+bool isSwitchLike(std::string_view type) { return solverFamilyOf(type) == SolverFamily::SwitchLike; }
+bool isInSolverFamily(std::string_view type) { return solverFamilyOf(type) != SolverFamily::None; }
+
 double computeActivity(std::string_view type, double amps) {
-  double reference = 0;
-  if (type == "led") reference = 0.02;
-  else if (type == "motor") reference = 0.05;
-  else if (type == "buzzer") reference = 0.03;
-  if (reference == 0) return 0;
-  return std::min(1.0, std::fabs(amps) / reference);
+  const ComponentTypeInfo* row = componentTypeInfo(type);
+  if (!row || row->activityReferenceAmps <= 0) return 0;
+  return std::min(1.0, std::fabs(amps) / row->activityReferenceAmps);
 }
 
 std::optional<std::string_view> ledSymbolColor(std::string_view color) {
-  for (const auto& entry : LED_COLOR_TABLE) {
-    if (entry.color == color) return entry.symbolColor;
-  }
-  return std::nullopt;
+  const LedColorInfo* row = ledColorInfo(color);
+  return row ? std::optional(row->symbolColor) : std::nullopt;
+}
+
+std::optional<double> ledForwardVolts(std::string_view color) {
+  const LedColorInfo* row = ledColorInfo(color);
+  return row ? std::optional(row->forwardVolts) : std::nullopt;
+}
+
+std::optional<ResistanceRange> resistanceRangeOf(std::string_view type) {
+  const ComponentTypeInfo* row = componentTypeInfo(type);
+  return row ? row->rating : std::nullopt;
 }
 
 ComponentProperties getDefaultProperties(std::string_view type) {
-  ComponentProperties p;
-  struct Default {
-    std::string_view type;
-    std::string_view key;
-    double value;
-  };
-  static constexpr Default NUMBER_DEFAULTS[] = {
-      {"battery", "voltage", 5},          {"solarcell", "voltage", 0.5},    {"currentsource", "current", 0.01},
-      {"resistor", "resistance", 220},    {"potentiometer", "resistance", 10000},
-      {"rheostat", "resistance", 1000},   {"photoresistor", "resistance", 5000},
-      {"thermistor", "resistance", 10000}, {"forcesensor", "resistance", 2000},
-      {"varistor", "resistance", 100000}, {"soundsensor", "resistance", 4000},
-      {"gassensor", "resistance", 20000}, {"diode", "voltage", 0.7},        {"zener", "voltage", 5.1},
-      {"schottky", "voltage", 0.3},       {"photodiode", "resistance", 8000}, {"buzzer", "resistance", 30},
-      {"motor", "resistance", 20},        {"lightbulb", "resistance", 50},  {"ammeter", "resistance", 0.01},
-      {"voltmeter", "resistance", 1000000}, {"ultrasonic", "distance", 20},
-  };
-  for (const auto& d : NUMBER_DEFAULTS) {
-    if (d.type == type) p.set(d.key, d.value);
+  ComponentProperties properties;
+  const ComponentTypeInfo* row = componentTypeInfo(type);
+  if (!row || row->defaultProperty.key.empty()) return properties;
+  const auto& [key, value] = row->defaultProperty;
+  if (const auto* text = std::get_if<std::string_view>(&value)) {
+    properties.set(key, std::string(*text));
+  } else if (const auto* number = std::get_if<double>(&value)) {
+    properties.set(key, *number);
+  } else {
+    properties.set(key, std::get<bool>(value));
   }
-  if (type == "led") p.set("color", std::string("red"));
-  if (type == "esp32") p.set("code", DEFAULT_SKETCH);
-  if (type == "pushbutton" || type == "limitswitch" || type == "reedswitch" || type == "tiltswitch") {
-    p.set("closed", false);
-  } else if (isClosedBased(type)) {
-    p.set("closed", true);
-  }
-  return p;
+  return properties;
 }
 
 std::string formatOhms(double ohms) {

@@ -1,10 +1,12 @@
-// The component catalogue: the 37 types, their labels, categories, families, defaults and value labels.
+// The component catalogue: one row per type (label, category, families, default, rating, activity),
+// one per LED colour, and the value labels.
 #pragma once
 
-#include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "model/circuit.h"
@@ -12,6 +14,50 @@
 namespace vw {
 
 using ComponentType = std::string_view;
+
+// How the DC solver models a type.
+enum class SolverFamily : unsigned char { None, Resistance, VoltageSource, CurrentSource, Diode, SwitchLike };
+
+// The resistance a part stands without breaking, in ohms.
+struct ResistanceRange {
+  double min = 0;
+  double max = 0;
+  bool operator==(const ResistanceRange&) const = default;
+};
+
+// A type's default property: a number, a switch state or a text (the key is empty for none).
+struct DefaultProperty {
+  std::string_view key;
+  std::variant<double, bool, std::string_view> value = 0.0;
+};
+
+// Everything the system knows of one component type. Adding a type is adding a row.
+struct ComponentTypeInfo {
+  std::string_view type;
+  std::string_view label;
+  std::string_view category;      // the palette heading it is listed under
+  SolverFamily solverFamily;      // the element the DC solver makes of it
+  bool voltageBased;              // carries a `voltage` the properties panel edits
+  bool closedBased;               // carries `closed`, which the user toggles
+  DefaultProperty defaultProperty;
+  std::optional<ResistanceRange> rating;  // the resistance it stands, for resistance-based parts
+  double activityReferenceAmps;   // the current at which it shows full activity; 0 for none
+};
+
+// One LED colour: its symbol colour and the forward voltage the solver gives it.
+struct LedColorInfo {
+  std::string_view color;
+  std::string_view symbolColor;
+  double forwardVolts;
+};
+
+// Every type, in palette order, and every LED colour in the order the properties panel offers them.
+std::span<const ComponentTypeInfo> componentTypeInfos();
+std::span<const LedColorInfo> ledColorInfos();
+
+// The row of a type, or nothing for a type outside the catalogue.
+const ComponentTypeInfo* componentTypeInfo(std::string_view type);
+const LedColorInfo* ledColorInfo(std::string_view color);
 
 struct ComponentCategory {
   std::string_view label;
@@ -22,16 +68,17 @@ struct ComponentCategory {
 extern const std::vector<ComponentCategory> COMPONENT_CATEGORIES;
 
 // Every type of the catalogue, in palette order.
-extern const std::array<std::string_view, 37> COMPONENT_TYPES;
+extern const std::vector<std::string_view> COMPONENT_TYPES;
 
-extern const std::array<std::string_view, 15> RESISTANCE_BASED_TYPES;
-extern const std::array<std::string_view, 2> VOLTAGE_SOURCE_TYPES;
-extern const std::array<std::string_view, 1> CURRENT_BASED_TYPES;
-extern const std::array<std::string_view, 4> DIODE_FAMILY_TYPES;
-extern const std::array<std::string_view, 11> SWITCH_LIKE_TYPES;
+// The members of each family, in palette order.
+extern const std::vector<std::string_view> RESISTANCE_BASED_TYPES;
+extern const std::vector<std::string_view> VOLTAGE_SOURCE_TYPES;
+extern const std::vector<std::string_view> CURRENT_BASED_TYPES;
+extern const std::vector<std::string_view> DIODE_FAMILY_TYPES;
+extern const std::vector<std::string_view> SWITCH_LIKE_TYPES;
 
 // The seven LED colours in the order the properties panel offers them.
-extern const std::array<std::string_view, 7> LED_COLORS;
+extern const std::vector<std::string_view> LED_COLORS;
 
 extern const std::string DEFAULT_SKETCH;
 
@@ -51,18 +98,20 @@ bool isSwitchLike(std::string_view type);
 // Resistance-based, voltage source, current-based, diode family or switch-like:
 // the parts that take part in the DC solve.
 bool isInSolverFamily(std::string_view type);
-
-// How the DC solver models a type, found with one lookup.
-enum class SolverFamily : unsigned char { None, Resistance, VoltageSource, CurrentSource, Diode, SwitchLike };
 SolverFamily solverFamilyOf(std::string_view type);
 
 // The symbol colour of an LED colour ("#ef4444"), or nothing for an unknown colour.
 std::optional<std::string_view> ledSymbolColor(std::string_view color);
+// The forward voltage of an LED colour, or nothing for an unknown colour.
+std::optional<double> ledForwardVolts(std::string_view color);
+
+// The resistance a type stands, or nothing for a type without a rating.
+std::optional<ResistanceRange> resistanceRangeOf(std::string_view type);
 
 ComponentProperties getDefaultProperties(std::string_view type);
 
-// How strongly a part shows its current, from 0 to 1: full at 20 mA for an LED,
-// 50 mA for a motor and 30 mA for a buzzer; every other type shows none.
+// How strongly a part shows its current, from 0 to 1: full at its type's
+// activity reference current; a type without one shows none.
 double computeActivity(std::string_view type, double amps);
 
 std::string formatOhms(double ohms);

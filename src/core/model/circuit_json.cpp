@@ -2,6 +2,8 @@
 #include "model/circuit_json.h"
 
 #include <cmath>
+#include <optional>
+#include <variant>
 
 namespace vw {
 
@@ -61,7 +63,199 @@ void appendExtras(Json& obj, const ExtraKeys& extra) {
   }
 }
 
+// Reads a plain circuit document straight from its text, without building a
+// JSON value for it: components and wires with only the keys this version
+// writes, and properties that are numbers, booleans or texts. Anything else
+// (unknown keys, a value of the wrong kind, a repeated key, a syntax error)
+// stops it, and the general reader takes the text instead, so both read the
+// same documents the same way and the general reader names every fault.
+class PlainDocumentReader : public nlohmann::json_sax<Json> {
+ public:
+  std::optional<Circuit> read(std::string_view text) {
+    if (!Json::sax_parse(text.begin(), text.end(), this) || at_ != At::Done) return std::nullopt;
+    return Circuit(std::move(components_), std::move(wires_));
+  }
+
+  bool null() override { return scalar(nullptr); }
+  bool boolean(bool value) override { return scalar(value); }
+  bool number_integer(number_integer_t value) override { return scalar(static_cast<double>(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return scalar(static_cast<double>(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return scalar(value); }
+  bool string(string_t& value) override { return scalar(&value); }
+  bool binary(binary_t&) override { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+  bool key(string_t& key) override {
+    static constexpr std::string_view ROOT_KEYS[] = {"components", "wires"};
+    static constexpr std::string_view COMPONENT_KEYS[] = {"id", "type", "x", "y", "rotation", "terminals", "properties"};
+    static constexpr std::string_view TERMINAL_KEYS[] = {"id", "componentId", "x", "y", "nodeId", "label"};
+    static constexpr std::string_view WIRE_KEYS[] = {"id", "fromTerminal", "toTerminal"};
+    key_ = key;
+    switch (at_) {
+      case At::Root: return mark(ROOT_KEYS, rootSeen_);
+      case At::Component: return mark(COMPONENT_KEYS, componentSeen_);
+      case At::Terminal: return mark(TERMINAL_KEYS, terminalSeen_);
+      case At::Wire: return mark(WIRE_KEYS, wireSeen_);
+      case At::Properties: return true;
+      default: return false;
+    }
+  }
+
+  bool start_object(std::size_t) override {
+    switch (at_) {
+      case At::Start:
+        at_ = At::Root;
+        return true;
+      case At::ComponentList:
+        component_ = Component();
+        componentSeen_ = 0;
+        at_ = At::Component;
+        return true;
+      case At::TerminalList:
+        terminal_ = Terminal();
+        terminalSeen_ = 0;
+        at_ = At::Terminal;
+        return true;
+      case At::WireList:
+        wire_ = Wire();
+        wireSeen_ = 0;
+        at_ = At::Wire;
+        return true;
+      case At::Component:
+        if (key_ != "properties") return false;
+        at_ = At::Properties;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool end_object() override {
+    switch (at_) {
+      case At::Root:
+        at_ = At::Done;
+        return rootSeen_ == 0b11;  // both lists
+      case At::Component:
+        // The type and the terminals are required (bits of COMPONENT_KEYS).
+        if ((componentSeen_ & 0b100010) != 0b100010) return false;
+        components_.push_back(std::make_shared<const Component>(std::move(component_)));
+        at_ = At::ComponentList;
+        return true;
+      case At::Terminal:
+        component_.terminals.push_back(std::move(terminal_));
+        at_ = At::TerminalList;
+        return true;
+      case At::Properties:
+        at_ = At::Component;
+        return true;
+      case At::Wire:
+        wires_.push_back(std::make_shared<const Wire>(std::move(wire_)));
+        at_ = At::WireList;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool start_array(std::size_t) override {
+    if (at_ == At::Root && key_ == "components") {
+      at_ = At::ComponentList;
+    } else if (at_ == At::Root && key_ == "wires") {
+      at_ = At::WireList;
+    } else if (at_ == At::Component && key_ == "terminals") {
+      at_ = At::TerminalList;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  bool end_array() override {
+    at_ = at_ == At::TerminalList ? At::Component : At::Root;
+    return true;
+  }
+
+ private:
+  enum class At { Start, Root, ComponentList, Component, TerminalList, Terminal, Properties, WireList, Wire, Done };
+  using Scalar = std::variant<std::nullptr_t, bool, double, std::string*>;
+
+  template <size_t N>
+  bool mark(const std::string_view (&known)[N], unsigned& seen) {
+    for (size_t i = 0; i < N; ++i) {
+      if (known[i] != key_) continue;
+      if (seen & (1u << i)) return false;  // a repeated key
+      seen |= 1u << i;
+      return true;
+    }
+    return false;
+  }
+
+  static bool text(const Scalar& value, std::string& out) {
+    if (!std::holds_alternative<std::string*>(value)) return false;
+    out = std::move(*std::get<std::string*>(value));
+    return true;
+  }
+  static void number(const Scalar& value, double& out) {
+    if (const auto* d = std::get_if<double>(&value)) out = *d;
+  }
+
+  bool scalar(const Scalar& value) {
+    switch (at_) {
+      case At::Component:
+        if (key_ == "id") return text(value, component_.id);
+        if (key_ == "type") return text(value, component_.type);
+        if (key_ == "x") number(value, component_.x);
+        if (key_ == "y") number(value, component_.y);
+        if (key_ == "rotation") number(value, component_.rotation);
+        return key_ != "terminals";
+      case At::Terminal:
+        if (key_ == "id") return text(value, terminal_.id);
+        if (key_ == "componentId") return text(value, terminal_.componentId);
+        if (key_ == "x") number(value, terminal_.x);
+        if (key_ == "y") number(value, terminal_.y);
+        if (key_ == "label" && std::holds_alternative<std::string*>(value)) {
+          terminal_.label = std::move(*std::get<std::string*>(value));
+        }
+        return true;
+      case At::Properties:
+        if (const auto* d = std::get_if<double>(&value)) {
+          component_.properties.set(key_, *d);
+        } else if (const auto* b = std::get_if<bool>(&value)) {
+          component_.properties.set(key_, *b);
+        } else if (const auto* t = std::get_if<std::string*>(&value)) {
+          component_.properties.set(key_, std::move(**t));
+        } else {
+          return false;  // kept as a JSON value: left to the general reader
+        }
+        return true;
+      case At::Wire:
+        if (key_ == "id") return text(value, wire_.id);
+        if (key_ == "fromTerminal") return text(value, wire_.fromTerminal);
+        return text(value, wire_.toTerminal);
+      default:
+        return false;
+    }
+  }
+
+  At at_ = At::Start;
+  std::string key_;
+  unsigned rootSeen_ = 0, componentSeen_ = 0, terminalSeen_ = 0, wireSeen_ = 0;
+  Component component_;
+  Terminal terminal_;
+  Wire wire_;
+  ComponentList components_;
+  WireList wires_;
+};
+
 }  // namespace
+
+std::optional<Circuit> readPlainCircuitDocument(std::string_view text) {
+  try {
+    return PlainDocumentReader().read(text);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 Expected<Component> componentFromJson(const Json& json) {
   if (!json.is_object()) return Error{"is not an object"};
@@ -179,6 +373,7 @@ Json circuitToJson(const Circuit& circuit) {
 }
 
 Expected<Circuit> parseCircuit(std::string_view text) {
+  if (auto plain = readPlainCircuitDocument(text)) return std::move(*plain);
   auto json = parseJson(text);
   if (!json) return Error{json.error()};
   return circuitFromJson(*json);

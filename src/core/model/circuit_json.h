@@ -1,6 +1,7 @@
 // The JSON form of circuit documents: reading and writing components, terminals and wires.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,12 @@ Expected<Component> componentFromJson(const Json& json);
 Json circuitToJson(const Circuit& circuit);
 Json componentToJson(const Component& component);
 Json wireToJson(const Wire& wire);
+
+// Reads a circuit document's text in one pass when it holds only what this
+// version writes (no unknown keys, properties that are numbers, booleans or
+// texts, no repeated keys); nothing otherwise, for circuitFromJson to read or
+// refuse. Whatever it reads, circuitFromJson reads the same.
+std::optional<Circuit> readPlainCircuitDocument(std::string_view text);
 
 // Whole-document text helpers (compact JSON).
 Expected<Circuit> parseCircuit(std::string_view text);

@@ -7,16 +7,95 @@
 
 namespace vw {
 
+namespace {
+
+// Follows the nesting of a text without building anything, so that too deep a
+// text is refused before a value is built. The depth of a value is the number
+// of lists and objects around it.
+class DepthCheck : public nlohmann::json_sax<Json> {
+ public:
+  bool tooDeep = false;
+  std::string parseError;
+
+  bool null() override { return fits(); }
+  bool boolean(bool) override { return fits(); }
+  bool number_integer(number_integer_t) override { return fits(); }
+  bool number_unsigned(number_unsigned_t) override { return fits(); }
+  bool number_float(number_float_t, const string_t&) override { return fits(); }
+  bool string(string_t&) override { return fits(); }
+  bool binary(binary_t&) override { return fits(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t&) override { return fits(); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    parseError = e.what();
+    return false;
+  }
+
+ private:
+  // Reading goes on past too deep a value, so that a syntax error further on is the one reported.
+  bool fits() {
+    tooDeep = tooDeep || depth_ > JSON_MAX_DEPTH;
+    return true;
+  }
+  bool open() {
+    fits();
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+};
+
+// Whether a value or key of the text lies deeper than JSON_MAX_DEPTH, judged
+// from the brackets outside strings: one quick pass over the bytes.
+bool mayBeTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case ' ': case '\t': case '\n': case '\r': case ',': case ':':
+        break;
+      case ']': case '}':
+        --depth;
+        break;
+      default:
+        if (depth > JSON_MAX_DEPTH) return true;
+        if (c == '[' || c == '{') ++depth;
+        if (c == '"') inString = true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Expected<Json> parseJson(std::string_view text) {
   try {
-    bool tooDeep = false;
-    Json::parser_callback_t limitDepth = [&tooDeep](int depth, Json::parse_event_t, Json&) {
-      if (depth > JSON_MAX_DEPTH) tooDeep = true;
-      return !tooDeep;
-    };
-    Json value = Json::parse(text.begin(), text.end(), limitDepth, /*allow_exceptions=*/true);
-    if (tooDeep) return Error{"not JSON: nested more than " + std::to_string(JSON_MAX_DEPTH) + " levels deep"};
-    return value;
+    // The depth is checked before anything is built, and the text is then
+    // parsed without a callback: nlohmann's callback parser looks through the
+    // enclosing list after every value, which makes a long list quadratic.
+    if (mayBeTooDeep(text)) {
+      // A syntax error is reported in preference to the depth, wherever it lies.
+      DepthCheck check;
+      if (!Json::sax_parse(text.begin(), text.end(), &check)) return Error{"not JSON: " + check.parseError};
+      if (check.tooDeep) return Error{"not JSON: nested more than " + std::to_string(JSON_MAX_DEPTH) + " levels deep"};
+    }
+    return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
     return Error{std::string("not JSON: ") + e.what()};
   } catch (const std::exception& e) {

@@ -1,0 +1,84 @@
+// Reading a circuit file: a circuit document or a project export, from its text or from disk.
+#include "state/circuit_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+
+#include "model/circuit_json.h"
+#include "model/json_text.h"
+#include "model/message_text.h"
+#include "state/project_file.h"
+
+namespace vw {
+
+namespace {
+
+std::string sizeText(std::size_t bytes) {
+  if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+Expected<CircuitFile> parseCircuitFile(std::string_view text) {
+  CircuitFile file;
+  if (auto plain = readPlainCircuitDocument(text)) {
+    file.circuits.push_back({"", "", std::move(*plain)});
+    return file;
+  }
+  auto json = parseJson(text);
+  if (!json) return Error{escapeForMessage(json.error())};
+  if (json->is_object() && json->contains("components")) {
+    auto circuit = circuitFromJson(*json);
+    if (!circuit) return Error{escapeForMessage(circuit.error())};
+    file.circuits.push_back({"", "", std::move(*circuit)});
+    return file;
+  }
+  if (json->is_object() && json->contains("circuits")) {
+    auto project = projectFileFromJson(*json);
+    if (!project) return Error{escapeForMessage(project.error())};
+    file.activeIndex = project->activeIndex();
+    for (auto& c : project->circuits) file.circuits.push_back({c.id, c.name, std::move(c.circuit)});
+    return file;
+  }
+  return Error{"not a circuit document or project export"};
+}
+
+Expected<std::string> readFileText(const std::string& path, std::size_t maxBytes) {
+  const std::string shown = escapeForMessage(path);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return Error{shown + ": is a directory"};
+  const std::string tooLarge = shown + ": is larger than " + sizeText(maxBytes);
+  // A regular file is measured first; a device or pipe is read up to one byte past the limit.
+  if (std::filesystem::is_regular_file(path, ec)) {
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > maxBytes) return Error{tooLarge};
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{shown + ": cannot be read (" + std::strerror(errno) + ")"};
+  std::string text;
+  constexpr std::size_t CHUNK = std::size_t{1} << 16;
+  while (in && text.size() <= maxBytes) {
+    const std::size_t at = text.size();
+    const std::size_t want = std::min(CHUNK, maxBytes + 1 - at);
+    text.resize(at + want);
+    in.read(text.data() + at, static_cast<std::streamsize>(want));
+    text.resize(at + static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return Error{shown + ": cannot be read"};
+  if (text.size() > maxBytes) return Error{tooLarge};
+  return text;
+}
+
+Expected<CircuitFile> readCircuitFile(const std::string& path) {
+  auto text = readFileText(path, MAX_CIRCUIT_FILE_BYTES);
+  if (!text) return Error{text.error()};
+  auto file = parseCircuitFile(*text);
+  if (!file) return Error{escapeForMessage(path) + ": " + file.error()};
+  return file;
+}
+
+}  // namespace vw
