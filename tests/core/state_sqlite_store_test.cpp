@@ -80,14 +80,26 @@ TEST(SqliteStore, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas) {
 // round it adds a part, names the project after the part count and saves.
 // After each save it writes a byte to `saved`, so the parent can wait for the
 // first save however slow the machine is.
-[[noreturn]] void writeUntilKilled(const std::string& path, int saved) {
-  auto opened = SqliteStore::open(path);
-  if (!opened) _exit(3);
-  ManualScheduler clock(START_WALL_MS);
+// An application store of its own in a child process, over the database at path; the child exits with 3 when it cannot open it.
+struct ChildStore {
+  std::unique_ptr<SqliteStore> database;
+  ManualScheduler clock{START_WALL_MS};
   RandomIdSource ids;
   SolveOnlyStepper stepper;
-  AppStore store(**opened, clock, ids, stepper);
-  store.initProjects();
+  std::unique_ptr<AppStore> store;
+
+  explicit ChildStore(const std::string& path) {
+    auto opened = SqliteStore::open(path);
+    if (!opened) _exit(3);
+    database = std::move(*opened);
+    store = std::make_unique<AppStore>(*database, clock, ids, stepper);
+    store->initProjects();
+  }
+};
+
+[[noreturn]] void writeUntilKilled(const std::string& path, int saved) {
+  ChildStore child(path);
+  AppStore& store = *child.store;
   for (int i = 0;; ++i) {
     const std::string id = *store.state().activeProjectId;
     store.addComponent(i % 2 ? "resistor" : "led", 40.0 * (i % 30), 40.0 * (i / 30));
@@ -210,13 +222,8 @@ TEST(SharedStore, ConcurrentWritersLoseNoProject) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       // Each writer loads the list once and then adds to it, as a long-running program would.
-      auto opened = SqliteStore::open(db.path());
-      if (!opened) _exit(3);
-      ManualScheduler clock(START_WALL_MS);
-      RandomIdSource ids;
-      SolveOnlyStepper stepper;
-      AppStore store(**opened, clock, ids, stepper);
-      store.initProjects();
+      ChildStore writer(db.path());
+      AppStore& store = *writer.store;
       for (int i = 0; i < PROJECTS_EACH; ++i) {
         store.createProject("w" + std::to_string(w) + "-" + std::to_string(i));
         if (store.lastWriteError()) _exit(4);
