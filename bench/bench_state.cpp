@@ -7,7 +7,7 @@
 
 #include "bench_circuits.h"
 #include "model/geometry.h"
-#include "state/circuit_store.h"
+#include "state/app_store.h"
 #include "state/sqlite_store.h"
 
 namespace vw::bench {
@@ -29,7 +29,7 @@ struct BenchStore {
   ManualScheduler clock{1'700'000'000'000};
   CountingIds ids;
   SolveOnlyStepper stepper;
-  CircuitStore store{*database, clock, ids, stepper};
+  AppStore store{*database, clock, ids, stepper};
 
   BenchStore() { store.initProjects(); }
   ~BenchStore() {
@@ -88,7 +88,7 @@ void BM_UndoMemoryFiftyMoves(benchmark::State& state) {
     std::set<const void*> lists;
     std::set<const Component*> components;
     double bytes = 0;
-    for (const Circuit& entry : *b.store.state().past) {
+    for (const Circuit& entry : *b.store.state().editor.past) {
       if (lists.insert(entry.components.get()).second) bytes += entry.components->capacity() * sizeof(ComponentPtr);
       if (lists.insert(entry.wires.get()).second) bytes += entry.wires->capacity() * sizeof(WirePtr);
       for (const auto& c : *entry.components) components.insert(c.get());

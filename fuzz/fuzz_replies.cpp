@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store.runCodeReview("void loop() {}");
   transport.flush();
   const auto& s = store.state();
-  if (s.chatSending || s.diagnosisLoading || s.codeReviewLoading) __builtin_trap();
-  if (s.chatMessages->size() != (s.chatError ? 1u : 2u)) __builtin_trap();
+  if (s.chat.loading || s.diagnosis.loading || s.codeReview.loading) __builtin_trap();
+  if (s.chat.value->size() != (s.chat.error ? 1u : 2u)) __builtin_trap();
 
   vw::ManualScheduler clock(1'700'000'000'000);
   vw::LiveNarration narration(client, clock);

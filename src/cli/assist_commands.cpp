@@ -39,6 +39,8 @@ Challenge readChallenge(const std::string& path) {
   if (json->is_object() && !json->contains("checks") && json->contains("challenge")) record = &(*json)["challenge"];
   auto challenge = challengeFromJson(*record);
   if (!challenge) badInput(path + ": " + challenge.error());
+  // Without checks nothing would be verified, and every circuit would pass.
+  if (challenge->checks.empty()) badInput(path + ": the challenge has no checks");
   return std::move(*challenge);
 }
 

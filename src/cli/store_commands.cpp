@@ -10,7 +10,7 @@
 #include "document_file.h"
 #include "model/json_text.h"
 #include "runtime/step_result_json.h"
-#include "state/circuit_store.h"
+#include "state/app_store.h"
 #include "state/project_file.h"
 #include "state/sqlite_store.h"
 
@@ -47,7 +47,7 @@ struct OpenedStore {
   ManualScheduler clock;
   RandomIdSource ids;
   RecordingStepper stepper;
-  std::unique_ptr<CircuitStore> store;
+  std::unique_ptr<AppStore> store;
 
   explicit OpenedStore(const std::string& path)
       : clock(static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -56,8 +56,12 @@ struct OpenedStore {
     auto opened = SqliteStore::open(path);
     if (!opened) fail(2, opened.error());
     database = std::move(*opened);
-    store = std::make_unique<CircuitStore>(*database, clock, ids, stepper);
+    store = std::make_unique<AppStore>(*database, clock, ids, stepper);
     store->initProjects();
+    if (const auto& kept = store->keptUnreadableKey()) {
+      std::cerr << "voltwick-sim: the stored project list could not be read; its text was set aside under \""
+                << *kept << "\" and a new list was started\n";
+    }
     checkWrites();
   }
   void checkWrites() const {
@@ -107,10 +111,7 @@ void addStoreCommands(CLI::App& app) {
     if (!text) fail(2, text.error());
     OpenedStore opened(*path);
     auto id = opened.store->importProject(*text);
-    if (!id) {
-      std::cout << INVALID_EXPORT_MESSAGE << "\n";
-      throw CLI::RuntimeError(1);
-    }
+    if (!id) fail(1, INVALID_EXPORT_MESSAGE);
     opened.checkWrites();
     std::cout << *id << "\n";
   });
@@ -129,7 +130,7 @@ void addStoreCommands(CLI::App& app) {
 
 void runStoreTicks(const std::string& storePath, long long ticks, double periodMs) {
   OpenedStore opened(storePath);
-  CircuitStore& store = *opened.store;
+  AppStore& store = *opened.store;
   for (long long k = 0; k < ticks; ++k) {
     const double tMs = static_cast<double>(k) * periodMs;
     opened.stepper.latest.clear();

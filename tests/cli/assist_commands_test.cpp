@@ -48,6 +48,14 @@ TEST(VerifyCommand, ExitCodeSaysWhetherTheChallengePassed) {
       {example("led-with-switch.json") + " " + writeTemp("notjson.json", "{"), "not JSON"},
       {example("led-with-switch.json") + " /nonexistent/challenge.json", "challenge.json"},
       {"/nonexistent/circuit.json " + lit, "circuit.json"},
+      // A challenge without checks verifies nothing, so it is refused rather than passed.
+      {example("led-with-switch.json") + " " + writeTemp("empty-challenge.json", "{}"), "the challenge has no checks"},
+      {example("led-with-switch.json") + " " + writeTemp("goal-only.json", R"({"goal":"x"})"),
+       "the challenge has no checks"},
+      {example("led-with-switch.json") + " " + writeTemp("null-checks.json", R"({"checks":null})"),
+       "the challenge has no checks"},
+      {example("led-with-switch.json") + " " + writeTemp("no-checks-reply.json", R"({"challenge":{"checks":[]}})"),
+       "the challenge has no checks"},
   };
   for (const auto& c : bad) {
     const auto r = runSim("verify " + c.args);
@@ -56,6 +64,20 @@ TEST(VerifyCommand, ExitCodeSaysWhetherTheChallengePassed) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+}
+
+TEST(VerifyCommand, ACircuitThatDoesNotSolveMeetsNoExpectation) {
+  // The shorted battery has no solution; its currents must not read as 0 A and pass "< 1".
+  const std::string below = writeTemp("below.json", R"({"title":"t","goal":"g","checks":[{"description":"d",
+    "switchSettings":[],"expectations":[{"ref":{"type":"battery","occurrence":1},"metric":"current","comparator":"<",
+    "thresholdAbs":1,"description":"battery current"},{"ref":{"type":"battery","occurrence":1},"metric":"voltage",
+    "comparator":"<","thresholdAbs":100,"description":"battery voltage"}]}]})");
+  const auto r = runSim("verify " + example("shorted-battery.json") + " " + below);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.out.rfind(R"({"passed":false,)", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(R"("actual":null,"passed":false},{"expectation")"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"("actual":null,"passed":false}],"passed":false)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"("resolvedAllRefs":true)"), std::string::npos) << r.out;
 }
 
 }  // namespace

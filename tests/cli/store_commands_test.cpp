@@ -1,8 +1,18 @@
 // voltwick-sim projects, import, export and run --store, end to end on real store files.
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <sstream>
 
 #include "cli_support.h"
 #include "model/json_text.h"
+#include "state/app_store.h"
+#include "state/circuit_stepper.h"
 #include "state/project.h"
 #include "state/sqlite_store.h"
 
@@ -90,7 +100,8 @@ TEST(StoreCommands, AnInvalidExportAddsNoProject) {
   for (const std::string text : {"{\"version\": \"2\"}", "garbage", ""}) {
     auto r = runSim("import " + store + " " + writeTemp("bad.json", text));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "That file is not a valid project export.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "voltwick-sim: That file is not a valid project export.\n");
   }
   EXPECT_EQ(jsonLines(runSim("projects " + store).out).size(), 1u);
 }
@@ -104,10 +115,124 @@ TEST(StoreCommands, OtherFailuresExitTwoAndLeaveTheFileAlone) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   EXPECT_EQ(readAll(notDb), "just some notes, not a database");
+  // Files shorter than SQLite's header are refused as well, by every command that opens a store.
+  for (const std::string text : {"x", "\n"}) {
+    const std::string small = writeTemp("small.txt", text);
+    for (const std::string args : {"projects " + small, "export " + small,
+                                   "import " + small + " " + writeTemp("ok.json", EXPORT_FILE),
+                                   "run --store " + small + " --ticks 1"}) {
+      auto r = runSim(args);
+      EXPECT_EQ(r.exitCode, 2) << args;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(readAll(small), text) << args;
+    }
+  }
+  const std::string emptyFile = writeTemp("empty.db", "");
+  EXPECT_EQ(runSim("projects " + emptyFile).exitCode, 0) << "an empty file may become a store";
   const std::string store = freshStore("missing-file.db");
   auto r = runSim("import " + store + " /nonexistent/file.json");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(runSim("projects " + writeTemp("", "")).exitCode, 2);  // a folder
+}
+
+TEST(StoreCommands, AnUnreadableProjectListIsSetAsideAndSaidSo) {
+  const std::string store = freshStore("unreadable.db");
+  {
+    auto opened = SqliteStore::open(store);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE((*opened)->write(PROJECTS_KEY, "[{\"id\": 1}").ok());
+  }
+  auto first = runSim("projects " + store);
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(jsonLines(first.out).size(), 1u);
+  EXPECT_EQ(first.err.rfind("voltwick-sim: the stored project list could not be read; its text was set aside under \"" +
+                                std::string(UNREADABLE_PROJECTS_PREFIX),
+                            0),
+            0u)
+      << first.err;
+  EXPECT_EQ(std::count(first.err.begin(), first.err.end(), '\n'), 1) << first.err;
+  auto second = runSim("projects " + store);
+  EXPECT_EQ(second.err, "") << "the fresh list reads";
+}
+
+// A program that holds the store open and autosaves edits, until its stop pipe closes.
+// It creates a project now and then; its exit status is how many it created.
+[[noreturn]] void holdAndAutosave(const std::string& path, int stop) {
+  auto opened = SqliteStore::open(path);
+  if (!opened) _exit(255);
+  ManualScheduler clock(1'700'000'000'000);
+  RandomIdSource ids;
+  SolveOnlyStepper stepper;
+  AppStore window(**opened, clock, ids, stepper);
+  window.initProjects();
+  int created = 0;
+  for (int i = 0;; ++i) {
+    pollfd stopped{stop, POLLIN, 0};
+    if (::poll(&stopped, 1, 0) == 1) _exit(created);
+    window.addComponent("resistor", 40.0 * (i % 20), 40.0 * (i / 20 % 20));
+    clock.advance(AUTOSAVE_DELAY_MS);
+    if (window.lastWriteError()) _exit(254);
+    if (i % 10 == 0 && created < 100) {
+      window.createProject("held " + std::to_string(created));
+      ++created;
+    }
+    ::usleep(2000);
+  }
+}
+
+TEST(StoreCommands, ImportsAtOnceBesideAnAutosavingWindowLoseNothing) {
+  const std::string store = freshStore("concurrent.db");
+  const std::string file = writeTemp("divider.json", EXPORT_FILE);
+  ASSERT_EQ(runSim("projects " + store).exitCode, 0);
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(stop[1]);
+    holdAndAutosave(store, stop[0]);
+  }
+  ::close(stop[0]);
+
+  constexpr int ROUNDS = 5;
+  constexpr int AT_ONCE = 4;
+  std::vector<std::string> importedIds;
+  for (int round = 0; round < ROUNDS; ++round) {
+    std::string script = "for i in";
+    for (int k = 0; k < AT_ONCE; ++k) script += " " + std::to_string(k);
+    script += "; do (" + std::string(VOLTWICK_SIM) + " import " + store + " " + file +
+              "; echo \"rc=$?\") & done; wait";
+    FILE* pipe = ::popen(script.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+    ::pclose(pipe);
+    std::istringstream lines(out);
+    int succeeded = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line == "rc=0") ++succeeded;
+      else if (line.size() == 36) importedIds.push_back(line);
+    }
+    EXPECT_EQ(succeeded, AT_ONCE) << out;
+  }
+  ::close(stop[1]);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 100) << status;
+  const int heldCreated = WEXITSTATUS(status);
+
+  ASSERT_EQ(importedIds.size(), static_cast<size_t>(ROUNDS * AT_ONCE));
+  const auto listed = jsonLines(runSim("projects " + store).out);
+  std::set<std::string> ids;
+  int held = 0;
+  for (const auto& p : listed) {
+    ids.insert(p["id"].get<std::string>());
+    if (p["name"].get<std::string>().rfind("held ", 0) == 0) ++held;
+  }
+  for (const auto& id : importedIds) EXPECT_TRUE(ids.contains(id)) << "import " << id << " was lost";
+  EXPECT_EQ(held, heldCreated) << "the window's own projects were lost";
 }
 
 TEST(StoreCommands, RunTicksEveryCircuitOfTheOpenProject) {

@@ -108,6 +108,23 @@ TEST(VerifyChallenge, UnresolvedExpectationHasNoActualValue) {
   EXPECT_TRUE(verifyChallenge(Challenge{"t", "g", {}}, buttonCircuit()).passed) << "no checks: passed";
 }
 
+TEST(VerifyChallenge, ACircuitThatDoesNotSolveMeetsNoExpectation) {
+  // A battery wired across itself has no solution: its current must not read as 0 A and pass "< 1".
+  const Circuit shorted = CircuitBuilder().add("battery", "b").set("voltage", 5.0).wire(0, 0, 0, 1).build();
+  const auto result = verifyChallenge(
+      oneCheck({"safe", {}, {expect(ref("battery"), "current", "<", 1), expect(ref("battery"), "voltage", "<", 100)}}),
+      shorted);
+  EXPECT_FALSE(result.passed);
+  const auto& check = result.checkResults.at(0);
+  EXPECT_TRUE(check.resolvedAllRefs);
+  EXPECT_FALSE(check.passed);
+  ASSERT_EQ(check.expectationResults.size(), 2u);
+  for (const auto& e : check.expectationResults) {
+    EXPECT_FALSE(e.actual) << e.expectation.metric;
+    EXPECT_FALSE(e.passed) << e.expectation.metric;
+  }
+}
+
 TEST(VerifyChallenge, BoardPinsAreNotDriven) {
   // esp32 D13 -> resistor -> LED -> GND: lit only when the sketch drives D13.
   CircuitBuilder b;

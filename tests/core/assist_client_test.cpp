@@ -64,14 +64,14 @@ TEST(ApiRequest, DecodesRepliesAndFailures) {
     transport.reply(*c.status, c.body);
     ASSERT_TRUE(got) << c.name;
     if (c.error) {
-      ASSERT_TRUE(std::holds_alternative<ApiFailure>(*got)) << c.name;
-      const ApiError* e = asApiError(std::get<ApiFailure>(*got));
+      ASSERT_TRUE(!got->ok()) << c.name;
+      const ApiError* e = asApiError(got->error());
       ASSERT_TRUE(e) << c.name;
       EXPECT_EQ(*e, *c.error) << c.name;
       EXPECT_EQ(e->message(), c.error->code);
     } else {
-      ASSERT_TRUE(std::holds_alternative<Json>(*got)) << c.name;
-      EXPECT_EQ(dumpJson(std::get<Json>(*got)), c.record) << c.name;
+      ASSERT_TRUE(got->ok()) << c.name;
+      EXPECT_EQ(dumpJson(**got), c.record) << c.name;
     }
   }
 
@@ -79,8 +79,8 @@ TEST(ApiRequest, DecodesRepliesAndFailures) {
   std::optional<ApiResult<Json>> got;
   apiRequest(ApiClient{transport, BASE}, "/p", {}, [&](ApiResult<Json> r) { got = std::move(r); });
   transport.failTransport("URL outside the allowed scope");
-  ASSERT_TRUE(got && std::holds_alternative<ApiFailure>(*got));
-  EXPECT_FALSE(asApiError(std::get<ApiFailure>(*got)));
+  ASSERT_TRUE(got && !got->ok());
+  EXPECT_FALSE(asApiError(got->error()));
 }
 
 TEST(ApiRequest, SurvivesTransportsThatMisbehave) {
@@ -94,7 +94,7 @@ TEST(ApiRequest, SurvivesTransportsThatMisbehave) {
   int calls = 0;
   apiRequest(ApiClient{twice, BASE}, "/p", {}, [&](ApiResult<Json> r) {
     ++calls;
-    EXPECT_TRUE(std::holds_alternative<Json>(r));
+    EXPECT_TRUE(r.ok());
   });
   EXPECT_EQ(calls, 1);
 
@@ -103,8 +103,8 @@ TEST(ApiRequest, SurvivesTransportsThatMisbehave) {
   } throwing;
   std::optional<ApiResult<Json>> got;
   apiRequest(ApiClient{throwing, BASE}, "/p", {}, [&](ApiResult<Json> r) { got = std::move(r); });
-  ASSERT_TRUE(got && std::holds_alternative<ApiFailure>(*got));
-  EXPECT_EQ(std::get<TransportError>(std::get<ApiFailure>(*got)).message, "boom");
+  ASSERT_TRUE(got && !got->ok());
+  EXPECT_EQ(std::get<TransportError>(got->error()).message, "boom");
 }
 
 TEST(ApiErrorTexts, EachFeatureHasItsColumn) {
@@ -156,31 +156,31 @@ TEST(Endpoints, SendTheirMembersInOrderAndReadTheirReplies) {
   transport.reply(200, R"({"challenge":{"title":"T","goal":"G","checks":"many"}})");
   transport.reply(200, R"({"components":[{"id":"a","type":"led"}],"notes":"n"})");
   transport.reply(200, R"({"components":"two LEDs"})");
-  const auto& gen = std::get<GenerateChallengeReply>(*challenge);
+  const auto& gen = **challenge;
   EXPECT_FALSE(gen.challenge);
   EXPECT_EQ(gen.challengeError, "challenge.checks is not a list");
-  EXPECT_EQ(std::get<Reconstruction>(*photo).components.size(), 1u);
-  EXPECT_EQ(photoErrorMessage(std::get<ApiFailure>(*badPhoto)), "The AI's response couldn't be understood. Try a clearer photo.");
+  EXPECT_EQ((*photo)->components.size(), 1u);
+  EXPECT_EQ(photoErrorMessage(badPhoto->error()), "The AI's response couldn't be understood. Try a clearer photo.");
 }
 
 struct AssistantStoreTest : ::testing::Test {
   ScriptedTransport transport;
   AssistantStore store{ApiClient{transport, BASE}};
 
-  std::vector<ChatMessage> chat() const { return *store.state().chatMessages; }
+  std::vector<ChatMessage> chat() const { return *store.state().chat.value; }
 };
 
 TEST_F(AssistantStoreTest, ChatAppendsTheAnswerOrKeepsTheUnansweredMessage) {
   store.sendChatMessage("Why is my LED dark?", "S1");
-  EXPECT_TRUE(store.state().chatSending);
+  EXPECT_TRUE(store.state().chat.loading);
   EXPECT_EQ(transport.body(0).dump(), R"({"messages":[{"role":"user","content":"Why is my LED dark?"}],"circuitSummary":"S1"})");
   transport.reply(500, "oops");
-  EXPECT_FALSE(store.state().chatSending);
-  EXPECT_EQ(store.state().chatError, "Something went wrong talking to the AI assistant.");
+  EXPECT_FALSE(store.state().chat.loading);
+  EXPECT_EQ(store.state().chat.error, "Something went wrong talking to the AI assistant.");
   EXPECT_EQ(chat(), (std::vector<ChatMessage>{{"user", "Why is my LED dark?"}}));
 
   store.sendChatMessage("Hello?", "S2");
-  EXPECT_FALSE(store.state().chatError);
+  EXPECT_FALSE(store.state().chat.error);
   EXPECT_EQ(transport.body(1)["messages"].size(), 2u) << "the unanswered message is sent again";
   transport.reply(200, R"({"reply":"Add a resistor."})");
   EXPECT_EQ(chat(), (std::vector<ChatMessage>{
@@ -197,7 +197,7 @@ TEST_F(AssistantStoreTest, ClearWhilePendingRestoresTheConversationWithTheAnswer
   store.sendChatMessage("second", "S");
   store.clearChat();
   EXPECT_TRUE(chat().empty());
-  EXPECT_TRUE(store.state().chatSending) << "Clear leaves the request running";
+  EXPECT_TRUE(store.state().chat.loading) << "Clear leaves the request running";
   transport.reply(200, R"({"reply":"two"})");
   EXPECT_EQ(chat(), (std::vector<ChatMessage>{{"user", "first"}, {"assistant", "one"}, {"user", "second"}, {"assistant", "two"}}));
 
@@ -206,36 +206,36 @@ TEST_F(AssistantStoreTest, ClearWhilePendingRestoresTheConversationWithTheAnswer
   store.clearChat();
   transport.reply(429, R"({"error":"rate_limited"})");
   EXPECT_TRUE(chat().empty());
-  EXPECT_EQ(store.state().chatError, "You've sent a lot of requests -- wait a moment and try again.");
+  EXPECT_EQ(store.state().chat.error, "You've sent a lot of requests -- wait a moment and try again.");
 }
 
 TEST_F(AssistantStoreTest, DiagnosisAndReviewClearTheOldResultThenLandTheNewOne) {
   const std::vector<Finding> findings = {{"short-b", "error", "battery is short-circuited", {"b"}}};
   store.runAiDiagnosis("S", findings);
-  EXPECT_TRUE(store.state().diagnosisLoading);
+  EXPECT_TRUE(store.state().diagnosis.loading);
   EXPECT_EQ(transport.body(0).dump(),
             R"({"circuitSummary":"S","findings":[{"severity":"error","message":"battery is short-circuited"}]})");
   transport.reply(200, R"({"explanation":"Your battery is shorted."})");
-  EXPECT_EQ(store.state().diagnosisExplanation, "Your battery is shorted.");
-  EXPECT_FALSE(store.state().diagnosisLoading);
+  EXPECT_EQ(store.state().diagnosis.value, "Your battery is shorted.");
+  EXPECT_FALSE(store.state().diagnosis.loading);
 
   store.runAiDiagnosis("S", {});
-  EXPECT_FALSE(store.state().diagnosisExplanation);
+  EXPECT_FALSE(store.state().diagnosis.value);
   EXPECT_EQ(transport.body(1)["findings"].dump(), "[]");
   transport.reply(503, R"({"error":"ai_unavailable"})");
-  EXPECT_EQ(store.state().diagnosisError, "The AI assistant is temporarily unavailable. Please try again shortly.");
-  EXPECT_FALSE(store.state().diagnosisLoading);
+  EXPECT_EQ(store.state().diagnosis.error, "The AI assistant is temporarily unavailable. Please try again shortly.");
+  EXPECT_FALSE(store.state().diagnosis.loading);
 
   store.runCodeReview("");
   EXPECT_EQ(*transport.requests[2].body, R"({"code":""})");
-  EXPECT_TRUE(store.state().codeReviewLoading);
+  EXPECT_TRUE(store.state().codeReview.loading);
   transport.failTransport("offline");
-  EXPECT_EQ(store.state().codeReviewError, "Could not reach the AI assistant. Check your connection and try again.");
+  EXPECT_EQ(store.state().codeReview.error, "Could not reach the AI assistant. Check your connection and try again.");
   store.runCodeReview("void loop() {}");
-  EXPECT_FALSE(store.state().codeReviewError);
+  EXPECT_FALSE(store.state().codeReview.error);
   transport.reply(200, R"({"review":"Looks fine."})");
-  EXPECT_EQ(store.state().codeReview, "Looks fine.");
-  EXPECT_FALSE(store.state().codeReviewLoading);
+  EXPECT_EQ(store.state().codeReview.value, "Looks fine.");
+  EXPECT_FALSE(store.state().codeReview.loading);
 }
 
 TEST(AssistantStoreLifetime, RepliesAfterTheStoreIsGoneAreDropped) {

@@ -50,12 +50,15 @@ class MemoryStore final : public KeyValueStore {
     if (it == values.end()) return std::optional<std::string>();
     return std::optional<std::string>(it->second);
   }
-  Expected<bool> write(std::string_view key, std::string_view value) override {
+  Expected<void> write(std::string_view key, std::string_view value) override {
     ++writes;
     values[std::string(key)] = std::string(value);
-    return true;
+    return {};
   }
-  Expected<bool> remove(std::string_view key) override { return values.erase(std::string(key)) > 0; }
+  Expected<void> remove(std::string_view key) override {
+    values.erase(std::string(key));
+    return {};
+  }
 
   std::map<std::string, std::string> values;
   int writes = 0;

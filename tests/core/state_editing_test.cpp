@@ -1,4 +1,4 @@
-// The circuit store's editing actions, undo and redo, transactions, and its state container.
+// The application store's editing actions, undo and redo, transactions, and its state container.
 #include <set>
 
 #include "model/catalogue.h"
@@ -11,8 +11,8 @@ namespace {
 struct EditingTest : StoreFixture {
   void SetUp() override { store->initProjects(); }
   const Component& component(size_t i) const { return *state().components->at(i); }
-  size_t pastSize() const { return state().past->size(); }
-  size_t futureSize() const { return state().future->size(); }
+  size_t pastSize() const { return state().editor.past->size(); }
+  size_t futureSize() const { return state().editor.future->size(); }
 };
 
 TEST(StateContainer, SubscribersRunInOrderWithNewAndPreviousUntilUnsubscribed) {
@@ -59,15 +59,15 @@ TEST_F(EditingTest, UndoRedoRestoreDocumentsAndANewEditEmptiesFuture) {
 TEST_F(EditingTest, UndoKeepsTheSelectionOnlyWhenTheRestoredComponentsHoldIt) {
   const std::string battery = store->addComponent("battery", 0, 0);
   const std::string resistor = store->addComponent("resistor", 80, 0);
-  EXPECT_EQ(state().selectedId, resistor);
+  EXPECT_EQ(state().editor.selectedId, resistor);
   store->undo();  // the resistor is gone
-  EXPECT_EQ(state().selectedId, std::nullopt);
+  EXPECT_EQ(state().editor.selectedId, std::nullopt);
   store->selectComponent(battery);
   store->redo();
-  EXPECT_EQ(state().selectedId, battery);
+  EXPECT_EQ(state().editor.selectedId, battery);
   store->moveComponent(battery, 200, 200);
   store->undo();
-  EXPECT_EQ(state().selectedId, battery);
+  EXPECT_EQ(state().editor.selectedId, battery);
 }
 
 TEST_F(EditingTest, ADragInATransactionIsOneStep) {
@@ -114,7 +114,7 @@ TEST_F(EditingTest, AddComponentSnapsItsPosition) {
 
 TEST_F(EditingTest, ActionsThatChangeNothingRecordNothing) {
   const std::string resistor = store->addComponent("resistor", 0, 0);
-  const auto past = state().past;
+  const auto past = state().editor.past;
   store->importCircuit({}, {});
   store->toggleClosed(resistor);
   store->toggleClosed("missing");
@@ -122,7 +122,7 @@ TEST_F(EditingTest, ActionsThatChangeNothingRecordNothing) {
   store->deleteComponent("missing");
   store->addWire("t1", "t1");
   store->selectComponent(std::nullopt);
-  EXPECT_EQ(state().past, past);
+  EXPECT_EQ(state().editor.past, past);
   // Moving or setting a property of an unknown id still records, and changes nothing else.
   const auto components = state().components;
   store->moveComponent("missing", 40, 40);
@@ -140,7 +140,7 @@ TEST_F(EditingTest, ImportCircuitAppendsAsGivenAndClearsTheSelection) {
   EXPECT_EQ(component(1).id, "photo-1");
   EXPECT_EQ(component(1).x, 13);
   EXPECT_EQ(state().wires->at(0)->id, "photo-w");
-  EXPECT_EQ(state().selectedId, std::nullopt);
+  EXPECT_EQ(state().editor.selectedId, std::nullopt);
   store->undo();
   EXPECT_EQ(state().components->size(), 1u);
 }
@@ -157,12 +157,12 @@ TEST_F(EditingTest, ToggleClosedFlipsSwitchesAndFusesWithMissingAsOpen) {
 
 TEST_F(EditingTest, AddWireIgnoresSelfLoopsAndDuplicatesInEitherDirection) {
   store->addWire("ta", "tb");
-  const auto past = state().past;
+  const auto past = state().editor.past;
   store->addWire("tb", "ta");
   store->addWire("ta", "tb");
   store->addWire("ta", "ta");
   EXPECT_EQ(state().wires->size(), 1u);
-  EXPECT_EQ(state().past, past);
+  EXPECT_EQ(state().editor.past, past);
   const Wire& w = *state().wires->at(0);
   EXPECT_EQ(w.fromTerminal, "ta");
   EXPECT_EQ(w.toTerminal, "tb");
@@ -186,7 +186,7 @@ TEST_F(EditingTest, DeletingAComponentRemovesItsWiresAndOneUndoBringsAllBack) {
   EXPECT_EQ(state().components->size(), 2u);
   ASSERT_EQ(state().wires->size(), 1u);
   EXPECT_EQ(state().wires->at(0)->fromTerminal, tc[1].id);
-  EXPECT_EQ(state().selectedId, std::nullopt);
+  EXPECT_EQ(state().editor.selectedId, std::nullopt);
   store->undo();
   EXPECT_EQ(state().components, before.components);
   EXPECT_EQ(state().wires, before.wires);
@@ -231,10 +231,12 @@ TEST_F(EditingTest, UndoEntriesShareTheUnmovedComponents) {
   }
   store->importCircuit(parts, {});
   for (int i = 0; i < 50; ++i) store->moveComponent("p7", 0, 40.0 * (i + 1));
+  ASSERT_EQ(state().editor.past->size(), UNDO_LIMIT);
   std::set<const Component*> distinct;
-  for (const Circuit& entry : *state().past) {
+  for (const Circuit& entry : *state().editor.past) {
     for (const auto& c : *entry.components) distinct.insert(c.get());
   }
+  EXPECT_GT(distinct.size(), 200u);
   EXPECT_LE(distinct.size(), 200u + 50u);
 }
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "state/circuit_store.h"
+#include "state/app_store.h"
 #include "state/sqlite_store.h"
 
 namespace vw::test {
@@ -47,11 +47,15 @@ class CountingStore final : public KeyValueStore {
  public:
   explicit CountingStore(KeyValueStore& inner) : inner_(inner) {}
   Expected<std::optional<std::string>> read(std::string_view key) override { return inner_.read(key); }
-  Expected<bool> write(std::string_view key, std::string_view value) override {
+  Expected<void> write(std::string_view key, std::string_view value) override {
     ++writes[std::string(key)];
     return inner_.write(key, value);
   }
-  Expected<bool> remove(std::string_view key) override { return inner_.remove(key); }
+  Expected<void> remove(std::string_view key) override { return inner_.remove(key); }
+  Expected<void> writeTransaction(const std::function<Expected<void>()>& body) override {
+    return inner_.writeTransaction(body);
+  }
+  std::uint64_t othersChangeMark() override { return inner_.othersChangeMark(); }
   std::map<std::string, int> writes;
 
  private:
@@ -98,7 +102,7 @@ struct StoreFixture : ::testing::Test {
   ManualScheduler clock{START_WALL_MS};
   SequenceIds ids;
   RecordingStepper stepper;
-  std::unique_ptr<CircuitStore> store = std::make_unique<CircuitStore>(storage, clock, ids, stepper);
+  std::unique_ptr<AppStore> store = std::make_unique<AppStore>(storage, clock, ids, stepper);
 
   const AppState& state() const { return store->state(); }
   const Project& openProject() const { return *state().activeProject(); }
@@ -107,7 +111,7 @@ struct StoreFixture : ::testing::Test {
   // A new store over the same database, as at the next start of the program.
   void restart() {
     store.reset();
-    store = std::make_unique<CircuitStore>(storage, clock, ids, stepper);
+    store = std::make_unique<AppStore>(storage, clock, ids, stepper);
     store->initProjects();
   }
 };

@@ -52,6 +52,7 @@ TEST_F(ProjectsTest, StoredProjectsReopenWithTheStoredActiveProjectAndCircuit) {
   ASSERT_EQ(state().components->size(), 1u);
   EXPECT_EQ(state().components->at(0)->id, "b1");
   EXPECT_EQ(writes(PROJECTS_KEY), 1);  // only the test's own write: loading writes no list
+  EXPECT_EQ(writes(ACTIVE_PROJECT_KEY), 1);  // nor the active id it found, so a read-only store can be listed
   EXPECT_EQ(state().components, store->loadedCircuit().components);
 }
 
@@ -108,7 +109,7 @@ TEST_F(ProjectsTest, UnusableStoredTextIsKeptAsideAndAFreshProjectStarts) {
     TempDatabase other;
     auto sqlite2 = openStore(other.path());
     sqlite2->write(PROJECTS_KEY, text);
-    CircuitStore s(*sqlite2, clock, ids, stepper);
+    AppStore s(*sqlite2, clock, ids, stepper);
     s.initProjects();
     ASSERT_EQ(s.state().projects->size(), 1u) << text;
     EXPECT_EQ(s.state().projects->at(0)->name, "Untitled Project");
@@ -179,13 +180,13 @@ TEST_F(ProjectsTest, SwitchingCircuitsKeepsEachCircuitsHistory) {
   const std::string c2 = store->addCircuit("Circuit 2");
   EXPECT_EQ(state().activeCircuitId, c2);
   EXPECT_TRUE(state().components->empty());
-  EXPECT_TRUE(state().past->empty());
+  EXPECT_TRUE(state().editor.past->empty());
   ASSERT_TRUE(state().circuitRuntimes->contains(c1));
   EXPECT_EQ(state().circuitRuntimes->find(c1)->selectedId, battery);
   store->addComponent("resistor", 0, 0);
   store->switchCircuit(c1);
-  EXPECT_EQ(state().selectedId, battery);
-  EXPECT_EQ(state().past->size(), 1u);
+  EXPECT_EQ(state().editor.selectedId, battery);
+  EXPECT_EQ(state().editor.past->size(), 1u);
   EXPECT_FALSE(state().circuitRuntimes->contains(c1));
   store->undo();
   EXPECT_TRUE(state().components->empty());
@@ -203,9 +204,9 @@ TEST_F(ProjectsTest, DeletingTheCircuitInTheEditorBringsInTheFirstRemaining) {
   EXPECT_EQ(state().activeCircuitId, c1);
   EXPECT_EQ(openProject().circuits.size(), 1u);
   EXPECT_EQ(openProject().activeCircuitId, c1);
-  EXPECT_EQ(state().selectedId, battery);
-  EXPECT_EQ(state().past->size(), 1u);
-  EXPECT_EQ(state().solveResult, c1Result);
+  EXPECT_EQ(state().editor.selectedId, battery);
+  EXPECT_EQ(state().editor.past->size(), 1u);
+  EXPECT_EQ(state().editor.solveResult, c1Result);
   EXPECT_TRUE(state().circuitRuntimes->empty());
   EXPECT_EQ(stepper.drops, std::vector<std::string>{c2});
   store->deleteCircuit(c1);  // the last circuit stays
@@ -336,7 +337,7 @@ TEST_F(AutosaveTest, EditsSurviveARestart) {
   clock.advance(500);
   restart();
   EXPECT_EQ(serializeCircuit(store->getCircuit()), before);
-  EXPECT_TRUE(state().past->empty());
+  EXPECT_TRUE(state().editor.past->empty());
 }
 
 }  // namespace

@@ -75,14 +75,15 @@ TEST_F(SettingsTest, WrongKindsAreWrittenBackAsStoredUntilSet) {
 }
 
 TEST(Themes, NamesLabelsAndColours) {
+  EXPECT_EQ(THEMES, (std::array<std::string_view, 4>{"light", "dark", "midnight", "cyber"}));
   ASSERT_EQ(THEMES.size(), THEME_LABELS.size());
   EXPECT_EQ(THEME_LABELS[3], "Cyber");
   EXPECT_EQ(themeColors("cyber").panelBorder, "#ff00ff");
   EXPECT_EQ(themeColors("cyber").foreground, "#39ff14");
   EXPECT_EQ(themeColors("midnight").gridLine, "#131a33");
-  EXPECT_EQ(themeColors("dark").canvasBg, "#111111");
+  EXPECT_EQ(themeColors("dark").canvasBackground, "#111111");
   EXPECT_EQ(themeColors("sepia").background, "#ffffff");  // unknown: the base colours
-  EXPECT_EQ(themeColors("").panelBg, "#f9fafb");
+  EXPECT_EQ(themeColors("").panelBackground, "#f9fafb");
 }
 
 TEST_F(SettingsTest, LoadThemeReadsOnlyTheFourNames) {

@@ -30,14 +30,14 @@ TEST_F(SimulationTest, TickStepsEveryCircuitOfTheOpenProjectOnly) {
   ASSERT_EQ(stepper.steps.size(), 2u);  // the other project is not ticked
   EXPECT_EQ(stepper.steps[0], std::make_pair(c1, 250.0));
   EXPECT_EQ(stepper.steps[1], std::make_pair(c2, 250.0));
-  EXPECT_TRUE(state().solveResult->converged);
-  EXPECT_FALSE(state().solveResult->branchCurrents.empty());
-  EXPECT_EQ(*state().esp32Serial->find("board"), (SerialLines{"a", "b"}));
+  EXPECT_TRUE(state().editor.solveResult->converged);
+  EXPECT_FALSE(state().editor.solveResult->branchCurrents.empty());
+  EXPECT_EQ(*state().editor.esp32Serial->find("board"), (SerialLines{"a", "b"}));
   const CircuitRuntime* other = state().circuitRuntimes->find(c2);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(*other->esp32Serial->find("board2"), SerialLines{"x"});
   store->tickSimulation(350);
-  EXPECT_EQ(*state().esp32Serial->find("board"), (SerialLines{"a", "b", "a", "b"}));
+  EXPECT_EQ(*state().editor.esp32Serial->find("board"), (SerialLines{"a", "b", "a", "b"}));
   EXPECT_EQ(*state().circuitRuntimes->find(c2)->esp32Serial->find("board2"), (SerialLines{"x", "x"}));
 }
 
@@ -52,7 +52,7 @@ TEST_F(SimulationTest, BackgroundRuntimesKeepTheirUndoHistoryAcrossTicks) {
   EXPECT_EQ(kept->past->size(), 1u);
   EXPECT_TRUE(kept->solveResult->converged);
   store->switchCircuit(c1);
-  EXPECT_EQ(state().past->size(), 1u);
+  EXPECT_EQ(state().editor.past->size(), 1u);
 }
 
 TEST(SerialLines, AppendKeepsTheLastTwoHundredAndUnnamedBoards) {

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -41,6 +44,26 @@ TEST(SqliteStore, WritesReadsAndRemovesTextUnderAnyKey) {
   EXPECT_FALSE(reopened->get("k"));
 }
 
+TEST(SqliteStore, ASmallFileThatIsNoDatabaseIsRefusedToo) {
+  // SQLite would take a file shorter than its header for an empty database and write over it.
+  for (const std::string text : {std::string("x"), std::string("\n"), std::string("SQLite format 3"),
+                                 std::string(SQLITE_HEADER.substr(0, 15)) + "!"}) {
+    TempDatabase db;
+    std::ofstream(db.path(), std::ios::binary) << text;
+    auto store = SqliteStore::open(db.path());
+    EXPECT_FALSE(store.ok()) << text.size() << " bytes";
+    if (!store.ok()) EXPECT_NE(store.error().find("not a usable store"), std::string::npos) << store.error();
+    std::ifstream in(db.path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    EXPECT_FALSE(std::filesystem::exists(db.path() + "-wal"));
+  }
+  TempDatabase empty;
+  std::ofstream(empty.path(), std::ios::binary).close();
+  auto store = openStore(empty.path());
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->write("k", "v").ok()) << "an empty file becomes a store";
+}
+
 TEST(SqliteStore, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas) {
   TempDatabase db;
   const std::string garbage = "this is a lesson plan, not a database\n" + std::string(5000, 'x');
@@ -53,18 +76,30 @@ TEST(SqliteStore, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas) {
   EXPECT_FALSE(SqliteStore::open((db.dir() / "no-such-folder" / "x.db").string()).ok());
 }
 
-// The child saves a growing project in a loop through the circuit store: each
+// The child saves a growing project in a loop through the application store: each
 // round it adds a part, names the project after the part count and saves.
 // After each save it writes a byte to `saved`, so the parent can wait for the
 // first save however slow the machine is.
-[[noreturn]] void writeUntilKilled(const std::string& path, int saved) {
-  auto opened = SqliteStore::open(path);
-  if (!opened) _exit(3);
-  ManualScheduler clock(START_WALL_MS);
+// An application store of its own in a child process, over the database at path; the child exits with 3 when it cannot open it.
+struct ChildStore {
+  std::unique_ptr<SqliteStore> database;
+  ManualScheduler clock{START_WALL_MS};
   RandomIdSource ids;
   SolveOnlyStepper stepper;
-  CircuitStore store(**opened, clock, ids, stepper);
-  store.initProjects();
+  std::unique_ptr<AppStore> store;
+
+  explicit ChildStore(const std::string& path) {
+    auto opened = SqliteStore::open(path);
+    if (!opened) _exit(3);
+    database = std::move(*opened);
+    store = std::make_unique<AppStore>(*database, clock, ids, stepper);
+    store->initProjects();
+  }
+};
+
+[[noreturn]] void writeUntilKilled(const std::string& path, int saved) {
+  ChildStore child(path);
+  AppStore& store = *child.store;
   for (int i = 0;; ++i) {
     const std::string id = *store.state().activeProjectId;
     store.addComponent(i % 2 ? "resistor" : "led", 40.0 * (i % 30), 40.0 * (i / 30));
@@ -122,6 +157,96 @@ TEST(SqliteStore, AKilledWriterLeavesOneCompleteList) {
     lastCount = parts;
   }
   EXPECT_GT(lastCount, 0u);
+}
+
+// The ids of the projects stored in the database at path.
+std::vector<std::string> storedProjectIds(const std::string& path) {
+  std::vector<std::string> ids;
+  auto store = openStore(path);
+  auto list = projectListFromText(store->get(PROJECTS_KEY).value_or("[]"));
+  EXPECT_TRUE(list.ok());
+  if (list) {
+    for (const auto& p : *list) ids.push_back(p->id);
+  }
+  return ids;
+}
+
+bool holds(const std::vector<std::string>& ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+TEST(SharedStore, AnAutosavingWindowKeepsProjectsAddedByAnotherConnection) {
+  TempDatabase db;
+  auto windowDb = openStore(db.path());
+  ManualScheduler clock(START_WALL_MS);
+  RandomIdSource ids;
+  SolveOnlyStepper stepper;
+  AppStore window(*windowDb, clock, ids, stepper);
+  window.initProjects();
+  const std::string windowProject = *window.state().activeProjectId;
+  const std::string doomed = window.createProject("to delete");
+
+  // Another program adds a project while the window holds the list in memory.
+  std::string added;
+  {
+    auto otherDb = openStore(db.path());
+    AppStore other(*otherDb, clock, ids, stepper);
+    other.initProjects();
+    added = other.createProject("added elsewhere");
+  }
+  window.deleteProject(doomed);
+  window.addComponent("led", 0, 0);
+  clock.advance(AUTOSAVE_DELAY_MS);  // autosave writes the window's whole list
+
+  const auto stored = storedProjectIds(db.path());
+  EXPECT_TRUE(holds(stored, windowProject));
+  EXPECT_TRUE(holds(stored, added)) << "the window's save erased a project it had never seen";
+  EXPECT_FALSE(holds(stored, doomed)) << "a project the window deleted came back";
+  EXPECT_TRUE(findProject(*window.state().projects, added)) << "the window shows the project added elsewhere";
+  EXPECT_EQ(window.state().projects->size(), stored.size());
+  EXPECT_FALSE(window.lastWriteError());
+
+  // Once seen, a project the window deletes stays deleted.
+  window.deleteProject(added);
+  EXPECT_FALSE(holds(storedProjectIds(db.path()), added));
+}
+
+TEST(SharedStore, ConcurrentWritersLoseNoProject) {
+  TempDatabase db;
+  { auto create = openStore(db.path()); }
+  constexpr int WRITERS = 4;
+  constexpr int PROJECTS_EACH = 15;
+  std::vector<pid_t> children;
+  for (int w = 0; w < WRITERS; ++w) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Each writer loads the list once and then adds to it, as a long-running program would.
+      ChildStore writer(db.path());
+      AppStore& store = *writer.store;
+      for (int i = 0; i < PROJECTS_EACH; ++i) {
+        store.createProject("w" + std::to_string(w) + "-" + std::to_string(i));
+        if (store.lastWriteError()) _exit(4);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  auto store = openStore(db.path());
+  auto list = projectListFromText(store->get(PROJECTS_KEY).value_or("[]"));
+  ASSERT_TRUE(list.ok());
+  std::set<std::string> names;
+  for (const auto& p : *list) names.insert(p->name);
+  for (int w = 0; w < WRITERS; ++w) {
+    for (int i = 0; i < PROJECTS_EACH; ++i) {
+      EXPECT_TRUE(names.contains("w" + std::to_string(w) + "-" + std::to_string(i))) << w << "-" << i;
+    }
+  }
 }
 
 }  // namespace

@@ -34,11 +34,11 @@ void postJson(const ApiClient& client, std::string_view path, const Json& body, 
   ApiRequestOptions options;
   options.body = dumpJson(body);
   apiRequest(client, path, std::move(options), [done = std::move(done), read](ApiResult<Json> result) {
-    if (auto* failure = std::get_if<ApiFailure>(&result)) {
-      deliver<T>(done, *failure);
+    if (!result) {
+      deliver<T>(done, result.error());
       return;
     }
-    deliver<T>(done, read(std::get<Json>(result)));
+    deliver<T>(done, read(*result));
   });
 }
 

@@ -64,9 +64,9 @@ struct TransportError {
 
 using ApiFailure = std::variant<ApiError, TransportError>;
 
-// The decoded reply, or the failure.
+// The decoded reply, or the failure; error() gives the ApiFailure.
 template <class T>
-using ApiResult = std::variant<T, ApiFailure>;
+using ApiResult = Expected<T, ApiFailure>;
 template <class T>
 using ApiCallback = std::function<void(ApiResult<T>)>;
 

@@ -6,29 +6,29 @@ namespace vw {
 AssistantStore::AssistantStore(ApiClient client) : client_(std::move(client)) {}
 
 void AssistantStore::sendChatMessage(const std::string& text, const std::string& circuitSummary) {
-  auto outgoing = std::make_shared<ChatMessageList>(*state().chatMessages);
+  auto outgoing = std::make_shared<ChatMessageList>(*state().chat.value);
   outgoing->push_back({"user", text});
   Shared<ChatMessageList> sent = outgoing;
   container_.change([&](AssistantState& s) {
-    s.chatMessages = sent;
-    s.chatSending = true;
-    s.chatError.reset();
+    s.chat.value = sent;
+    s.chat.loading = true;
+    s.chat.error.reset();
   });
   std::weak_ptr<bool> alive = alive_;
   apiAiChat(client_, ChatRequest{*sent, circuitSummary}, [this, alive, sent](ApiResult<ChatReply> result) {
     if (!alive.lock()) return;
-    if (auto* reply = std::get_if<ChatReply>(&result)) {
+    if (result) {
       auto answered = std::make_shared<ChatMessageList>(*sent);
-      answered->push_back({"assistant", reply->reply.value_or("")});
+      answered->push_back({"assistant", result->reply.value_or("")});
       container_.change([&](AssistantState& s) {
-        s.chatMessages = std::move(answered);
-        s.chatSending = false;
+        s.chat.value = std::move(answered);
+        s.chat.loading = false;
       });
     } else {
-      const std::string message = aiErrorMessage(std::get<ApiFailure>(result));
+      const std::string message = aiErrorMessage(result.error());
       container_.change([&](AssistantState& s) {
-        s.chatSending = false;
-        s.chatError = message;
+        s.chat.loading = false;
+        s.chat.error = message;
       });
     }
   });
@@ -36,48 +36,48 @@ void AssistantStore::sendChatMessage(const std::string& text, const std::string&
 
 void AssistantStore::clearChat() {
   container_.change([](AssistantState& s) {
-    s.chatMessages = emptyValue<ChatMessageList>();
-    s.chatError.reset();
+    s.chat.value = emptyValue<ChatMessageList>();
+    s.chat.error.reset();
   });
 }
 
 void AssistantStore::runAiDiagnosis(const std::string& circuitSummary, const std::vector<Finding>& findings) {
   container_.change([](AssistantState& s) {
-    s.diagnosisLoading = true;
-    s.diagnosisError.reset();
-    s.diagnosisExplanation.reset();
+    s.diagnosis.loading = true;
+    s.diagnosis.error.reset();
+    s.diagnosis.value.reset();
   });
   std::weak_ptr<bool> alive = alive_;
   apiAiDiagnose(client_, DiagnoseRequest{circuitSummary, briefFindings(findings)},
                 [this, alive](ApiResult<DiagnoseReply> result) {
                   if (!alive.lock()) return;
                   container_.change([&](AssistantState& s) {
-                    if (auto* reply = std::get_if<DiagnoseReply>(&result)) {
-                      s.diagnosisExplanation = reply->explanation;
+                    if (result) {
+                      s.diagnosis.value = result->explanation;
                     } else {
-                      s.diagnosisError = aiErrorMessage(std::get<ApiFailure>(result));
+                      s.diagnosis.error = aiErrorMessage(result.error());
                     }
-                    s.diagnosisLoading = false;
+                    s.diagnosis.loading = false;
                   });
                 });
 }
 
 void AssistantStore::runCodeReview(const std::string& code) {
   container_.change([](AssistantState& s) {
-    s.codeReviewLoading = true;
-    s.codeReviewError.reset();
-    s.codeReview.reset();
+    s.codeReview.loading = true;
+    s.codeReview.error.reset();
+    s.codeReview.value.reset();
   });
   std::weak_ptr<bool> alive = alive_;
   apiAiReviewCode(client_, ReviewCodeRequest{code}, [this, alive](ApiResult<ReviewCodeReply> result) {
     if (!alive.lock()) return;
     container_.change([&](AssistantState& s) {
-      if (auto* reply = std::get_if<ReviewCodeReply>(&result)) {
-        s.codeReview = reply->review;
+      if (result) {
+        s.codeReview.value = result->review;
       } else {
-        s.codeReviewError = aiErrorMessage(std::get<ApiFailure>(result));
+        s.codeReview.error = aiErrorMessage(result.error());
       }
-      s.codeReviewLoading = false;
+      s.codeReview.loading = false;
     });
   });
 }

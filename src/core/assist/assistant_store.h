@@ -16,16 +16,19 @@ namespace vw {
 
 using ChatMessageList = std::vector<ChatMessage>;
 
+// What a view shows of one kind of request: the last answer, whether a request
+// is on its way, and the text of the last failure.
+template <class T>
+struct RequestState {
+  T value{};
+  bool loading = false;
+  std::optional<std::string> error;
+};
+
 struct AssistantState {
-  Shared<ChatMessageList> chatMessages = emptyValue<ChatMessageList>();  // oldest first
-  bool chatSending = false;
-  std::optional<std::string> chatError;
-  std::optional<std::string> diagnosisExplanation;
-  bool diagnosisLoading = false;
-  std::optional<std::string> diagnosisError;
-  std::optional<std::string> codeReview;
-  bool codeReviewLoading = false;
-  std::optional<std::string> codeReviewError;
+  RequestState<Shared<ChatMessageList>> chat{emptyValue<ChatMessageList>(), false, std::nullopt};  // oldest first
+  RequestState<std::optional<std::string>> diagnosis;   // the explanation
+  RequestState<std::optional<std::string>> codeReview;  // the review
 };
 
 // One for the whole interface, in memory only. Actions return at once; the

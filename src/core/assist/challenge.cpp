@@ -5,6 +5,7 @@
 
 #include "analysis/dc_solver.h"
 #include "analysis/netlist.h"
+#include "assist/diagnostics.h"
 #include "model/catalogue.h"
 
 namespace vw {
@@ -64,6 +65,12 @@ CheckResult verifyCheck(const ChallengeCheck& check, const Circuit& circuit) {
   const SolveResult solve = solveCircuit(workingCircuit, SolveOptions{});
   const CircuitGraph graph = buildGraph(workingCircuit);
   const ComponentList& solved = *workingCircuit.components;
+  // Parts left floating (an open switch, an undriven pin) make the solve fail
+  // too, and then read as 0 A and 0 V. A shorted source or oscillating diodes
+  // leave nothing to read: such a circuit meets no expectation.
+  bool shorted = false;
+  for (size_t ci = 0; ci < solved.size() && !shorted; ++ci) shorted = isShortedSource(graph, ci);
+  const bool unreadable = !solve.converged && (solve.error != SINGULAR_MATRIX_MESSAGE || shorted);
 
   bool allPassed = true;
   for (const auto& expectation : check.expectations) {
@@ -72,6 +79,8 @@ CheckResult verifyCheck(const ChallengeCheck& check, const Circuit& circuit) {
     const auto index = resolveIndex(solved, expectation.ref);
     if (!index) {
       resolved = false;
+    } else if (unreadable) {
+      // No actual value, so the expectation fails.
     } else if (expectation.metric == "current") {
       r.actual = std::fabs(solve.branchCurrent(solved[*index]->id).value_or(0));
     } else {

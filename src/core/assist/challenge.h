@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "assist/service_records.h"
+#include "assist/challenge_record.h"
 #include "model/circuit.h"
 #include "model/json_text.h"
 
@@ -12,7 +12,7 @@ namespace vw {
 
 struct ExpectationResult {
   Expectation expectation;
-  std::optional<double> actual;  // nothing when the reference did not resolve
+  std::optional<double> actual;  // nothing when the reference did not resolve or the circuit could not be solved
   bool passed = false;
 };
 
@@ -37,7 +37,10 @@ ComponentPtr resolveComponentRef(const ComponentList& components, const Componen
 bool compareWithThreshold(double actual, const std::string& comparator, double threshold);
 
 // Solves a copy of the circuit per check, with the check's switch settings and
-// without board pin drives, and measures each expectation. The circuit is not changed.
+// without board pin drives, and measures each expectation. When that copy
+// cannot be solved because a source is shorted or its diodes do not settle,
+// each of the check's expectations fails with no actual value; floating parts
+// still read as 0. The circuit is not changed.
 VerificationResult verifyChallenge(const Challenge& challenge, const Circuit& circuit);
 
 // {"passed", "checkResults": [{"check", "resolvedAllRefs", "expectationResults":

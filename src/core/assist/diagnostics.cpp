@@ -87,7 +87,7 @@ std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveRe
 
   for (size_t ci = 0; ci < components.size(); ++ci) {
     const Component& c = *components[ci];
-    if (isVoltageSource(c.type) && graph.terminalCount(ci) >= 2 && graph.node(ci, 0) == graph.node(ci, 1)) {
+    if (isShortedSource(graph, ci)) {
       findings.push_back({"short-" + c.id, "error",
                           c.type + " is short-circuited -- its two terminals are wired directly together.", {c.id}});
     }
@@ -118,6 +118,11 @@ std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveRe
     }
   }
   return findings;
+}
+
+bool isShortedSource(const CircuitGraph& graph, size_t index) {
+  return isVoltageSource((*graph.components)[index]->type) && graph.terminalCount(index) >= 2 &&
+         graph.node(index, 0) == graph.node(index, 1);
 }
 
 Json findingToJson(const Finding& finding) {

@@ -24,6 +24,9 @@ struct Finding {
 // then not reported.
 std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveResult* solveResult);
 
+// Whether the component at index is a voltage source whose two terminals share a node.
+bool isShortedSource(const CircuitGraph& graph, size_t index);
+
 // {"id", "severity", "message", "componentIds"}.
 Json findingToJson(const Finding& finding);
 

@@ -93,10 +93,10 @@ void LiveNarration::observe(const Circuit& circuit, const Shared<SolveResult>& s
   apiAiNarrate(client_, request, [this, alive](ApiResult<NarrateReply> result) {
     if (!alive.lock()) return;
     container_.change([&](NarrationState& s) {
-      if (auto* reply = std::get_if<NarrateReply>(&result)) {
-        s.narration = reply->narration;
+      if (result) {
+        s.narration = result->narration;
       } else {
-        s.error = narrationErrorMessage(std::get<ApiFailure>(result));
+        s.error = narrationErrorMessage(result.error());
       }
       s.inFlight = false;
       s.narrating = false;
@@ -106,7 +106,7 @@ void LiveNarration::observe(const Circuit& circuit, const Shared<SolveResult>& s
 
 Subscription followSolveResults(StateContainer<AppState>& store, LiveNarration& narration) {
   return store.subscribe([&narration](const AppState& next, const AppState& previous) {
-    if (next.solveResult != previous.solveResult) narration.observe(next.circuit(), next.solveResult);
+    if (next.editor.solveResult != previous.editor.solveResult) narration.observe(next.circuit(), next.editor.solveResult);
   });
 }
 

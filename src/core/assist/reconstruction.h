@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assist/service_records.h"
+#include "assist/reconstruction_record.h"
 #include "model/circuit.h"
 #include "state/id_source.h"
 

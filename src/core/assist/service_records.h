@@ -1,11 +1,14 @@
-// The assistant service's request and reply records, and their JSON forms.
+// The assistant service's request and reply records, and their JSON forms; the challenge and
+// reconstruction records have files of their own.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "assist/challenge_record.h"
 #include "assist/diagnostics.h"
+#include "assist/reconstruction_record.h"
 #include "model/expected.h"
 #include "model/json_text.h"
 
@@ -62,73 +65,6 @@ Json toJson(const ReconstructCircuitRequest& request);
 
 // The findings reduced to what the service is told: severity and message, in list order.
 std::vector<FindingBrief> briefFindings(const std::vector<Finding>& findings);
-
-// --- Challenges ---
-
-// The occurrence-th component (counted from 1) of the type, in circuit order.
-struct ComponentRef {
-  std::string type;
-  double occurrence = 1;
-};
-
-struct SwitchSetting {
-  ComponentRef ref;
-  bool closed = false;
-};
-
-struct Expectation {
-  ComponentRef ref;
-  std::string metric;      // "current" for the branch current, anything else for the voltage across the part
-  std::string comparator;  // ">", "<", ">=" or "<="; anything else never passes
-  double thresholdAbs = 0;
-  std::string description;
-};
-
-struct ChallengeCheck {
-  std::string description;
-  std::vector<SwitchSetting> switchSettings;
-  std::vector<Expectation> expectations;
-};
-
-struct Challenge {
-  std::string title;
-  std::string goal;
-  std::vector<ChallengeCheck> checks;
-};
-
-// Reads a challenge record. Missing texts read as empty and missing lists as
-// empty; a member of the wrong type is an error that names it.
-Expected<Challenge> challengeFromJson(const Json& json);
-Json toJson(const ComponentRef& ref);
-Json toJson(const Expectation& expectation);
-Json toJson(const ChallengeCheck& check);
-Json toJson(const Challenge& challenge);
-
-// --- Photo reconstruction ---
-
-struct ReconstructedComponent {
-  std::string id;    // the service's own tag; a non-text tag is kept as its JSON text
-  std::string type;  // likewise
-  std::optional<Json> properties;  // set when the reply gave an object
-};
-
-struct ReconstructedConnection {
-  std::string fromId;
-  std::optional<double> fromTerminal;  // nothing when the reply gave no number
-  std::string toId;
-  std::optional<double> toTerminal;
-};
-
-struct Reconstruction {
-  std::vector<ReconstructedComponent> components;
-  std::vector<ReconstructedConnection> connections;
-  std::optional<std::string> notes;
-};
-
-// Reads a reconstruction reply. Missing lists read as empty; the error names a
-// reply that is not an object or whose lists are not lists. Odd entries are
-// kept so that placing them can skip them one by one.
-Expected<Reconstruction> reconstructionFromJson(const Json& json);
 
 // --- Replies: the member each caller reads, absent when the record lacks it ---
 

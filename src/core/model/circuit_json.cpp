@@ -26,14 +26,6 @@ bool readText(const Json& obj, const char* key, std::string& out) {
 
 JsonValuePtr share(const Json& v) { return std::make_shared<const Json>(v); }
 
-void keepExtras(const Json& obj, std::initializer_list<std::string_view> known, ExtraKeys& extra) {
-  for (auto it = obj.begin(); it != obj.end(); ++it) {
-    bool isKnown = false;
-    for (auto k : known) isKnown = isKnown || it.key() == k;
-    if (!isKnown) extra.emplace_back(it.key(), share(it.value()));
-  }
-}
-
 PropertyValue propertyFromJson(const Json& v) {
   if (v.is_number()) return v.get<double>();
   if (v.is_boolean()) return v.get<bool>();
@@ -47,20 +39,6 @@ Json propertyToJson(const PropertyValue& v) {
   if (const auto* s = std::get_if<std::string>(&v)) return Json(*s);
   const auto& j = std::get<JsonValuePtr>(v);
   return j ? *j : Json();
-}
-
-// Integral values are written as integers so that they read back as integers too.
-Json numberToJson(double d) {
-  if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) {
-    return Json(static_cast<std::int64_t>(d) + 0);
-  }
-  return Json(d);
-}
-
-void appendExtras(Json& obj, const ExtraKeys& extra) {
-  for (const auto& [k, v] : extra) {
-    if (!obj.contains(k)) obj[k] = v ? *v : Json();
-  }
 }
 
 // Reads a plain circuit document straight from its text, without building a
@@ -281,14 +259,14 @@ Expected<Component> componentFromJson(const Json& json) {
     t.x = numberOr(tj, "x", 0);
     t.y = numberOr(tj, "y", 0);
     if (auto label = tj.find("label"); label != tj.end() && label->is_string()) t.label = label->get<std::string>();
-    keepExtras(tj, {"id", "componentId", "x", "y", "nodeId", "label"}, t.extra);
+    t.extra = unknownKeys(tj, {"id", "componentId", "x", "y", "nodeId", "label"});
     c.terminals.push_back(std::move(t));
   }
 
   if (auto props = json.find("properties"); props != json.end() && props->is_object()) {
     for (auto it = props->begin(); it != props->end(); ++it) c.properties.set(it.key(), propertyFromJson(it.value()));
   }
-  keepExtras(json, {"id", "type", "x", "y", "rotation", "terminals", "properties"}, c.extra);
+  c.extra = unknownKeys(json, {"id", "type", "x", "y", "rotation", "terminals", "properties"});
   return c;
 }
 
@@ -317,7 +295,7 @@ Expected<Circuit> circuitFromJson(const Json& json) {
         !readText(wj, "toTerminal", w.toTerminal)) {
       return Error{where + " has an id or terminal that is not a text"};
     }
-    keepExtras(wj, {"id", "fromTerminal", "toTerminal"}, w.extra);
+    w.extra = unknownKeys(wj, {"id", "fromTerminal", "toTerminal"});
     wireList.push_back(std::make_shared<const Wire>(std::move(w)));
   }
   return Circuit(std::move(components), std::move(wireList));
@@ -339,7 +317,7 @@ Json componentToJson(const Component& c) {
     tj["y"] = numberToJson(t.y);
     tj["nodeId"] = nullptr;
     if (t.label) tj["label"] = *t.label;
-    appendExtras(tj, t.extra);
+    appendExtraKeys(tj, t.extra);
     terminals.push_back(std::move(tj));
   }
   j["terminals"] = std::move(terminals);
@@ -348,7 +326,7 @@ Json componentToJson(const Component& c) {
     props[k] = std::holds_alternative<double>(v) ? numberToJson(std::get<double>(v)) : propertyToJson(v);
   }
   j["properties"] = std::move(props);
-  appendExtras(j, c.extra);
+  appendExtraKeys(j, c.extra);
   return j;
 }
 
@@ -357,7 +335,7 @@ Json wireToJson(const Wire& w) {
   j["id"] = w.id;
   j["fromTerminal"] = w.fromTerminal;
   j["toTerminal"] = w.toTerminal;
-  appendExtras(j, w.extra);
+  appendExtraKeys(j, w.extra);
   return j;
 }
 

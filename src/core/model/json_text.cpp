@@ -188,4 +188,45 @@ std::string dumpJson(const Json& value, int indent) {
   return out;
 }
 
+const Json* jsonMember(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> jsonTextMember(const Json& object, const char* key) {
+  const Json* v = jsonMember(object, key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+std::optional<double> jsonNumber(const Json* value) {
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
+ExtraKeys unknownKeys(const Json& object, std::initializer_list<std::string_view> known) {
+  ExtraKeys extra;
+  if (!object.is_object()) return extra;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    bool isKnown = false;
+    for (auto k : known) isKnown = isKnown || it.key() == k;
+    if (!isKnown) extra.emplace_back(it.key(), std::make_shared<const Json>(it.value()));
+  }
+  return extra;
+}
+
+void appendExtraKeys(Json& object, const ExtraKeys& extra) {
+  for (const auto& [key, value] : extra) {
+    if (value && !object.contains(key)) object[key] = *value;
+  }
+}
+
+Json numberToJson(double value) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < JSON_EXACT_INTEGER_LIMIT) {
+    return Json(static_cast<std::int64_t>(value));
+  }
+  return Json(value);
+}
+
 }  // namespace vw

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "model/expected.h"
 
 namespace vw {
 
@@ -18,23 +18,8 @@ inline SketchError makeSketchError(int line, int col, const std::string& descrip
   return SketchError{"Line " + std::to_string(line) + ": " + description, line, col};
 }
 
-// A value or a SketchError.
+// A value or a SketchError; error() gives the SketchError.
 template <class T>
-class SketchResult {
- public:
-  SketchResult(T value) : state_(std::move(value)) {}
-  SketchResult(SketchError error) : state_(std::move(error)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(state_); }
-  const T& value() const { return std::get<0>(state_); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  const SketchError& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, SketchError> state_;
-};
+using SketchResult = Expected<T, SketchError>;
 
 }  // namespace vw

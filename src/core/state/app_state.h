@@ -1,4 +1,4 @@
-// The circuit store's state record and the kept state of circuits outside the editor.
+// The application store's state record and the runtime of each circuit of the open project.
 #pragma once
 
 #include <optional>
@@ -18,7 +18,8 @@ namespace vw {
 using UndoStack = std::vector<Circuit>;
 inline constexpr size_t UNDO_LIMIT = 50;
 
-// The kept state of a circuit of the open project that is not in the editor.
+// The state of one circuit of the open project beside its content: the one in
+// the editor (AppState::editor) and each of the others (AppState::circuitRuntimes).
 struct CircuitRuntime {
   std::optional<std::string> selectedId;
   Shared<UndoStack> past = emptyValue<UndoStack>();
@@ -37,22 +38,18 @@ using CircuitRuntimeMap = IdMap<CircuitRuntime>;
 struct AppState {
   ComponentListPtr components = emptyComponentList();
   WireListPtr wires = emptyWireList();
-  std::optional<std::string> selectedId;
+  CircuitRuntime editor;  // the runtime of the circuit in the editor
   Shared<ProjectList> projects = emptyValue<ProjectList>();
   std::optional<std::string> activeProjectId;
   std::optional<std::string> activeCircuitId;
   Shared<CircuitRuntimeMap> circuitRuntimes = emptyValue<CircuitRuntimeMap>();
   Settings settings;
-  Shared<UndoStack> past = emptyValue<UndoStack>();
-  Shared<UndoStack> future = emptyValue<UndoStack>();
-  Shared<SolveResult> solveResult = emptyValue<SolveResult>();
-  Shared<OledFramebufferMap> oledFramebuffers = emptyValue<OledFramebufferMap>();
-  Shared<Esp32ErrorMap> esp32Errors = emptyValue<Esp32ErrorMap>();
-  Shared<SerialMap> esp32Serial = emptyValue<SerialMap>();
-  Shared<RgbActivityMap> rgbActivity = emptyValue<RgbActivityMap>();
 
   Circuit circuit() const { return Circuit(components, wires); }
   const Project* activeProject() const;
+  // The project with the editor's live content in place of its stored content
+  // of the circuit in the editor (the project unchanged when it is not open).
+  Project withEditorContent(const Project& project) const;
 };
 
 }  // namespace vw

@@ -20,27 +20,6 @@ bool hasNumber(const Json& j, const char* key) {
   return it != j.end() && it->is_number();
 }
 
-ExtraKeys extrasOf(const Json& j, std::initializer_list<std::string_view> known) {
-  ExtraKeys extra;
-  for (const auto& [key, value] : j.items()) {
-    bool isKnown = false;
-    for (auto k : known) isKnown = isKnown || key == k;
-    if (!isKnown) extra.emplace_back(key, std::make_shared<const Json>(value));
-  }
-  return extra;
-}
-
-void appendExtras(Json& j, const ExtraKeys& extra) {
-  for (const auto& [key, value] : extra) {
-    if (value && !j.contains(key)) j[key] = *value;
-  }
-}
-
-Json numberJson(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15) return static_cast<long long>(v);
-  return v;
-}
-
 }  // namespace
 
 const ProjectCircuit* Project::findCircuit(std::string_view circuitId) const {
@@ -77,7 +56,7 @@ Expected<ProjectCircuit> circuitEntryFromJson(const Json& json) {
   auto content = contentFromJson(json["circuit"]);
   if (!content) return Error{"circuit \"" + json["id"].get<std::string>() + "\": " + content.error()};
   return ProjectCircuit{json["id"].get<std::string>(), json["name"].get<std::string>(), std::move(*content),
-                        extrasOf(json, {"id", "name", "circuit"})};
+                        unknownKeys(json, {"id", "name", "circuit"})};
 }
 
 Expected<Project> projectFromJson(const Json& json) {
@@ -97,7 +76,7 @@ Expected<Project> projectFromJson(const Json& json) {
       if (!c) return Error{where + ": " + c.error()};
       p.circuits.push_back(std::move(*c));
     }
-    p.extra = extrasOf(json, {"id", "name", "circuits", "activeCircuitId", "updatedAt"});
+    p.extra = unknownKeys(json, {"id", "name", "circuits", "activeCircuitId", "updatedAt"});
     return p;
   }
   if (json.contains("circuit")) {
@@ -106,7 +85,7 @@ Expected<Project> projectFromJson(const Json& json) {
     if (!content) return Error{where + ": " + content.error()};
     p.circuits.push_back({p.id + "-circuit-1", FIRST_CIRCUIT_NAME, std::move(*content), {}});
     p.activeCircuitId = p.circuits.front().id;
-    p.extra = extrasOf(json, {"id", "name", "updatedAt", "circuit", "circuits", "activeCircuitId"});
+    p.extra = unknownKeys(json, {"id", "name", "updatedAt", "circuit", "circuits", "activeCircuitId"});
     return p;
   }
   return Error{where + " needs a text \"activeCircuitId\" and a non-empty \"circuits\" list"};
@@ -131,7 +110,7 @@ Json circuitEntryToJson(const ProjectCircuit& entry) {
   j["id"] = entry.id;
   j["name"] = entry.name;
   j["circuit"] = circuitToJson(entry.circuit);
-  appendExtras(j, entry.extra);
+  appendExtraKeys(j, entry.extra);
   return j;
 }
 
@@ -143,8 +122,8 @@ Json projectToJson(const Project& project) {
   for (const auto& c : project.circuits) circuits.push_back(circuitEntryToJson(c));
   j["circuits"] = std::move(circuits);
   j["activeCircuitId"] = project.activeCircuitId;
-  j["updatedAt"] = numberJson(project.updatedAt);
-  appendExtras(j, project.extra);
+  j["updatedAt"] = numberToJson(project.updatedAt);
+  appendExtraKeys(j, project.extra);
   return j;
 }
 
@@ -210,7 +189,7 @@ std::string ProjectListWriter::write(const ProjectList& projects) {
     out += "],\"activeCircuitId\":";
     appendText(out, p->activeCircuitId);
     out += ",\"updatedAt\":";
-    out += dumpJson(numberJson(p->updatedAt));
+    out += dumpJson(numberToJson(p->updatedAt));
     appendExtraText(out, p->extra);
     out.push_back('}');
   }

@@ -92,20 +92,13 @@ std::optional<double> tickPeriodMs(std::string_view simSpeed) {
   return std::nullopt;
 }
 
-const std::array<ThemeColors, 4> THEME_COLORS = {{
-    {"#ffffff", "#171717", "#f9fafb", "#d1d5db", "#ffffff", "#e5e7eb"},
-    {"#0a0a0a", "#ededed", "#171717", "#374151", "#111111", "#262626"},
-    {"#05060d", "#cbd5f5", "#0a0e1f", "#1e2a4a", "#070a16", "#131a33"},
-    {"#000000", "#39ff14", "#0a0a0a", "#ff00ff", "#050505", "#1a1a1a"},
-}};
-
 bool isThemeName(std::string_view name) { return std::find(THEMES.begin(), THEMES.end(), name) != THEMES.end(); }
 
 const ThemeColors& themeColors(std::string_view name) {
-  for (size_t i = 0; i < THEMES.size(); ++i) {
-    if (THEMES[i] == name) return THEME_COLORS[i];
+  for (const auto& theme : THEME_DEFINITIONS) {
+    if (theme.name == name) return theme.colors;
   }
-  return THEME_COLORS[0];
+  return THEME_DEFINITIONS.front().colors;
 }
 
 }  // namespace vw

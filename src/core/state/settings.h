@@ -47,20 +47,40 @@ Json settingsToJson(const Settings& settings);
 // Milliseconds between ticks for a speed name, or nothing for an unknown name.
 std::optional<double> tickPeriodMs(std::string_view simSpeed);
 
-inline constexpr std::array<std::string_view, 4> THEMES = {"light", "dark", "midnight", "cyber"};
-inline constexpr std::array<std::string_view, 4> THEME_LABELS = {"Light", "Dark", "Midnight", "Cyber"};
-
 struct ThemeColors {
-  std::string_view background;   // --background
-  std::string_view foreground;   // --foreground
-  std::string_view panelBg;      // --panel-bg
-  std::string_view panelBorder;  // --panel-border
-  std::string_view canvasBg;     // --canvas-bg
-  std::string_view gridLine;     // --grid-line
+  std::string_view background;
+  std::string_view foreground;
+  std::string_view panelBackground;
+  std::string_view panelBorder;
+  std::string_view canvasBackground;
+  std::string_view gridLine;
 };
 
-// The colours of each theme, in THEMES order.
-extern const std::array<ThemeColors, 4> THEME_COLORS;
+struct ThemeDefinition {
+  std::string_view name;
+  std::string_view label;
+  ThemeColors colors;
+};
+
+// Every theme, one row each, in the order the settings list them. The first is the base theme.
+inline constexpr std::array<ThemeDefinition, 4> THEME_DEFINITIONS = {{
+    {"light", "Light", {"#ffffff", "#171717", "#f9fafb", "#d1d5db", "#ffffff", "#e5e7eb"}},
+    {"dark", "Dark", {"#0a0a0a", "#ededed", "#171717", "#374151", "#111111", "#262626"}},
+    {"midnight", "Midnight", {"#05060d", "#cbd5f5", "#0a0e1f", "#1e2a4a", "#070a16", "#131a33"}},
+    {"cyber", "Cyber", {"#000000", "#39ff14", "#0a0a0a", "#ff00ff", "#050505", "#1a1a1a"}},
+}};
+
+// The theme names and display names, in THEME_DEFINITIONS order.
+inline constexpr auto THEMES = [] {
+  std::array<std::string_view, THEME_DEFINITIONS.size()> names{};
+  for (size_t i = 0; i < names.size(); ++i) names[i] = THEME_DEFINITIONS[i].name;
+  return names;
+}();
+inline constexpr auto THEME_LABELS = [] {
+  std::array<std::string_view, THEME_DEFINITIONS.size()> labels{};
+  for (size_t i = 0; i < labels.size(); ++i) labels[i] = THEME_DEFINITIONS[i].label;
+  return labels;
+}();
 
 bool isThemeName(std::string_view name);
 // The colours of a theme; a name outside THEMES gives the light (base) colours.

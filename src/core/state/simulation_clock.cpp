@@ -3,7 +3,7 @@
 
 namespace vw {
 
-SimulationClock::SimulationClock(CircuitStore& store, HistoryStore& history, Scheduler& scheduler)
+SimulationClock::SimulationClock(AppStore& store, HistoryStore& history, Scheduler& scheduler)
     : store_(store), history_(history), scheduler_(scheduler) {
   speedSubscription_ = store_.container().subscribe([this](const AppState& next, const AppState& previous) {
     if (running_ && next.settings.simSpeed != previous.settings.simSpeed) arm();
@@ -43,7 +43,7 @@ void SimulationClock::tick() {
   const double now = scheduler_.monotonicMs();
   store_.tickSimulation(now);
   const AppState& s = store_.state();
-  history_.pushSnapshot(now, s.solveResult, s.oledFramebuffers, s.rgbActivity, *s.esp32Serial);
+  history_.pushSnapshot(now, s.editor.solveResult, s.editor.oledFramebuffers, s.editor.rgbActivity, *s.editor.esp32Serial);
 }
 
 }  // namespace vw

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "state/circuit_store.h"
+#include "state/app_store.h"
 #include "state/history_store.h"
 #include "state/scheduler.h"
 
@@ -16,7 +16,7 @@ namespace vw {
 // tickSimulation and appends a snapshot of the store's results.
 class SimulationClock {
  public:
-  SimulationClock(CircuitStore& store, HistoryStore& history, Scheduler& scheduler);
+  SimulationClock(AppStore& store, HistoryStore& history, Scheduler& scheduler);
   ~SimulationClock();
   SimulationClock(const SimulationClock&) = delete;
   SimulationClock& operator=(const SimulationClock&) = delete;
@@ -30,7 +30,7 @@ class SimulationClock {
  private:
   void arm();
 
-  CircuitStore& store_;
+  AppStore& store_;
   HistoryStore& history_;
   Scheduler& scheduler_;
   Subscription speedSubscription_;

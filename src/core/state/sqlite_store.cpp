@@ -3,6 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <fstream>
+#include <optional>
+
 namespace vw {
 
 namespace {
@@ -34,9 +37,27 @@ class Statement {
   int rc_ = SQLITE_ERROR;
 };
 
+// Why the file at path cannot be a store, or nothing when it is missing, empty
+// or begins with SQLite's header. A file that cannot be read is left to SQLite.
+std::optional<std::string> checkHeader(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  char head[SQLITE_HEADER.size()];
+  in.read(head, static_cast<std::streamsize>(sizeof head));
+  const auto got = static_cast<size_t>(in.gcount());
+  if (got == 0) return std::nullopt;
+  if (got < sizeof head || std::string_view(head, sizeof head) != SQLITE_HEADER) {
+    return std::string("not a usable store (not an SQLite database)");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Expected<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& path) {
+  // SQLite takes a file shorter than its header for an empty database and would
+  // write one over it, so an existing file must show the header before it is opened.
+  if (auto fault = checkHeader(path)) return Error{path + ": " + *fault};
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
@@ -50,15 +71,19 @@ Expected<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& path
     sqlite3_close(db);
     return Error{path + ": out of memory"};
   }
-  sqlite3_busy_timeout(db, 2000);
+  sqlite3_busy_timeout(db, STORE_BUSY_TIMEOUT_MS);
   // Reading the schema first makes a file that is not a database fail here,
   // before anything could be written to it.
+  if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Error{describe(db, path + ": not a usable store")};
+  }
+  // A store the process may only read is read as it is.
+  if (sqlite3_db_readonly(db, "main") == 1) return store;
   // Large pages keep a project list of a few hundred kilobytes in few pages; the
   // size only applies to a new file. NORMAL sync in WAL mode never loses or tears
   // a committed write when the process dies; after a power cut the last commits
   // may be missing, never half-written.
-  for (const char* sql : {"SELECT count(*) FROM sqlite_master", "PRAGMA page_size=65536", "PRAGMA journal_mode=WAL",
-                          "PRAGMA synchronous=NORMAL", CREATE_TABLE}) {
+  for (const char* sql : {"PRAGMA page_size=65536", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", CREATE_TABLE}) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
       return Error{describe(db, path + ": not a usable store")};
     }
@@ -79,23 +104,50 @@ Expected<std::optional<std::string>> SqliteStore::read(std::string_view key) {
   return std::optional<std::string>(std::string(text ? text : "", static_cast<size_t>(size)));
 }
 
-Expected<bool> SqliteStore::execute(const char* sql, std::string_view key, const std::string_view* value) {
+Expected<void> SqliteStore::execute(const char* sql, std::string_view key, const std::string_view* value) {
   // One statement outside an explicit transaction is one transaction of its own.
   Statement stmt(db_, sql);
   if (!stmt.ok() || !stmt.bind(1, key) || (value && !stmt.bind(2, *value))) {
     return Error{describe(db_, "cannot write the store")};
   }
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) return Error{describe(db_, "cannot write the store")};
-  return true;
+  return {};
 }
 
-Expected<bool> SqliteStore::write(std::string_view key, std::string_view value) {
+Expected<void> SqliteStore::write(std::string_view key, std::string_view value) {
   return execute("INSERT INTO key_values (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
                  key, &value);
 }
 
-Expected<bool> SqliteStore::remove(std::string_view key) {
+Expected<void> SqliteStore::remove(std::string_view key) {
   return execute("DELETE FROM key_values WHERE key = ?1", key, nullptr);
+}
+
+Expected<void> SqliteStore::writeTransaction(const std::function<Expected<void>()>& body) {
+  if (inTransaction_) return body();
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Error{describe(db_, "cannot write the store")};
+  }
+  inTransaction_ = true;
+  Expected<void> done = [&]() -> Expected<void> {
+    try {
+      return body();
+    } catch (...) {
+      return Error{"cannot write the store: the change failed"};
+    }
+  }();
+  if (done && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    done = Error{describe(db_, "cannot write the store")};
+  }
+  if (!done) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  inTransaction_ = false;
+  return done;
+}
+
+std::uint64_t SqliteStore::othersChangeMark() {
+  Statement stmt(db_, "PRAGMA data_version");
+  if (!stmt.ok() || sqlite3_step(stmt.get()) != SQLITE_ROW) return 0;
+  return static_cast<std::uint64_t>(sqlite3_column_int64(stmt.get(), 0));
 }
 
 }  // namespace vw

@@ -10,10 +10,18 @@ struct sqlite3;
 
 namespace vw {
 
+// How long a writer waits for another process's write transaction before giving up.
+inline constexpr int STORE_BUSY_TIMEOUT_MS = 10000;
+
+// The 16 bytes every SQLite database file begins with.
+inline constexpr std::string_view SQLITE_HEADER{"SQLite format 3\0", 16};
+
 class SqliteStore final : public KeyValueStore {
  public:
   // Opens the database at path, creating the file and its table when missing.
-  // Fails, without touching the file, when it is not an SQLite database.
+  // Fails, without touching the file, when it is not an SQLite database: an
+  // existing non-empty file must begin with SQLITE_HEADER (an empty file
+  // becomes a store). A store that can only be read opens for reading.
   static Expected<std::unique_ptr<SqliteStore>> open(const std::string& path);
 
   ~SqliteStore() override;
@@ -21,14 +29,19 @@ class SqliteStore final : public KeyValueStore {
   SqliteStore& operator=(const SqliteStore&) = delete;
 
   Expected<std::optional<std::string>> read(std::string_view key) override;
-  Expected<bool> write(std::string_view key, std::string_view value) override;
-  Expected<bool> remove(std::string_view key) override;
+  Expected<void> write(std::string_view key, std::string_view value) override;
+  Expected<void> remove(std::string_view key) override;
+  // BEGIN IMMEDIATE ... COMMIT, waiting up to STORE_BUSY_TIMEOUT_MS for other writers.
+  Expected<void> writeTransaction(const std::function<Expected<void>()>& body) override;
+  // SQLite's data_version of this connection.
+  std::uint64_t othersChangeMark() override;
 
  private:
   explicit SqliteStore(sqlite3* db) : db_(db) {}
-  Expected<bool> execute(const char* sql, std::string_view key, const std::string_view* value);
+  Expected<void> execute(const char* sql, std::string_view key, const std::string_view* value);
 
   sqlite3* db_ = nullptr;
+  bool inTransaction_ = false;
 };
 
 }  // namespace vw

@@ -1,8 +1,10 @@
-// The circuit store: the one owner of the working state, with its editing, project, settings, file and tick actions.
+// The application store: the one owner of the working state, with its editing, project, settings, file and tick actions.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,12 +30,17 @@ std::string loadTheme(KeyValueStore& storage);
 // Every action is synchronous: when it returns, the new state is current, what
 // it writes has been written, and every subscriber has run. Actions report no
 // errors; unknown ids make them do nothing unless stated otherwise.
-class CircuitStore {
+//
+// Other programs may share the storage. Each write of the project list is one
+// write transaction that first reads the stored list and keeps the projects
+// other programs added since this store last read or wrote it; projects this
+// store has held are its own to change and to delete.
+class AppStore {
  public:
-  CircuitStore(KeyValueStore& storage, Scheduler& scheduler, IdSource& ids, CircuitStepper& stepper);
-  ~CircuitStore();
-  CircuitStore(const CircuitStore&) = delete;
-  CircuitStore& operator=(const CircuitStore&) = delete;
+  AppStore(KeyValueStore& storage, Scheduler& scheduler, IdSource& ids, CircuitStepper& stepper);
+  ~AppStore();
+  AppStore(const AppStore&) = delete;
+  AppStore& operator=(const AppStore&) = delete;
 
   const AppState& state() const { return container_.read(); }
   StateContainer<AppState>& container() { return container_; }
@@ -88,7 +95,8 @@ class CircuitStore {
   const Circuit& loadedCircuit() const { return loaded_; }
   // The last failed write to the key-value store, if any since the store was made.
   const std::optional<std::string>& lastWriteError() const { return lastWriteError_; }
-  // The key under which initProjects kept stored project text that it could not load.
+  // The key under which initProjects set aside stored project text that it could not load,
+  // so that the user can be told where that work went.
   const std::optional<std::string>& keptUnreadableKey() const { return keptUnreadableKey_; }
 
  private:
@@ -97,13 +105,23 @@ class CircuitStore {
     AppState state;
     bool writeList = false;
     std::optional<std::string> writeActiveId;
+    bool removeOldCircuit = false;  // with the list, once the older single-circuit record is taken over
   };
-  Draft draft() const { return Draft{state(), false, std::nullopt}; }
+  Draft draft() const { return Draft{state(), false, std::nullopt, false}; }
   void commit(Draft& d);
 
   static void record(AppState& s);
+  // The one way a circuit comes into the editor: its lists become the loaded
+  // and the live lists, and runtime the editor's runtime.
+  void enterEditor(AppState& s, const Circuit& circuit, CircuitRuntime runtime);
+  // Brings a circuit in with no selection and no undo history.
   void loadIntoEditor(AppState& s, const Circuit& circuit);
+  // Appends to the list the stored projects this store has never held, when
+  // another connection has written since this store last read or wrote the list.
+  void keepProjectsAddedElsewhere(AppState& s);
   void setList(Draft& d, ProjectList list);
+  // Appends the project, writes the list, opens the project and commits; returns its id.
+  std::string appendAndOpen(Draft& d, Project project);
   void saveEditorCircuit(Draft& d);
   void openProject(Draft& d, const Project& project);
   void forgetSimulation(const Project& project);
@@ -129,6 +147,8 @@ class CircuitStore {
   ProjectListWriter listWriter_;
   std::optional<std::string> lastWriteError_;
   std::optional<std::string> keptUnreadableKey_;
+  std::set<std::string> knownProjectIds_;  // every project id the list has held here
+  std::uint64_t storedMark_ = 0;           // the storage's change mark when the list was last read or written
 };
 
 }  // namespace vw

@@ -1,5 +1,5 @@
-// The circuit store: its state record, the editing actions, undo and redo, and autosave.
-#include "state/circuit_store.h"
+// The application store: its state record, the editing actions, undo and redo, and autosave.
+#include "state/app_store.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,40 +39,64 @@ const Project* AppState::activeProject() const {
   return activeProjectId ? findProject(*projects, *activeProjectId) : nullptr;
 }
 
+Project AppState::withEditorContent(const Project& project) const {
+  Project live = project;
+  if (activeProjectId != project.id || !activeCircuitId) return live;
+  for (auto& c : live.circuits) {
+    if (c.id == *activeCircuitId) c.circuit = circuit();
+  }
+  return live;
+}
+
 std::string loadTheme(KeyValueStore& storage) {
   auto stored = storage.get(THEME_KEY);
   if (stored && isThemeName(*stored)) return *stored;
   return "light";
 }
 
-CircuitStore::CircuitStore(KeyValueStore& storage, Scheduler& scheduler, IdSource& ids, CircuitStepper& stepper)
+AppStore::AppStore(KeyValueStore& storage, Scheduler& scheduler, IdSource& ids, CircuitStepper& stepper)
     : storage_(storage), scheduler_(scheduler), ids_(ids), stepper_(stepper) {
   autosaveSubscription_ =
       container_.subscribe([this](const AppState& next, const AppState& previous) { onChange(next, previous); });
 }
 
-CircuitStore::~CircuitStore() {
+AppStore::~AppStore() {
   autosaveSubscription_.unsubscribe();
   if (autosaveTimer_) scheduler_.cancelTimer(*autosaveTimer_);
 }
 
-double CircuitStore::nowMs() const { return std::floor(scheduler_.wallClockMs()); }
+double AppStore::nowMs() const { return std::floor(scheduler_.wallClockMs()); }
 
-bool CircuitStore::writeKey(std::string_view key, std::string_view value) {
+bool AppStore::writeKey(std::string_view key, std::string_view value) {
   auto written = storage_.write(key, value);
   if (!written) lastWriteError_ = written.error();
   return written.ok();
 }
 
-void CircuitStore::commit(Draft& d) {
-  if (d.writeList) writeKey(PROJECTS_KEY, listWriter_.write(*d.state.projects));
+void AppStore::commit(Draft& d) {
+  if (d.writeList) {
+    // Reading what others stored, merging and writing is one write transaction,
+    // so that a writer in another process waits instead of being overwritten.
+    auto written = storage_.writeTransaction([&]() -> Expected<void> {
+      keepProjectsAddedElsewhere(d.state);
+      auto list = storage_.write(PROJECTS_KEY, listWriter_.write(*d.state.projects));
+      if (!list) return list;
+      if (d.removeOldCircuit) storage_.remove(OLD_CIRCUIT_KEY);
+      return {};
+    });
+    if (!written) lastWriteError_ = written.error();
+    storedMark_ = storage_.othersChangeMark();
+    for (const auto& p : *d.state.projects) {
+      if (p) knownProjectIds_.insert(p->id);
+    }
+  }
   if (d.writeActiveId) writeKey(ACTIVE_PROJECT_KEY, *d.writeActiveId);
   container_.set(std::move(d.state));
 }
 
 // Autosave: 500 ms after the last edit of a burst, unless the editor holds the
 // very lists that were loaded into it.
-void CircuitStore::onChange(const AppState& next, const AppState& previous) {
+void AppStore::onChange(const AppState& next, const AppState& previous) {
   if (next.components == previous.components && next.wires == previous.wires) return;
   if (next.components == loaded_.components && next.wires == loaded_.wires) return;
   if (!next.settings.autoSaveEnabled) return;
@@ -83,27 +107,34 @@ void CircuitStore::onChange(const AppState& next, const AppState& previous) {
   });
 }
 
-void CircuitStore::record(AppState& s) {
+void AppStore::record(AppState& s) {
   auto past = std::make_shared<UndoStack>();
-  const UndoStack& old = *s.past;
+  const UndoStack& old = *s.editor.past;
   const size_t keep = std::min(old.size(), UNDO_LIMIT - 1);
   past->reserve(keep + 1);
   past->insert(past->end(), old.end() - static_cast<std::ptrdiff_t>(keep), old.end());
   past->push_back(s.circuit());
-  s.past = std::move(past);
-  s.future = emptyValue<UndoStack>();
+  s.editor.past = std::move(past);
+  s.editor.future = emptyValue<UndoStack>();
 }
 
-void CircuitStore::loadIntoEditor(AppState& s, const Circuit& circuit) {
+void AppStore::enterEditor(AppState& s, const Circuit& circuit, CircuitRuntime runtime) {
   loaded_ = circuit;
   s.components = circuit.components;
   s.wires = circuit.wires;
-  s.selectedId.reset();
-  s.past = emptyValue<UndoStack>();
-  s.future = emptyValue<UndoStack>();
+  s.editor = std::move(runtime);
 }
 
-std::string CircuitStore::addComponent(std::string_view type, double x, double y) {
+void AppStore::loadIntoEditor(AppState& s, const Circuit& circuit) {
+  // The results shown stay until the next tick replaces them.
+  CircuitRuntime runtime = s.editor;
+  runtime.selectedId.reset();
+  runtime.past = emptyValue<UndoStack>();
+  runtime.future = emptyValue<UndoStack>();
+  enterEditor(s, circuit, std::move(runtime));
+}
+
+std::string AppStore::addComponent(std::string_view type, double x, double y) {
   std::string id = ids_.newId();
   auto component = std::make_shared<const Component>(createComponent(id, type, snapToGrid(x), snapToGrid(y), nowMs()));
   container_.change([&](AppState& s) {
@@ -111,12 +142,12 @@ std::string CircuitStore::addComponent(std::string_view type, double x, double y
     auto list = std::make_shared<ComponentList>(*s.components);
     list->push_back(std::move(component));
     s.components = std::move(list);
-    s.selectedId = id;
+    s.editor.selectedId = id;
   });
   return id;
 }
 
-void CircuitStore::importCircuit(const ComponentList& components, const WireList& wires) {
+void AppStore::importCircuit(const ComponentList& components, const WireList& wires) {
   if (components.empty() && wires.empty()) return;
   container_.change([&](AppState& s) {
     record(s);
@@ -126,14 +157,14 @@ void CircuitStore::importCircuit(const ComponentList& components, const WireList
     ws->insert(ws->end(), wires.begin(), wires.end());
     s.components = std::move(cs);
     s.wires = std::move(ws);
-    s.selectedId.reset();
+    s.editor.selectedId.reset();
   });
 }
 
 // Replaces the component with the id by an edited copy, sharing the others.
 // Records first unless honourTransaction and a transaction is open. When no
 // component has the id the entry is still recorded and the list is kept.
-void CircuitStore::replaceComponentWith(std::string_view id, bool honourTransaction,
+void AppStore::replaceComponentWith(std::string_view id, bool honourTransaction,
                                         const std::function<Component(const Component&)>& edit) {
   container_.change([&](AppState& s) {
     if (!(honourTransaction && transactionOpen_)) record(s);
@@ -148,7 +179,7 @@ void CircuitStore::replaceComponentWith(std::string_view id, bool honourTransact
   });
 }
 
-void CircuitStore::moveComponent(std::string_view id, double x, double y) {
+void AppStore::moveComponent(std::string_view id, double x, double y) {
   const double sx = snapToGrid(x);
   const double sy = snapToGrid(y);
   replaceComponentWith(id, true, [&](const Component& c) {
@@ -159,7 +190,7 @@ void CircuitStore::moveComponent(std::string_view id, double x, double y) {
   });
 }
 
-void CircuitStore::rotateComponent(std::string_view id) {
+void AppStore::rotateComponent(std::string_view id) {
   if (!holdsComponent(*state().components, id)) return;
   replaceComponentWith(id, false, [](const Component& c) {
     Component turned = c;
@@ -168,7 +199,7 @@ void CircuitStore::rotateComponent(std::string_view id) {
   });
 }
 
-void CircuitStore::deleteComponent(std::string_view id) {
+void AppStore::deleteComponent(std::string_view id) {
   const Component* doomed = findComponent(*state().components, id);
   if (!doomed) return;
   std::vector<std::string> terminalIds;
@@ -189,15 +220,15 @@ void CircuitStore::deleteComponent(std::string_view id) {
     }
     s.components = std::move(cs);
     s.wires = std::move(ws);
-    if (s.selectedId == doomedId) s.selectedId.reset();
+    if (s.editor.selectedId == doomedId) s.editor.selectedId.reset();
   });
 }
 
-void CircuitStore::selectComponent(std::optional<std::string> id) {
-  container_.change([&](AppState& s) { s.selectedId = std::move(id); });
+void AppStore::selectComponent(std::optional<std::string> id) {
+  container_.change([&](AppState& s) { s.editor.selectedId = std::move(id); });
 }
 
-void CircuitStore::addWire(std::string_view fromTerminal, std::string_view toTerminal) {
+void AppStore::addWire(std::string_view fromTerminal, std::string_view toTerminal) {
   if (fromTerminal == toTerminal) return;
   for (const auto& w : *state().wires) {
     if (!w) continue;
@@ -218,7 +249,7 @@ void CircuitStore::addWire(std::string_view fromTerminal, std::string_view toTer
   });
 }
 
-void CircuitStore::toggleClosed(std::string_view id) {
+void AppStore::toggleClosed(std::string_view id) {
   const Component* c = findComponent(*state().components, id);
   if (!c || !isClosedBased(c->type)) return;
   replaceComponentWith(id, false, [](const Component& old) {
@@ -228,7 +259,7 @@ void CircuitStore::toggleClosed(std::string_view id) {
   });
 }
 
-void CircuitStore::setProperty(std::string_view id, std::string_view key, PropertyValue value) {
+void AppStore::setProperty(std::string_view id, std::string_view key, PropertyValue value) {
   replaceComponentWith(id, true, [&](const Component& old) {
     Component changed = old;
     changed.properties.set(key, value);
@@ -236,7 +267,7 @@ void CircuitStore::setProperty(std::string_view id, std::string_view key, Proper
   });
 }
 
-void CircuitStore::beginTransaction() {
+void AppStore::beginTransaction() {
   if (transactionOpen_) return;
   transactionOpen_ = true;
   container_.change([](AppState& s) { record(s); });
@@ -246,37 +277,37 @@ namespace {
 
 // Keeps the selection only when the restored components hold it.
 void keepSelectionIfPresent(AppState& s) {
-  if (s.selectedId && !holdsComponent(*s.components, *s.selectedId)) s.selectedId.reset();
+  if (s.editor.selectedId && !holdsComponent(*s.components, *s.editor.selectedId)) s.editor.selectedId.reset();
 }
 
 }  // namespace
 
-void CircuitStore::undo() {
-  if (state().past->empty()) return;
+void AppStore::undo() {
+  if (state().editor.past->empty()) return;
   container_.change([](AppState& s) {
-    const UndoStack& old = *s.past;
+    const UndoStack& old = *s.editor.past;
     Circuit entry = old.back();
-    s.past = std::make_shared<const UndoStack>(old.begin(), old.end() - 1);
+    s.editor.past = std::make_shared<const UndoStack>(old.begin(), old.end() - 1);
     auto future = std::make_shared<UndoStack>();
-    future->reserve(s.future->size() + 1);
+    future->reserve(s.editor.future->size() + 1);
     future->push_back(s.circuit());
-    future->insert(future->end(), s.future->begin(), s.future->end());
-    s.future = std::move(future);
+    future->insert(future->end(), s.editor.future->begin(), s.editor.future->end());
+    s.editor.future = std::move(future);
     s.components = entry.components;
     s.wires = entry.wires;
     keepSelectionIfPresent(s);
   });
 }
 
-void CircuitStore::redo() {
-  if (state().future->empty()) return;
+void AppStore::redo() {
+  if (state().editor.future->empty()) return;
   container_.change([](AppState& s) {
-    const UndoStack& old = *s.future;
+    const UndoStack& old = *s.editor.future;
     Circuit entry = old.front();
-    s.future = std::make_shared<const UndoStack>(old.begin() + 1, old.end());
-    auto past = std::make_shared<UndoStack>(*s.past);
+    s.editor.future = std::make_shared<const UndoStack>(old.begin() + 1, old.end());
+    auto past = std::make_shared<UndoStack>(*s.editor.past);
     past->push_back(s.circuit());
-    s.past = std::move(past);
+    s.editor.past = std::move(past);
     s.components = entry.components;
     s.wires = entry.wires;
     keepSelectionIfPresent(s);

@@ -1,7 +1,7 @@
-// The circuit store's simulation tick: one step of every circuit of the open project.
+// The application store's simulation tick: one step of every circuit of the open project.
 #include <memory>
 
-#include "state/circuit_store.h"
+#include "state/app_store.h"
 
 namespace vw {
 
@@ -13,9 +13,20 @@ Shared<SerialMap> withNewLines(const Shared<SerialMap>& kept, const SerialMap& n
   return std::make_shared<const SerialMap>(appendSerialLines(*kept, newLines));
 }
 
+// The runtime after a step: its selection and undo history, the step's results and its serial lines appended.
+CircuitRuntime afterStep(const CircuitRuntime& previous, const StepResult& step) {
+  CircuitRuntime next = previous;
+  next.solveResult = step.solveResult;
+  next.oledFramebuffers = step.oledFramebuffers;
+  next.esp32Errors = step.esp32Errors;
+  next.rgbActivity = step.rgbActivity;
+  next.esp32Serial = withNewLines(previous.esp32Serial, *step.newSerialLines);
+  return next;
+}
+
 }  // namespace
 
-void CircuitStore::tickSimulation(double nowMs) {
+void AppStore::tickSimulation(double nowMs) {
   const AppState& current = state();
   const Project* project = current.activeProject();
   if (!project || !current.activeCircuitId) return;
@@ -30,26 +41,11 @@ void CircuitStore::tickSimulation(double nowMs) {
       continue;  // a step that fails unexpectedly leaves the circuit's results as they were
     }
     if (inEditor) {
-      next.solveResult = step.solveResult;
-      next.oledFramebuffers = step.oledFramebuffers;
-      next.esp32Errors = step.esp32Errors;
-      next.rgbActivity = step.rgbActivity;
-      next.esp32Serial = withNewLines(current.esp32Serial, *step.newSerialLines);
+      next.editor = afterStep(current.editor, step);
       continue;
     }
     const CircuitRuntime* previous = runtimes.find(entry.id);
-    CircuitRuntime updated;
-    if (previous) {
-      updated.selectedId = previous->selectedId;
-      updated.past = previous->past;
-      updated.future = previous->future;
-    }
-    updated.solveResult = step.solveResult;
-    updated.oledFramebuffers = step.oledFramebuffers;
-    updated.esp32Errors = step.esp32Errors;
-    updated.rgbActivity = step.rgbActivity;
-    updated.esp32Serial = withNewLines(previous ? previous->esp32Serial : emptyValue<SerialMap>(), *step.newSerialLines);
-    runtimes.set(entry.id, std::move(updated));
+    runtimes.set(entry.id, afterStep(previous ? *previous : CircuitRuntime{}, step));
   }
   next.circuitRuntimes = std::make_shared<const CircuitRuntimeMap>(std::move(runtimes));
   container_.set(std::move(next));

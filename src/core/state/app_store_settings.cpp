@@ -1,9 +1,9 @@
-// The circuit store's settings actions: reading the stored record at start and writing every change.
-#include "state/circuit_store.h"
+// The application store's settings actions: reading the stored record at start and writing every change.
+#include "state/app_store.h"
 
 namespace vw {
 
-void CircuitStore::initSettings() {
+void AppStore::initSettings() {
   Settings settings;
   if (auto stored = storage_.get(SETTINGS_KEY)) {
     if (auto read = settingsFromText(*stored)) settings = std::move(*read);
@@ -13,7 +13,7 @@ void CircuitStore::initSettings() {
   if (applyTheme_) applyTheme_(theme);
 }
 
-void CircuitStore::updateSettings(const SettingsPatch& patch) {
+void AppStore::updateSettings(const SettingsPatch& patch) {
   Settings settings = withPatch(state().settings, patch);
   writeKey(SETTINGS_KEY, dumpJson(settingsToJson(settings)));
   container_.change([&](AppState& s) { s.settings = std::move(settings); });

@@ -1,8 +1,8 @@
-// The circuit store's project and circuit actions, and the project list kept in the key-value store.
+// The application store's project and circuit actions, and the project list kept in the key-value store.
 #include <memory>
 
 #include "model/circuit_json.h"
-#include "state/circuit_store.h"
+#include "state/app_store.h"
 #include "state/project_file.h"
 
 namespace vw {
@@ -19,30 +19,22 @@ Shared<ProjectList> withReplaced(const ProjectList& list, Project replacement) {
   return out;
 }
 
-CircuitRuntime runtimeOf(const AppState& s) {
-  return CircuitRuntime{s.selectedId,      s.past,         s.future,      s.solveResult, s.oledFramebuffers,
-                        s.esp32Errors,     s.esp32Serial,  s.rgbActivity};
-}
-
-void restoreRuntime(AppState& s, const CircuitRuntime& r) {
-  s.selectedId = r.selectedId;
-  s.past = r.past;
-  s.future = r.future;
-  s.solveResult = r.solveResult;
-  s.oledFramebuffers = r.oledFramebuffers;
-  s.esp32Errors = r.esp32Errors;
-  s.esp32Serial = r.esp32Serial;
-  s.rgbActivity = r.rgbActivity;
+// Takes the kept runtime of a circuit out of the map: its own record, or a fresh one.
+CircuitRuntime takeRuntime(CircuitRuntimeMap& runtimes, const std::string& circuitId) {
+  const CircuitRuntime* kept = runtimes.find(circuitId);
+  CircuitRuntime out = kept ? *kept : CircuitRuntime{};
+  runtimes = runtimes.without(circuitId);
+  return out;
 }
 
 }  // namespace
 
-void CircuitStore::setList(Draft& d, ProjectList list) {
+void AppStore::setList(Draft& d, ProjectList list) {
   d.state.projects = std::make_shared<const ProjectList>(std::move(list));
   d.writeList = true;
 }
 
-Project CircuitStore::freshProject(const std::string& name) {
+Project AppStore::freshProject(const std::string& name) {
   Project p;
   p.id = ids_.newId();
   p.name = name;
@@ -52,20 +44,17 @@ Project CircuitStore::freshProject(const std::string& name) {
   return p;
 }
 
-void CircuitStore::saveEditorCircuit(Draft& d) {
+void AppStore::saveEditorCircuit(Draft& d) {
   AppState& s = d.state;
   const Project* open = s.activeProject();
   if (!open || !s.activeCircuitId) return;
-  Project saved = *open;
+  Project saved = s.withEditorContent(*open);
   saved.updatedAt = nowMs();
-  for (auto& c : saved.circuits) {
-    if (c.id == *s.activeCircuitId) c.circuit = s.circuit();
-  }
   s.projects = withReplaced(*s.projects, std::move(saved));
   d.writeList = true;
 }
 
-void CircuitStore::openProject(Draft& d, const Project& project) {
+void AppStore::openProject(Draft& d, const Project& project) {
   d.writeActiveId = project.id;
   AppState& s = d.state;
   s.activeProjectId = project.id;
@@ -75,11 +64,11 @@ void CircuitStore::openProject(Draft& d, const Project& project) {
   loadIntoEditor(s, toOpen.circuit);
 }
 
-void CircuitStore::forgetSimulation(const Project& project) {
+void AppStore::forgetSimulation(const Project& project) {
   for (const auto& c : project.circuits) stepper_.drop(c.id);
 }
 
-void CircuitStore::keepUnreadableText(const std::string& text) {
+void AppStore::keepUnreadableText(const std::string& text) {
   std::string key = UNREADABLE_PROJECTS_PREFIX + std::to_string(static_cast<long long>(nowMs()));
   for (int n = 1; storage_.get(key); ++n) {
     key = UNREADABLE_PROJECTS_PREFIX + std::to_string(static_cast<long long>(nowMs())) + "-" + std::to_string(n);
@@ -88,8 +77,23 @@ void CircuitStore::keepUnreadableText(const std::string& text) {
   keptUnreadableKey_ = key;
 }
 
-void CircuitStore::initProjects() {
+void AppStore::keepProjectsAddedElsewhere(AppState& s) {
+  if (storage_.othersChangeMark() == storedMark_) return;
+  auto stored = storage_.get(PROJECTS_KEY);
+  if (!stored) return;
+  auto read = projectListFromText(*stored);
+  if (!read) return;
+  ProjectList merged = *s.projects;
+  const size_t before = merged.size();
+  for (const auto& p : *read) {
+    if (p && !knownProjectIds_.contains(p->id) && !findProject(merged, p->id)) merged.push_back(p);
+  }
+  if (merged.size() != before) s.projects = std::make_shared<const ProjectList>(std::move(merged));
+}
+
+void AppStore::initProjects() {
   Draft d = draft();
+  storedMark_ = storage_.othersChangeMark();
   ProjectList list;
   std::optional<std::string> unusable;
   if (auto stored = storage_.get(PROJECTS_KEY)) {
@@ -113,7 +117,8 @@ void CircuitStore::initProjects() {
           p.circuits.front().circuit = Circuit(content->components, content->wires);
           list.push_back(std::make_shared<const Project>(std::move(p)));
           keepAside();
-          if (writeKey(PROJECTS_KEY, projectListToText(list))) storage_.remove(OLD_CIRCUIT_KEY);
+          d.writeList = true;
+          d.removeOldCircuit = true;
           takenOver = true;
         }
       }
@@ -124,27 +129,37 @@ void CircuitStore::initProjects() {
       d.writeList = true;
     }
   }
+  for (const auto& p : list) {
+    if (p) knownProjectIds_.insert(p->id);
+  }
   d.state.projects = std::make_shared<const ProjectList>(list);
   const Project* toOpen = nullptr;
-  if (auto activeId = storage_.get(ACTIVE_PROJECT_KEY)) toOpen = findProject(list, *activeId);
+  const auto activeId = storage_.get(ACTIVE_PROJECT_KEY);
+  if (activeId) toOpen = findProject(list, *activeId);
   if (!toOpen) toOpen = list.front().get();
   openProject(d, *toOpen);
+  // Loading what is stored writes nothing, so that a store that may only be read can be listed.
+  if (activeId == toOpen->id) d.writeActiveId.reset();
   commit(d);
 }
 
-std::string CircuitStore::createProject(const std::string& name) {
+std::string AppStore::createProject(const std::string& name) {
   Draft d = draft();
   saveEditorCircuit(d);
-  auto project = std::make_shared<const Project>(freshProject(name));
-  ProjectList list = *d.state.projects;
-  list.push_back(project);
-  setList(d, std::move(list));
-  openProject(d, *project);
-  commit(d);
-  return project->id;
+  return appendAndOpen(d, freshProject(name));
 }
 
-void CircuitStore::renameProject(std::string_view id, const std::string& name) {
+std::string AppStore::appendAndOpen(Draft& d, Project project) {
+  auto added = std::make_shared<const Project>(std::move(project));
+  ProjectList list = *d.state.projects;
+  list.push_back(added);
+  setList(d, std::move(list));
+  openProject(d, *added);
+  commit(d);
+  return added->id;
+}
+
+void AppStore::renameProject(std::string_view id, const std::string& name) {
   const Project* p = findProject(*state().projects, id);
   if (!p) return;
   Draft d = draft();
@@ -155,7 +170,7 @@ void CircuitStore::renameProject(std::string_view id, const std::string& name) {
   commit(d);
 }
 
-void CircuitStore::deleteProject(std::string_view id) {
+void AppStore::deleteProject(std::string_view id) {
   const ProjectList& projects = *state().projects;
   const Project* doomed = findProject(projects, id);
   if (!doomed) return;
@@ -178,7 +193,7 @@ void CircuitStore::deleteProject(std::string_view id) {
   commit(d);
 }
 
-std::string CircuitStore::duplicateProject(std::string_view id) {
+std::string AppStore::duplicateProject(std::string_view id) {
   Draft d = draft();
   saveEditorCircuit(d);
   const Project* source = findProject(*d.state.projects, id);
@@ -197,16 +212,10 @@ std::string CircuitStore::duplicateProject(std::string_view id) {
   }
   if (!active) copy.activeCircuitId = copy.circuits.front().id;
   copy.updatedAt = nowMs();
-  auto project = std::make_shared<const Project>(std::move(copy));
-  ProjectList list = *d.state.projects;
-  list.push_back(project);
-  setList(d, std::move(list));
-  openProject(d, *project);
-  commit(d);
-  return project->id;
+  return appendAndOpen(d, std::move(copy));
 }
 
-void CircuitStore::switchProject(std::string_view id) {
+void AppStore::switchProject(std::string_view id) {
   if (state().activeProjectId == id) return;
   Draft d = draft();
   saveEditorCircuit(d);
@@ -218,7 +227,7 @@ void CircuitStore::switchProject(std::string_view id) {
   commit(d);
 }
 
-std::string CircuitStore::addCircuit(const std::string& name) {
+std::string AppStore::addCircuit(const std::string& name) {
   if (!state().activeProject()) return "";
   Draft d = draft();
   saveEditorCircuit(d);
@@ -232,7 +241,7 @@ std::string CircuitStore::addCircuit(const std::string& name) {
   return circuitId;
 }
 
-void CircuitStore::renameCircuit(std::string_view id, const std::string& name) {
+void AppStore::renameCircuit(std::string_view id, const std::string& name) {
   const Project* open = state().activeProject();
   if (!open || !open->findCircuit(id)) return;
   Draft d = draft();
@@ -246,41 +255,32 @@ void CircuitStore::renameCircuit(std::string_view id, const std::string& name) {
 }
 
 // Swaps the circuit in the editor for the target, keeping the one that leaves in circuitRuntimes.
-void CircuitStore::switchCircuitIn(Draft& d, const std::string& targetId) {
+void AppStore::switchCircuitIn(Draft& d, const std::string& targetId) {
   AppState& s = d.state;
   const Project* open = s.activeProject();
   if (!open || s.activeCircuitId == targetId || !open->findCircuit(targetId)) return;
-  Project project = *open;
   const std::optional<std::string> leaving = s.activeCircuitId;
-  for (auto& c : project.circuits) {
-    if (leaving && c.id == *leaving) c.circuit = s.circuit();
-  }
+  Project project = s.withEditorContent(*open);
   project.activeCircuitId = targetId;
   const Circuit target = project.findCircuit(targetId)->circuit;
   s.projects = withReplaced(*s.projects, std::move(project));
   d.writeList = true;
 
   CircuitRuntimeMap runtimes = *s.circuitRuntimes;
-  if (leaving) runtimes.set(*leaving, runtimeOf(s));
-  const CircuitRuntime* kept = runtimes.find(targetId);
-  const CircuitRuntime restored = kept ? *kept : CircuitRuntime{};
-  runtimes = runtimes.without(targetId);
+  if (leaving) runtimes.set(*leaving, s.editor);
+  CircuitRuntime restored = takeRuntime(runtimes, targetId);
   s.circuitRuntimes = std::make_shared<const CircuitRuntimeMap>(std::move(runtimes));
-
-  loaded_ = target;
-  s.components = target.components;
-  s.wires = target.wires;
   s.activeCircuitId = targetId;
-  restoreRuntime(s, restored);
+  enterEditor(s, target, std::move(restored));
 }
 
-void CircuitStore::switchCircuit(std::string_view id) {
+void AppStore::switchCircuit(std::string_view id) {
   Draft d = draft();
   switchCircuitIn(d, std::string(id));
   if (d.writeList) commit(d);
 }
 
-void CircuitStore::deleteCircuit(std::string_view id) {
+void AppStore::deleteCircuit(std::string_view id) {
   const Project* open = state().activeProject();
   if (!open || open->circuits.size() < 2 || !open->findCircuit(id)) return;
   const std::string doomed(id);
@@ -293,14 +293,9 @@ void CircuitStore::deleteCircuit(std::string_view id) {
   if (s.activeCircuitId == doomed) {
     const ProjectCircuit incoming = project.circuits.front();
     project.activeCircuitId = incoming.id;
-    const CircuitRuntime* kept = runtimes.find(incoming.id);
-    const CircuitRuntime restored = kept ? *kept : CircuitRuntime{};
-    runtimes = runtimes.without(incoming.id);
-    loaded_ = incoming.circuit;
-    s.components = incoming.circuit.components;
-    s.wires = incoming.circuit.wires;
+    CircuitRuntime restored = takeRuntime(runtimes, incoming.id);
     s.activeCircuitId = incoming.id;
-    restoreRuntime(s, restored);
+    enterEditor(s, incoming.circuit, std::move(restored));
   }
   s.circuitRuntimes = std::make_shared<const CircuitRuntimeMap>(std::move(runtimes));
   s.projects = withReplaced(*s.projects, std::move(project));
@@ -308,25 +303,20 @@ void CircuitStore::deleteCircuit(std::string_view id) {
   commit(d);
 }
 
-void CircuitStore::saveActiveCircuit() {
+void AppStore::saveActiveCircuit() {
   Draft d = draft();
   saveEditorCircuit(d);
   if (d.writeList) commit(d);
 }
 
-std::optional<std::string> CircuitStore::exportProject(std::string_view id) const {
+std::optional<std::string> AppStore::exportProject(std::string_view id) const {
   const AppState& s = state();
   const Project* p = findProject(*s.projects, id);
   if (!p) return std::nullopt;
-  if (s.activeProjectId != p->id || !s.activeCircuitId) return projectFileText(*p);
-  Project live = *p;
-  for (auto& c : live.circuits) {
-    if (c.id == *s.activeCircuitId) c.circuit = s.circuit();
-  }
-  return projectFileText(live);
+  return projectFileText(s.withEditorContent(*p));
 }
 
-std::optional<std::string> CircuitStore::importProject(std::string_view text) {
+std::optional<std::string> AppStore::importProject(std::string_view text) {
   auto file = projectFileFromText(text);
   if (!file) return std::nullopt;
   Project project;
