@@ -1,5 +1,6 @@
 // voltwick-sim diagnose and verify: the findings of a circuit file, and a challenge checked against it.
 #include "assist_commands.h"
+#include "cli_message.h"
 
 #include <iostream>
 #include <memory>
@@ -11,7 +12,7 @@
 #include "assist/circuit_summary.h"
 #include "assist/diagnostics.h"
 #include "assist/service_records.h"
-#include "document_file.h"
+#include "state/circuit_file.h"
 #include "model/json_text.h"
 
 namespace vw::cli {
@@ -19,19 +20,19 @@ namespace vw::cli {
 namespace {
 
 [[noreturn]] void badInput(const std::string& message) {
-  std::cerr << "voltwick-sim: " << message << "\n";
+  printError(message);
   throw CLI::RuntimeError(2);
 }
 
 Circuit readCircuit(const std::string& path) {
-  auto doc = readDocumentFile(path);
+  auto doc = readCircuitFile(path);
   if (!doc) badInput(doc.error());
   return doc->circuits[doc->activeIndex].circuit;
 }
 
 // A challenge record, or a whole generate-challenge reply holding one under "challenge".
 Challenge readChallenge(const std::string& path) {
-  auto text = readTextFile(path);
+  auto text = readFileText(path, MAX_CIRCUIT_FILE_BYTES);
   if (!text) badInput(text.error());
   auto json = parseJson(*text);
   if (!json) badInput(path + ": " + json.error());

@@ -1,10 +1,11 @@
 // The "compile" subcommand of voltwick-sim: checks that a sketch file compiles for an ESP32 board.
 #include "compile_command.h"
+#include "cli_message.h"
 
 #include <iostream>
 #include <memory>
 
-#include "document_file.h"
+#include "state/circuit_file.h"
 #include "runtime/esp32_runtime.h"
 
 namespace vw::cli {
@@ -14,9 +15,9 @@ void addCompileCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("compile", "Compile a sketch with the ESP32 board's predefined names");
   command->add_option("FILE", *file, "Sketch file")->required();
   command->callback([file] {
-    auto text = readTextFile(*file);
+    auto text = readFileText(*file, MAX_SKETCH_FILE_BYTES);
     if (!text) {
-      std::cerr << "voltwick-sim: " << text.error() << "\n";
+      printError(text.error());
       throw CLI::RuntimeError(2);
     }
     // A board compiles its sketch as soon as it is made.

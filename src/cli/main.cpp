@@ -4,8 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include "assist_commands.h"
+#include "cli_message.h"
 #include "compile_command.h"
-#include "model/message_text.h"
 #include "run_command.h"
 #include "solve_command.h"
 #include "store_commands.h"
@@ -29,10 +29,10 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     // One line, like every other message of the tool.
-    std::cerr << "voltwick-sim: " << vw::escapeForMessage(e.what()) << "\n";
+    vw::cli::printError(e.what());
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "voltwick-sim: " << e.what() << "\n";
+    vw::cli::printError(e.what());
     return 2;
   }
   return 0;

@@ -1,11 +1,12 @@
 // voltwick-sim run: ticks the circuits of a file and prints one JSON line per tick and circuit.
 #include "run_command.h"
+#include "cli_message.h"
 
 #include <cmath>
 #include <iostream>
 #include <memory>
 
-#include "document_file.h"
+#include "state/circuit_file.h"
 #include "runtime/cosim_step.h"
 #include "runtime/step_result_json.h"
 #include "store_commands.h"
@@ -49,12 +50,12 @@ void addRunCommand(CLI::App& app) {
       return;
     }
     if (opts->file.empty()) {
-      std::cerr << "voltwick-sim: run needs FILE or --store STORE\n";
+      printError("run needs FILE or --store STORE");
       throw CLI::RuntimeError(2);
     }
-    auto doc = readDocumentFile(opts->file);
+    auto doc = readCircuitFile(opts->file);
     if (!doc) {
-      std::cerr << "voltwick-sim: " << doc.error() << "\n";
+      printError(doc.error());
       throw CLI::RuntimeError(2);
     }
     CoSimulation cosim;

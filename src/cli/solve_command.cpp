@@ -1,5 +1,6 @@
 // voltwick-sim solve: the DC solve of a circuit file, printed as JSON.
 #include "solve_command.h"
+#include "cli_message.h"
 
 #include <iostream>
 #include <memory>
@@ -18,7 +19,7 @@ void addSolveCommand(CLI::App& app) {
   cmd->callback([path] {
     auto file = readCircuitFile(*path);
     if (!file) {
-      std::cerr << "voltwick-sim: " << file.error() << "\n";
+      printError(file.error());
       throw CLI::RuntimeError(2);
     }
     const auto& circuit = file->circuits[file->activeIndex].circuit;

@@ -1,5 +1,6 @@
 // voltwick-sim projects, import, export and run --store: moving projects in and out of a store from scripts.
 #include "store_commands.h"
+#include "cli_message.h"
 
 #include <chrono>
 #include <cmath>
@@ -7,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "document_file.h"
+#include "state/circuit_file.h"
 #include "model/json_text.h"
 #include "runtime/step_result_json.h"
 #include "state/app_store.h"
@@ -19,7 +20,7 @@ namespace vw::cli {
 namespace {
 
 [[noreturn]] void fail(int code, const std::string& message) {
-  if (!message.empty()) std::cerr << "voltwick-sim: " << message << "\n";
+  if (!message.empty()) printError(message);
   throw CLI::RuntimeError(code);
 }
 
@@ -107,7 +108,7 @@ void addStoreCommands(CLI::App& app) {
   importCmd->add_option("STORE", *path, "The store's database file (created when missing)")->required();
   importCmd->add_option("FILE", *file, "A project export file")->required();
   importCmd->callback([path, file] {
-    auto text = readTextFile(*file);
+    auto text = readFileText(*file, MAX_CIRCUIT_FILE_BYTES);
     if (!text) fail(2, text.error());
     OpenedStore opened(*path);
     auto id = opened.store->importProject(*text);
