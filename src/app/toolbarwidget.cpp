@@ -2,6 +2,7 @@
 #include "toolbarwidget.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -33,9 +34,11 @@ QWidget* separator() {
 ToolbarWidget::ToolbarWidget(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("toolbar"));
   setAttribute(Qt::WA_StyledBackground);
-  // The window keeps its own size; on a narrow window the toolbar's end is cut off rather than widening it.
+  // The items sit on a strip of their natural width: on a narrow window the toolbar's end is cut
+  // off rather than the window widened or the buttons squeezed.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  auto* row = new QHBoxLayout(this);
+  strip_ = new QWidget(this);
+  auto* row = new QHBoxLayout(strip_);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(8);
 
@@ -56,6 +59,7 @@ ToolbarWidget::ToolbarWidget(AppSession& session, QWidget* parent) : QWidget(par
     auto* b = new QPushButton(text);
     b->setAccessibleName(text);
     b->setFocusPolicy(Qt::TabFocus);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(b);
     return b;
   };
@@ -88,6 +92,17 @@ ToolbarWidget::ToolbarWidget(AppSession& session, QWidget* parent) : QWidget(par
   follow();
 }
 
+QSize ToolbarWidget::sizeHint() const { return strip_->sizeHint(); }
+
+void ToolbarWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutStrip();
+}
+
+void ToolbarWidget::layoutStrip() {
+  strip_->setGeometry(0, 0, std::max(width(), strip_->sizeHint().width()), height());
+}
+
 ToolbarWidget::~ToolbarWidget() { subscription_.unsubscribe(); }
 
 QPushButton* ToolbarWidget::button(const QString& text) const {
@@ -105,7 +120,11 @@ void ToolbarWidget::follow() {
   delete_->setEnabled(selected);
   undo_->setEnabled(vw::app::canUndo(s));
   redo_->setEnabled(vw::app::canRedo(s));
-  save_->setVisible(!s.settings.autoSaveEnabled);
+  if (save_->isVisibleTo(this) == s.settings.autoSaveEnabled) {
+    save_->setVisible(!s.settings.autoSaveEnabled);
+    strip_->adjustSize();
+    layoutStrip();
+  }
   for (auto* b : {rotate_, delete_, undo_, redo_})
     b->setCursor(b->isEnabled() ? Qt::ArrowCursor : Qt::ForbiddenCursor);
 }
@@ -122,6 +141,7 @@ void ToolbarWidget::deleteSelected() {
 void ToolbarWidget::save() {
   session_.store().saveActiveCircuit();
   status_->setText(QStringLiteral("Saved"));
+  layoutStrip();
   session_.scheduler().startTimer(SAVED_NOTICE_MS, [label = QPointer<QLabel>(status_)] {
     if (label && label->text() == QStringLiteral("Saved")) label->clear();
   });

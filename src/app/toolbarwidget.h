@@ -21,17 +21,23 @@ class ToolbarWidget final : public QWidget {
   ~ToolbarWidget() override;
 
   QPushButton* button(const QString& text) const;
+  QSize sizeHint() const override;
   QString statusText() const;
 
  signals:
   void dialogRequested(const QString& title);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void layoutStrip();
   void follow();
   void save();
   void deleteSelected();
 
   AppSession& session_;
+  QWidget* strip_ = nullptr;
   QPushButton* rotate_ = nullptr;
   QPushButton* delete_ = nullptr;
   QPushButton* undo_ = nullptr;
