@@ -84,6 +84,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::applyTheme(std::string_view theme) {
+  // Setting the same sheet again would restyle every widget for nothing.
+  if (theme == theme_ && !styleSheet().isEmpty()) return;
   theme_ = std::string(theme);
   setStyleSheet(ThemeStyle::styleSheet(theme));
   if (canvas_) canvas_->setTheme(theme_);
