@@ -11,15 +11,14 @@
 #include "appsession.h"
 #include "model/catalogue.h"
 #include "serialmonitor.h"
+#include "sidecolumn.h"
 #include "sketcheditor.h"
 #include "valuefield.h"
 
 namespace {
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 QString capitalised(std::string_view s) {
-  QString t = text(s);
+  QString t = qtext(s);
   if (!t.isEmpty()) t[0] = t[0].toUpper();
   return t;
 }
@@ -48,23 +47,8 @@ QString valueLabelText(const std::string& key, double value) {
 
 PropertiesPanel::PropertiesPanel(AppSession& session, QWidget* parent) : QScrollArea(parent), session_(session) {
   setObjectName(QStringLiteral("properties"));
-  setFixedWidth(224);
-  setWidgetResizable(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFrameShape(QFrame::NoFrame);
-  content_ = new QWidget;
-  content_->setObjectName(QStringLiteral("propertiesContent"));
-  column_ = new QVBoxLayout(content_);
-  column_->setContentsMargins(12, 12, 12, 12);
-  column_->setSpacing(12);
-  auto* heading = new QLabel(QStringLiteral("Properties"));
-  QFont headingFont = heading->font();
-  headingFont.setPixelSize(14);
-  headingFont.setWeight(QFont::DemiBold);
-  heading->setFont(headingFont);
-  column_->addWidget(heading);
+  column_ = setUpSideColumn(this, 224, QStringLiteral("propertiesContent"), QStringLiteral("Properties"), 12);
   column_->addStretch(1);
-  setWidget(content_);
   subscription_ = session_.store().container().subscribe([this](const auto&, const auto&) { follow(); });
   rebuild(nullptr);
 }
@@ -107,7 +91,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
   }
   shownId_ = component->id;
   shownType_ = component->type;
-  auto* typeLabel = label(text(vw::componentLabelOrType(component->type)));
+  auto* typeLabel = label(qtext(vw::componentLabelOrType(component->type)));
   QFont typeFont = typeLabel->font();
   typeFont.setPixelSize(14);
   typeFont.setWeight(QFont::Medium);
@@ -145,7 +129,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     column->addWidget(label(QStringLiteral("Color")));
     color_ = new QComboBox;
     color_->setAccessibleName(QStringLiteral("Color"));
-    for (const auto c : vw::LED_COLORS) color_->addItem(capitalised(c), text(c));
+    for (const auto c : vw::LED_COLORS) color_->addItem(capitalised(c), qtext(c));
     connect(color_, &QComboBox::activated, this, [this, &store, id](int index) {
       store.setProperty(id, "color", color_->itemData(index).toString().toStdString());
     });

@@ -43,7 +43,6 @@ class PropertiesPanel final : public QScrollArea {
   const vw::IdSet& ledSeriesResistors();
 
   AppSession& session_;
-  QWidget* content_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   QWidget* sections_ = nullptr;
   std::optional<std::string> shownId_;

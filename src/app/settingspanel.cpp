@@ -9,11 +9,10 @@
 #include <QVBoxLayout>
 
 #include "appsession.h"
+#include "sidecolumn.h"
 #include "state/settings.h"
 
 namespace {
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QLabel* heading(const QString& t) {
   auto* l = new QLabel(t.toUpper());
@@ -37,7 +36,7 @@ SettingsPanel::SettingsPanel(AppSession& session, QWidget* parent) : QWidget(par
   appearance->addWidget(heading(QStringLiteral("Appearance")));
   auto* themes = new QHBoxLayout;
   for (size_t i = 0; i < vw::THEMES.size(); ++i) {
-    auto* b = new QPushButton(text(vw::THEME_LABELS[i]));
+    auto* b = new QPushButton(qtext(vw::THEME_LABELS[i]));
     b->setAccessibleName(b->text());
     const std::string name(vw::THEMES[i]);
     connect(b, &QPushButton::clicked, this, [&store, name] { store.updateSettings({.theme = name}); });

@@ -1,11 +1,10 @@
 // The style sheet that gives every themed surface of the window its theme's colours.
 #include "themestyle.h"
 
+#include "sidecolumn.h"
 #include "state/settings.h"
 
 namespace {
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Buttons, fields and tiles keep their light look in every theme; the centre behind the canvas is always light grey.
 constexpr const char* FIXED = R"(
@@ -51,15 +50,15 @@ QLineEdit#tabNameField { font-size: 12px; }
 QString ThemeStyle::styleSheet(std::string_view theme) {
   const vw::ThemeColors& c = vw::themeColors(theme);
   const QString panels = QStringLiteral("#toolbar, #tabsBar, #palette, #paletteContent, #properties, #propertiesContent, #dialogPanel");
-  QString sheet = QStringLiteral("QMainWindow, QWidget#workspace { background: %1; }\n").arg(q(c.background));
-  sheet += panels + QStringLiteral(" { background: %1; color: %2; }\n").arg(q(c.panelBg), q(c.foreground));
+  QString sheet = QStringLiteral("QMainWindow, QWidget#workspace { background: %1; }\n").arg(qtext(c.background));
+  sheet += panels + QStringLiteral(" { background: %1; color: %2; }\n").arg(qtext(c.panelBg), qtext(c.foreground));
   for (const char* panel : {"#toolbar", "#tabsBar", "#palette", "#properties", "#dialogPanel"})
-    sheet += QStringLiteral("%1 QLabel, %1 QCheckBox { color: %2; }\n").arg(QLatin1String(panel), q(c.foreground));
-  sheet += QStringLiteral("#toolbar { border-bottom: 1px solid %1; }\n").arg(q(c.panelBorder));
-  sheet += QStringLiteral("#tabsBar { border-bottom: 1px solid %1; }\n").arg(q(c.panelBorder));
-  sheet += QStringLiteral("#palette { border: none; border-right: 1px solid %1; }\n").arg(q(c.panelBorder));
-  sheet += QStringLiteral("#properties { border: none; border-left: 1px solid %1; }\n").arg(q(c.panelBorder));
-  sheet += QStringLiteral("#dialogPanel { border: 1px solid %1; border-radius: 10px; }\n").arg(q(c.panelBorder));
+    sheet += QStringLiteral("%1 QLabel, %1 QCheckBox { color: %2; }\n").arg(QLatin1String(panel), qtext(c.foreground));
+  sheet += QStringLiteral("#toolbar { border-bottom: 1px solid %1; }\n").arg(qtext(c.panelBorder));
+  sheet += QStringLiteral("#tabsBar { border-bottom: 1px solid %1; }\n").arg(qtext(c.panelBorder));
+  sheet += QStringLiteral("#palette { border: none; border-right: 1px solid %1; }\n").arg(qtext(c.panelBorder));
+  sheet += QStringLiteral("#properties { border: none; border-left: 1px solid %1; }\n").arg(qtext(c.panelBorder));
+  sheet += QStringLiteral("#dialogPanel { border: 1px solid %1; border-radius: 10px; }\n").arg(qtext(c.panelBorder));
   sheet += QString::fromLatin1(FIXED);
   return sheet;
 }
