@@ -1,0 +1,39 @@
+// One run of the program's state: the key-value store file, the circuit store, the history and the tick clock.
+#include "appsession.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+vw::Expected<std::unique_ptr<AppSession>> AppSession::open(const QString& path, vw::Scheduler& scheduler) {
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder)) return vw::Error{"cannot create the folder " + folder.toStdString()};
+  auto storage = vw::SqliteStore::open(QFile::encodeName(path).toStdString());
+  if (!storage) return vw::Error{storage.error()};
+  return std::unique_ptr<AppSession>(new AppSession(path, std::move(*storage), scheduler));
+}
+
+AppSession::AppSession(QString path, std::unique_ptr<vw::SqliteStore> storage, vw::Scheduler& scheduler)
+    : path_(std::move(path)), storage_(std::move(storage)), scheduler_(scheduler) {
+  store_ = std::make_unique<vw::app::Store>(*storage_, scheduler_, ids_, stepper_);
+  clock_ = std::make_unique<vw::SimulationClock>(*store_, history_, scheduler_);
+}
+
+AppSession::~AppSession() {
+  clock_.reset();
+  historyReset_.unsubscribe();
+}
+
+QString AppSession::defaultStorePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/voltwick.sqlite");
+}
+
+void AppSession::start() {
+  if (started_) return;
+  started_ = true;
+  history_.clear();
+  store_->initProjects();
+  store_->initSettings();
+  historyReset_ = history_.clearOnCircuitChange(store_->container());
+  clock_->start();
+}

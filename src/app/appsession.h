@@ -1,0 +1,49 @@
+// One run of the program's state: the key-value store file, the circuit store, the history and the tick clock.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "appstore.h"
+#include "model/expected.h"
+#include "state/circuit_stepper.h"
+#include "state/id_source.h"
+#include "state/scheduler.h"
+#include "state/simulation_clock.h"
+#include "state/sqlite_store.h"
+
+class AppSession {
+ public:
+  // Opens (creating it and its folders when missing) the store file at path. Fails, leaving the
+  // file as it is, when the path cannot be created or holds something that is not a store.
+  static vw::Expected<std::unique_ptr<AppSession>> open(const QString& path, vw::Scheduler& scheduler);
+  ~AppSession();
+
+  // The store file under the user's application-data folder.
+  static QString defaultStorePath();
+
+  vw::app::Store& store() { return *store_; }
+  vw::HistoryStore& history() { return history_; }
+  vw::Scheduler& scheduler() { return scheduler_; }
+  vw::KeyValueStore& storage() { return *storage_; }
+  const QString& path() const { return path_; }
+
+  // The duties of the canvas's first showing, in order: the history is cleared, the projects and
+  // the settings are loaded, and the tick clock starts. Later calls do nothing.
+  void start();
+  bool started() const { return started_; }
+
+ private:
+  AppSession(QString path, std::unique_ptr<vw::SqliteStore> storage, vw::Scheduler& scheduler);
+
+  QString path_;
+  std::unique_ptr<vw::SqliteStore> storage_;
+  vw::Scheduler& scheduler_;
+  vw::RandomIdSource ids_;
+  vw::CoSimulationStepper stepper_;
+  std::unique_ptr<vw::app::Store> store_;
+  vw::HistoryStore history_;
+  vw::Subscription historyReset_;
+  std::unique_ptr<vw::SimulationClock> clock_;
+  bool started_ = false;
+};

@@ -1,0 +1,198 @@
+// The circuit canvas: draws the editor's circuit every display frame and turns pointer input into store actions.
+#include "circuitcanvas.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "appsession.h"
+#include "model/geometry.h"
+#include "palettetile.h"
+
+namespace {
+constexpr int FRAME_INTERVAL_MS = 16;
+}
+
+CircuitCanvas::CircuitCanvas(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+  setObjectName(QStringLiteral("canvas"));
+  setFixedSize(vw::CANVAS_WIDTH, vw::CANVAS_HEIGHT);
+  setAcceptDrops(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAccessibleName(QStringLiteral("Circuit canvas"));
+  frameTimer_.setTimerType(Qt::PreciseTimer);
+  frameTimer_.setInterval(FRAME_INTERVAL_MS);
+  connect(&frameTimer_, &QTimer::timeout, this, &CircuitCanvas::onFrame);
+  storeSubscription_ = session_.store().container().subscribe([this](const auto&, const auto&) { dirty_ = true; });
+  historySubscription_ = session_.history().container().subscribe([this](const auto&, const auto&) { dirty_ = true; });
+}
+
+CircuitCanvas::~CircuitCanvas() {
+  storeSubscription_.unsubscribe();
+  historySubscription_.unsubscribe();
+  qApp->removeEventFilter(this);
+}
+
+void CircuitCanvas::setTheme(const std::string& theme) {
+  theme_ = theme;
+  dirty_ = true;
+}
+
+vw::CanvasFrame CircuitCanvas::currentFrame() const {
+  using namespace vw::app;
+  const StoreState& s = session_.store().state();
+  vw::CanvasFrame frame;
+  frame.circuit = vw::Circuit(editorComponents(s), editorWires(s));
+  if (const auto snapshot = session_.history().viewedSnapshot()) {
+    frame.solveResult = snapshot->solveResult;
+    frame.oledFramebuffers = snapshot->oledFramebuffers;
+    frame.rgbActivity = snapshot->rgbActivity;
+    frame.viewingPast = true;
+  } else {
+    frame.solveResult = editorSolveResult(s);
+    frame.oledFramebuffers = editorOledFramebuffers(s);
+    frame.rgbActivity = editorRgbActivity(s);
+  }
+  frame.selectedId = editorSelectedId(s);
+  frame.pendingWire = pendingWire_;
+  frame.theme = theme_;
+  frame.gridVisible = s.settings.gridVisible;
+  frame.timeSeconds = (session_.scheduler().monotonicMs() - frameLoopStartMs_) / 1000.0;
+  return frame;
+}
+
+void CircuitCanvas::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    session_.start();
+    frameLoopStartMs_ = session_.scheduler().monotonicMs();
+    qApp->installEventFilter(this);
+  }
+  frameTimer_.start();
+}
+
+void CircuitCanvas::hideEvent(QHideEvent* event) {
+  frameTimer_.stop();
+  QWidget::hideEvent(event);
+}
+
+// Whether anything on the surface moves with the animation time: current flowing anywhere.
+bool CircuitCanvas::moving() const {
+  const auto snapshot = session_.history().viewedSnapshot();
+  const auto& result = snapshot ? snapshot->solveResult : vw::app::editorSolveResult(session_.store().state());
+  if (!result) return false;
+  for (const auto& [id, amps] : result->branchCurrents)
+    if (std::abs(amps) > 1e-9) return true;
+  return false;
+}
+
+void CircuitCanvas::onFrame() {
+  // A frame where nothing changed and nothing moves would paint the same picture: skip it.
+  if (dirty_ || moving()) update();
+}
+
+void CircuitCanvas::paintEvent(QPaintEvent*) {
+  dirty_ = false;
+  QPainter painter(this);
+  vw::paintCanvasFrame(painter, currentFrame());
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath outside;
+  outside.addRect(QRectF(rect()));
+  QPainterPath rounded;
+  rounded.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  painter.fillPath(outside.subtracted(rounded), QColor("#f3f4f6"));
+  painter.setPen(QPen(QColor("#d1d5db"), 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(rounded);
+  if (++paintedFrames_ == 1) emit firstFramePainted();
+}
+
+void CircuitCanvas::mousePressEvent(QMouseEvent* event) {
+  const QPointF p = event->position();
+  const vw::CanvasFrame frame = currentFrame();
+  for (const QRectF& notice : vw::canvasNoticeRects(frame))
+    if (notice.contains(p)) return;
+  auto& store = session_.store();
+  const vw::ComponentList& components = *frame.circuit.components;
+  const auto terminal = vw::findTerminalAt(components, p.x(), p.y());
+  if (pendingWire_) {
+    if (terminal && terminal->terminal->id != pendingWire_->fromTerminalId)
+      store.addWire(pendingWire_->fromTerminalId, terminal->terminal->id);
+    pendingWire_.reset();
+    dirty_ = true;
+    return;
+  }
+  if (terminal) {
+    pendingWire_ = vw::PendingWire{terminal->terminal->id, p.x(), p.y()};
+    dirty_ = true;
+    return;
+  }
+  for (auto it = components.rbegin(); it != components.rend(); ++it) {
+    if (vw::hitTestComponent(**it, p.x(), p.y())) {
+      store.selectComponent((*it)->id);
+      dragId_ = (*it)->id;
+      dragOffset_ = p - QPointF((*it)->x, (*it)->y);
+      return;
+    }
+  }
+  store.selectComponent(std::nullopt);
+}
+
+bool CircuitCanvas::eventFilter(QObject* watched, QEvent* event) {
+  // Moves and releases count anywhere in the window, also beyond the canvas's edges.
+  if ((event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease) && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == window()) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseMove)
+      pointerMoved(mapFromGlobal(mouse->globalPosition()));
+    else
+      pointerReleased();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CircuitCanvas::pointerMoved(QPointF pos) {
+  if (pendingWire_) {
+    const auto& components = *vw::app::editorComponents(session_.store().state());
+    const auto terminal = vw::findTerminalAt(components, pos.x(), pos.y());
+    if (terminal && terminal->terminal->id != pendingWire_->fromTerminalId)
+      pos = QPointF(terminal->terminal->x, terminal->terminal->y);
+    if (pendingWire_->toX != pos.x() || pendingWire_->toY != pos.y()) {
+      pendingWire_->toX = pos.x();
+      pendingWire_->toY = pos.y();
+      dirty_ = true;
+    }
+  } else if (dragId_) {
+    auto& store = session_.store();
+    store.beginTransaction();
+    const QPointF to = pos - dragOffset_;
+    store.moveComponent(*dragId_, to.x(), to.y());
+  }
+}
+
+void CircuitCanvas::pointerReleased() {
+  if (!dragId_) return;
+  session_.store().endTransaction();
+  dragId_.reset();
+}
+
+void CircuitCanvas::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasFormat(PaletteTile::MIME_TYPE)) event->acceptProposedAction();
+}
+
+void CircuitCanvas::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasFormat(PaletteTile::MIME_TYPE)) event->acceptProposedAction();
+}
+
+void CircuitCanvas::dropEvent(QDropEvent* event) {
+  const QByteArray type = event->mimeData()->data(PaletteTile::MIME_TYPE);
+  if (type.isEmpty()) return;
+  const QPointF p = event->position();
+  session_.store().addComponent(type.toStdString(), p.x(), p.y());
+  event->acceptProposedAction();
+}

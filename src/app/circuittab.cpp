@@ -1,0 +1,106 @@
+// One circuit's tab: its name (a click opens the circuit, a double click renames it) and its "×".
+#include "circuittab.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+constexpr int NAME_MAX_WIDTH = 128;
+constexpr int FIELD_WIDTH = 96;
+}  // namespace
+
+CircuitTab::CircuitTab(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("tab"));
+  setAttribute(Qt::WA_StyledBackground);
+  setAttribute(Qt::WA_Hover);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 3, 4, 3);
+  row->setSpacing(2);
+  label_ = new QLabel;
+  label_->setCursor(Qt::PointingHandCursor);
+  label_->installEventFilter(this);
+  row->addWidget(label_);
+  close_ = new QToolButton;
+  close_->setObjectName(QStringLiteral("tabClose"));
+  close_->setText(QStringLiteral("×"));
+  close_->setAutoRaise(true);
+  close_->setVisible(false);
+  connect(close_, &QToolButton::clicked, this, [this] { emit deleteRequested(circuitId_); });
+  row->addWidget(close_);
+}
+
+void CircuitTab::showCircuit(const QString& circuitId, const QString& name, bool current, bool deletable) {
+  circuitId_ = circuitId;
+  name_ = name;
+  deletable_ = deletable;
+  label_->setText(label_->fontMetrics().elidedText(name, Qt::ElideRight, NAME_MAX_WIDTH));
+  label_->setToolTip(name);
+  close_->setAccessibleName(QStringLiteral("Delete ") + name);
+  if (!deletable) close_->setVisible(false);
+  if (property("current").toBool() != current) {
+    setProperty("current", current);
+    style()->unpolish(this);
+    style()->polish(this);
+    for (auto* child : findChildren<QWidget*>()) {
+      style()->unpolish(child);
+      style()->polish(child);
+    }
+  }
+  QWidget::show();
+}
+
+void CircuitTab::enterEvent(QEnterEvent* event) {
+  close_->setVisible(deletable_ && !editing());
+  QWidget::enterEvent(event);
+}
+
+void CircuitTab::leaveEvent(QEvent* event) {
+  close_->setVisible(false);
+  QWidget::leaveEvent(event);
+}
+
+bool CircuitTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == label_) {
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      emit clicked(circuitId_);
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      startEditing();
+      return true;
+    }
+  }
+  if (watched == field_ && event->type() == QEvent::FocusOut) finishEditing();
+  return QWidget::eventFilter(watched, event);
+}
+
+void CircuitTab::startEditing() {
+  if (field_) return;
+  field_ = new QLineEdit(name_, this);
+  field_->setObjectName(QStringLiteral("tabNameField"));
+  field_->setFixedWidth(FIELD_WIDTH);
+  field_->setAccessibleName(QStringLiteral("Circuit name"));
+  field_->installEventFilter(this);
+  connect(field_, &QLineEdit::returnPressed, this, &CircuitTab::finishEditing);
+  static_cast<QHBoxLayout*>(layout())->insertWidget(0, field_);
+  label_->hide();
+  close_->hide();
+  field_->setFocus();
+  field_->selectAll();
+}
+
+void CircuitTab::finishEditing() {
+  if (!field_) return;
+  QLineEdit* field = std::exchange(field_, nullptr);
+  const QString text = field->text().trimmed();
+  field->removeEventFilter(this);
+  field->hide();
+  field->deleteLater();
+  label_->show();
+  if (!text.isEmpty()) emit renamed(circuitId_, text);
+}

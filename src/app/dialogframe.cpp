@@ -1,0 +1,84 @@
+// The modal dialog frame: a dim layer over the whole window with a titled panel and "Close" centred on it.
+#include "dialogframe.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidget(host) {
+  setObjectName(QStringLiteral("dialogLayer"));
+  auto* layer = new QVBoxLayout(this);
+  layer->setAlignment(Qt::AlignCenter);
+  panel_ = new QWidget;
+  panel_->setObjectName(QStringLiteral("dialogPanel"));
+  panel_->setAttribute(Qt::WA_StyledBackground);
+  panel_->setFixedWidth(width);
+  auto* shadow = new QGraphicsDropShadowEffect(panel_);
+  shadow->setBlurRadius(40);
+  shadow->setOffset(0, 12);
+  shadow->setColor(QColor(0, 0, 0, 90));
+  panel_->setGraphicsEffect(shadow);
+  auto* column = new QVBoxLayout(panel_);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(16);
+  auto* header = new QHBoxLayout;
+  title_ = new QLabel(title);
+  QFont titleFont = title_->font();
+  titleFont.setWeight(QFont::DemiBold);
+  title_->setFont(titleFont);
+  header->addWidget(title_);
+  header->addStretch(1);
+  close_ = new QPushButton(QStringLiteral("Close"));
+  close_->setAccessibleName(QStringLiteral("Close"));
+  connect(close_, &QPushButton::clicked, this, [this] {
+    hide();
+    emit closed();
+  });
+  header->addWidget(close_);
+  column->addLayout(header);
+  body_ = new QVBoxLayout;
+  body_->setSpacing(16);
+  column->addLayout(body_);
+  layer->addWidget(panel_);
+  host->installEventFilter(this);
+  qApp->installEventFilter(this);
+  hide();
+}
+
+DialogFrame::~DialogFrame() { qApp->removeEventFilter(this); }
+
+QString DialogFrame::title() const { return title_->text(); }
+
+void DialogFrame::open() {
+  fitHost();
+  show();
+  raise();
+  close_->setFocus();
+}
+
+void DialogFrame::fitHost() { setGeometry(parentWidget()->rect()); }
+
+void DialogFrame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(0, 0, 0, 77));
+}
+
+// A click on the dim layer does nothing.
+void DialogFrame::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) fitHost();
+  // While open, keys reach only the panel's own controls.
+  if (isVisible() && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+      watched->isWidgetType()) {
+    auto* target = static_cast<QWidget*>(watched);
+    if (target->window() == window() && !isAncestorOf(target) && target != this) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}

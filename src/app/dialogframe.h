@@ -1,0 +1,39 @@
+// The modal dialog frame: a dim layer over the whole window with a titled panel and "Close" centred on it.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+class DialogFrame final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Covers host (the window's central widget) until closed. The panel is width pixels wide.
+  DialogFrame(const QString& title, QWidget* host, int width = 448);
+  ~DialogFrame() override;
+
+  QString title() const;
+  QVBoxLayout* body() const { return body_; }
+  QWidget* panel() const { return panel_; }
+  QPushButton* closeButton() const { return close_; }
+  void open();
+
+ signals:
+  void closed();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void fitHost();
+
+  QWidget* panel_ = nullptr;
+  QLabel* title_ = nullptr;
+  QPushButton* close_ = nullptr;
+  QVBoxLayout* body_ = nullptr;
+};

@@ -1,0 +1,57 @@
+// The main window: the workspace (toolbar, circuit tabs, palette, canvas, properties) and its theme.
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <string>
+#include <string_view>
+
+class AppSession;
+class CircuitCanvas;
+class CircuitTabsBar;
+class DialogFrame;
+class PaletteWidget;
+class PropertiesPanel;
+class ToolbarWidget;
+
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int START_WIDTH = 1280;
+  static constexpr int START_HEIGHT = 800;
+
+  explicit MainWindow(AppSession& session, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  ToolbarWidget* toolbar() const { return toolbar_; }
+  CircuitTabsBar* tabsBar() const { return tabsBar_; }
+  PaletteWidget* palette() const { return palette_; }
+  CircuitCanvas* canvas() const { return canvas_; }
+  PropertiesPanel* properties() const { return properties_; }
+  const std::string& theme() const { return theme_; }
+  // The open frame of a toolbar dialog, or null.
+  DialogFrame* openDialog() const;
+
+  void applyTheme(std::string_view theme);
+  void openDialog(const QString& title);
+  // Saves the canvas as a PNG picture, asking where.
+  void exportPicture();
+  // The canvas drawn at twice its size, as the export saves it.
+  QImage canvasPicture() const;
+  // Shows the window in front of the others (a second start asks for this).
+  void bringToFront();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  AppSession& session_;
+  ToolbarWidget* toolbar_ = nullptr;
+  CircuitTabsBar* tabsBar_ = nullptr;
+  PaletteWidget* palette_ = nullptr;
+  CircuitCanvas* canvas_ = nullptr;
+  PropertiesPanel* properties_ = nullptr;
+  QMap<QString, DialogFrame*> dialogs_;
+  std::string theme_;
+};

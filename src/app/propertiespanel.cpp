@@ -1,0 +1,229 @@
+// The properties panel: the selected component's type and an editor for each of its properties.
+#include "propertiespanel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "analysis/netlist.h"
+#include "appsession.h"
+#include "model/catalogue.h"
+#include "serialmonitor.h"
+#include "sidecolumn.h"
+#include "sketcheditor.h"
+#include "valuefield.h"
+
+namespace {
+
+QString capitalised(std::string_view s) {
+  QString t = qtext(s);
+  if (!t.isEmpty()) t[0] = t[0].toUpper();
+  return t;
+}
+
+QLabel* label(const QString& t, const char* name = nullptr) {
+  auto* l = new QLabel(t);
+  l->setWordWrap(true);
+  if (name) l->setObjectName(QLatin1String(name));
+  return l;
+}
+
+const QString SKETCH_HELP = QStringLiteral(
+    "Runs live: setup() once, then loop() repeatedly. Supports pinMode/digitalWrite/ "
+    "digitalRead/analogRead/analogWrite/delay/millis/Serial and, if wired to an OLED’s SCL/SDA pins, "
+    "display.* calls. See lib/runtime/compileSketch for supported syntax.");
+
+// The label text of a value section for the stored value.
+QString valueLabelText(const std::string& key, double value) {
+  if (key == "resistance") return QStringLiteral("Resistance — ") + QString::fromStdString(vw::formatOhms(value));
+  if (key == "voltage") return QStringLiteral("Voltage — ") + QString::fromStdString(vw::formatVolts(value));
+  if (key == "current") return QStringLiteral("Current — ") + QString::fromStdString(vw::formatAmps(value));
+  return QStringLiteral("Simulated Distance (cm)");
+}
+
+}  // namespace
+
+PropertiesPanel::PropertiesPanel(AppSession& session, QWidget* parent) : QScrollArea(parent), session_(session) {
+  setObjectName(QStringLiteral("properties"));
+  column_ = setUpSideColumn(this, 224, QStringLiteral("propertiesContent"), QStringLiteral("Properties"), 12);
+  column_->addStretch(1);
+  subscription_ = session_.store().container().subscribe([this](const auto&, const auto&) { follow(); });
+  rebuild(nullptr);
+}
+
+PropertiesPanel::~PropertiesPanel() { subscription_.unsubscribe(); }
+
+void PropertiesPanel::follow() {
+  const vw::ComponentPtr selected = vw::app::selectedComponent(session_.store().state());
+  const bool same = selected ? (shownId_ && *shownId_ == selected->id && shownType_ == selected->type) : !shownId_;
+  if (!same) {
+    rebuild(selected.get());
+  } else if (selected) {
+    refresh(*selected);
+  }
+}
+
+void PropertiesPanel::rebuild(const vw::Component* component) {
+  if (sections_) {
+    // Editors being left close their transactions before they go.
+    sections_->hide();
+    sections_->deleteLater();
+  }
+  field_ = nullptr;
+  valueLabel_ = rangeNote_ = stateLabel_ = errorNote_ = nullptr;
+  color_ = nullptr;
+  sketch_ = nullptr;
+  serial_ = nullptr;
+  valueKey_.clear();
+  sections_ = new QWidget;
+  auto* column = new QVBoxLayout(sections_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  column_->insertWidget(1, sections_);
+  shownId_.reset();
+  shownType_.clear();
+  if (!component) {
+    column->addWidget(label(QStringLiteral("Select a component to edit its values."), "muted"));
+    sections_->show();
+    return;
+  }
+  shownId_ = component->id;
+  shownType_ = component->type;
+  auto* typeLabel = label(qtext(vw::componentLabelOrType(component->type)));
+  QFont typeFont = typeLabel->font();
+  typeFont.setPixelSize(14);
+  typeFont.setWeight(QFont::Medium);
+  typeLabel->setFont(typeFont);
+  column->addWidget(typeLabel);
+
+  auto& store = session_.store();
+  const std::string id = component->id;
+  const std::string_view type = component->type;
+  if (vw::isResistanceBased(type)) {
+    addValueSection(*component, "resistance", 0.1, 0);
+    auto* presets = new QWidget;
+    auto* grid = new QGridLayout(presets);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(4);
+    int i = 0;
+    for (const double ohms : PRESETS) {
+      auto* b = new QPushButton(QString::fromStdString(vw::formatOhms(ohms)));
+      b->setObjectName(QStringLiteral("preset"));
+      b->setAccessibleName(b->text());
+      connect(b, &QPushButton::clicked, this, [&store, id, ohms] { store.setProperty(id, "resistance", ohms); });
+      grid->addWidget(b, i / 3, i % 3);
+      ++i;
+    }
+    column->addWidget(presets);
+    rangeNote_ = label(QString(), "errorNote");
+    column->addWidget(rangeNote_);
+  } else if (vw::isVoltageBased(type)) {
+    addValueSection(*component, "voltage", 0, 0.1);
+  } else if (vw::isCurrentBased(type)) {
+    addValueSection(*component, "current", 0, 0.001);
+  } else if (type == "ultrasonic") {
+    addValueSection(*component, "distance", 0, 1);
+  } else if (type == "led") {
+    column->addWidget(label(QStringLiteral("Color")));
+    color_ = new QComboBox;
+    color_->setAccessibleName(QStringLiteral("Color"));
+    for (const auto c : vw::LED_COLORS) color_->addItem(capitalised(c), qtext(c));
+    connect(color_, &QComboBox::activated, this, [this, &store, id](int index) {
+      store.setProperty(id, "color", color_->itemData(index).toString().toStdString());
+    });
+    column->addWidget(color_);
+  } else if (type == "esp32") {
+    column->addWidget(label(QStringLiteral("Sketch (C++)")));
+    sketch_ = new SketchEditor;
+    connect(sketch_, &SketchEditor::codeEdited, this, [&store, id](const QString& code) {
+      store.beginTransaction();
+      store.setProperty(id, "code", code.toStdString());
+    });
+    connect(sketch_, &SketchEditor::left, this, [&store] { store.endTransaction(); });
+    column->addWidget(sketch_);
+    column->addWidget(label(SKETCH_HELP, "helpText"));
+    errorNote_ = label(QString(), "errorNote");
+    column->addWidget(errorNote_);
+    column->addWidget(label(QStringLiteral("Serial Monitor")));
+    serial_ = new SerialMonitor;
+    column->addWidget(serial_);
+  } else if (vw::isClosedBased(type)) {
+    stateLabel_ = label(QString());
+    column->addWidget(stateLabel_);
+    auto* toggle = new QPushButton(QStringLiteral("Toggle"));
+    toggle->setAccessibleName(QStringLiteral("Toggle"));
+    connect(toggle, &QPushButton::clicked, this, [&store, id] { store.toggleClosed(id); });
+    column->addWidget(toggle, 0, Qt::AlignLeft);
+  }
+  sections_->show();
+  refresh(*component);
+}
+
+void PropertiesPanel::addValueSection(const vw::Component& component, const char* key, double minimum, double step) {
+  auto& store = session_.store();
+  const std::string id = component.id;
+  valueKey_ = key;
+  valueLabel_ = label(QString());
+  field_ = new ValueField(minimum, step);
+  field_->setAccessibleName(QString::fromLatin1(key));
+  connect(field_, &ValueField::valueEdited, this, [&store, id, key = valueKey_](double value) {
+    store.beginTransaction();
+    store.setProperty(id, key, value);
+  });
+  connect(field_, &ValueField::left, this, [&store] { store.endTransaction(); });
+  auto* layout = static_cast<QVBoxLayout*>(sections_->layout());
+  layout->addWidget(valueLabel_);
+  layout->addWidget(field_);
+}
+
+const vw::IdSet& PropertiesPanel::ledSeriesResistors() {
+  const auto& s = session_.store().state();
+  const auto& components = vw::app::editorComponents(s);
+  const auto& wires = vw::app::editorWires(s);
+  // The netlist is built again only when the component or wire list is replaced.
+  if (!seriesResistors_ || seriesCircuit_.components != components || seriesCircuit_.wires != wires) {
+    seriesCircuit_ = vw::Circuit(components, wires);
+    seriesResistors_ = vw::findLedSeriesResistorIds(vw::buildGraph(seriesCircuit_));
+  }
+  return *seriesResistors_;
+}
+
+void PropertiesPanel::refresh(const vw::Component& component) {
+  const auto& s = session_.store().state();
+  if (field_) {
+    const double value = component.properties.number(valueKey_).value_or(0);
+    field_->showValue(value);
+    valueLabel_->setText(valueLabelText(valueKey_, value));
+  }
+  if (rangeNote_) {
+    QString note;
+    const auto& result = vw::app::editorSolveResult(s);
+    if (result && result->isBroken(component.id)) {
+      if (const auto range = vw::getEffectiveRange(component, ledSeriesResistors()))
+        note = QStringLiteral("⚠ Out of range — valid: ") + QString::fromStdString(vw::formatOhms(range->min)) +
+               QStringLiteral("–") + QString::fromStdString(vw::formatOhms(range->max));
+    }
+    rangeNote_->setText(note);
+    rangeNote_->setVisible(!note.isEmpty());
+  }
+  if (color_) {
+    const std::string* c = component.properties.text("color");
+    const int index = color_->findData(c ? QString::fromStdString(*c) : QStringLiteral("red"));
+    color_->setCurrentIndex(index);
+  }
+  if (stateLabel_) stateLabel_->setText(QStringLiteral("State — ") + QString::fromStdString(vw::getValueLabel(component)));
+  if (sketch_) {
+    const std::string* code = component.properties.text("code");
+    sketch_->showCode(code ? QString::fromStdString(*code) : QString());
+    QString error;
+    if (const auto* entry = vw::app::editorEsp32Errors(s)->find(component.id); entry && *entry && !(*entry)->empty())
+      error = QString::fromStdString(**entry);
+    errorNote_->setText(error.isEmpty() ? QString() : QStringLiteral("⚠ ") + error);
+    errorNote_->setVisible(!error.isEmpty());
+    sketch_->showError(error);
+    const auto* lines = vw::app::editorEsp32Serial(s)->find(component.id);
+    serial_->showLines(lines ? *lines : std::vector<std::string>{});
+  }
+}

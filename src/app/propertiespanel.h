@@ -1,0 +1,63 @@
+// The properties panel: the selected component's type and an editor for each of its properties.
+#pragma once
+
+#include <QScrollArea>
+#include <optional>
+#include <string>
+
+#include "analysis/ratings.h"
+#include "model/circuit.h"
+#include "state/state_container.h"
+
+class AppSession;
+class QComboBox;
+class QLabel;
+class QVBoxLayout;
+class SerialMonitor;
+class SketchEditor;
+class ValueField;
+
+class PropertiesPanel final : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  static constexpr double PRESETS[] = {100, 220, 470, 1000, 4700, 10000, 47000, 100000};
+
+  explicit PropertiesPanel(AppSession& session, QWidget* parent = nullptr);
+  ~PropertiesPanel() override;
+
+  // The editors of the current selection, null when not shown (for tests).
+  ValueField* valueField() const { return field_; }
+  QLabel* valueLabel() const { return valueLabel_; }
+  QLabel* rangeNote() const { return rangeNote_; }
+  QComboBox* colorChoice() const { return color_; }
+  SketchEditor* sketchEditor() const { return sketch_; }
+  QLabel* errorNote() const { return errorNote_; }
+  SerialMonitor* serialMonitor() const { return serial_; }
+
+ private:
+  void follow();
+  void rebuild(const vw::Component* component);
+  void refresh(const vw::Component& component);
+  void addValueSection(const vw::Component& component, const char* key, double minimum, double step);
+  const vw::IdSet& ledSeriesResistors();
+
+  AppSession& session_;
+  QVBoxLayout* column_ = nullptr;
+  QWidget* sections_ = nullptr;
+  std::optional<std::string> shownId_;
+  std::string shownType_;
+  std::string valueKey_;
+  ValueField* field_ = nullptr;
+  QLabel* valueLabel_ = nullptr;
+  QLabel* rangeNote_ = nullptr;
+  QLabel* stateLabel_ = nullptr;
+  QComboBox* color_ = nullptr;
+  SketchEditor* sketch_ = nullptr;
+  QLabel* errorNote_ = nullptr;
+  SerialMonitor* serial_ = nullptr;
+  // The LED series resistors of the netlist of the lists they were found in.
+  vw::Circuit seriesCircuit_;
+  std::optional<vw::IdSet> seriesResistors_;
+  vw::Subscription subscription_;
+};

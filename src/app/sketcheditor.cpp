@@ -1,0 +1,112 @@
+// The ESP32 sketch editor: monospace text with line numbers, marking the line a sketch error points at.
+#include "sketcheditor.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextBlock>
+
+#include "sketchmargin.h"
+
+namespace {
+const QColor ERROR_LINE_BACKGROUND(0xfe, 0xe2, 0xe2);
+const QColor ERROR_LINE_NUMBER(0xdc, 0x26, 0x26);
+}  // namespace
+
+SketchEditor::SketchEditor(QWidget* parent) : QPlainTextEdit(parent) {
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPixelSize(12);
+  setFont(mono);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setTabChangesFocus(false);
+  setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' ')) * 2);
+  // No spell checking or word prediction: this is code.
+  setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+  setAccessibleName(QStringLiteral("Sketch (C++)"));
+  setFixedHeight(QFontMetrics(mono).lineSpacing() * 10 + 12);
+  margin_ = new SketchMargin(this);
+  connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { setViewportMargins(marginWidth(), 0, 0, 0); });
+  connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+    if (dy)
+      margin_->scroll(0, dy);
+    else
+      margin_->update(0, rect.y(), margin_->width(), rect.height());
+  });
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    if (!showing_) emit codeEdited(toPlainText());
+  });
+  setViewportMargins(marginWidth(), 0, 0, 0);
+}
+
+void SketchEditor::showCode(const QString& code) {
+  if (hasFocus() || code == toPlainText()) return;
+  showing_ = true;
+  setPlainText(code);
+  showing_ = false;
+  markErrorLine();
+}
+
+int SketchEditor::lineOfError(const QString& error) {
+  static const QRegularExpression pattern(QStringLiteral("^Line (\\d+)"));
+  const auto match = pattern.match(error);
+  return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+void SketchEditor::showError(const QString& error) {
+  const int line = lineOfError(error);
+  if (line == errorLine_) return;
+  errorLine_ = line;
+  markErrorLine();
+  margin_->update();
+}
+
+void SketchEditor::markErrorLine() {
+  QList<QTextEdit::ExtraSelection> marks;
+  const QTextBlock block = document()->findBlockByNumber(errorLine_ - 1);
+  if (errorLine_ > 0 && block.isValid()) {
+    QTextEdit::ExtraSelection mark;
+    mark.format.setBackground(ERROR_LINE_BACKGROUND);
+    mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+    mark.cursor = QTextCursor(block);
+    marks.append(mark);
+  }
+  setExtraSelections(marks);
+}
+
+int SketchEditor::marginWidth() const {
+  const int digits = static_cast<int>(QString::number(std::max(1, blockCount())).size());
+  return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(2, digits);
+}
+
+void SketchEditor::paintMargin(QPaintEvent* event) {
+  QPainter painter(margin_);
+  painter.fillRect(event->rect(), QColor("#f3f4f6"));
+  QTextBlock block = firstVisibleBlock();
+  int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
+  while (block.isValid() && top <= event->rect().bottom()) {
+    const int height = qRound(blockBoundingRect(block).height());
+    if (block.isVisible()) {
+      const int number = block.blockNumber() + 1;
+      const bool error = number == errorLine_;
+      if (error) painter.fillRect(0, top, margin_->width(), height, ERROR_LINE_BACKGROUND);
+      QFont f = font();
+      f.setBold(error);
+      painter.setFont(f);
+      painter.setPen(error ? ERROR_LINE_NUMBER : QColor("#9ca3af"));
+      painter.drawText(0, top, margin_->width() - 4, height, Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
+    }
+    block = block.next();
+    top += height;
+  }
+}
+
+void SketchEditor::resizeEvent(QResizeEvent* event) {
+  QPlainTextEdit::resizeEvent(event);
+  const QRect r = contentsRect();
+  margin_->setGeometry(QRect(r.left(), r.top(), marginWidth(), r.height()));
+}
+
+void SketchEditor::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  emit left();
+}

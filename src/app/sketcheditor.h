@@ -1,0 +1,37 @@
+// The ESP32 sketch editor: monospace text with line numbers, marking the line a sketch error points at.
+#pragma once
+
+#include <QPlainTextEdit>
+
+class SketchEditor final : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit SketchEditor(QWidget* parent = nullptr);
+
+  // Shows the stored sketch, unless the user is typing in the editor.
+  void showCode(const QString& code);
+  // Marks the line named by an error text beginning "Line N" (none for other texts or no error).
+  void showError(const QString& error);
+  int errorLine() const { return errorLine_; }
+  // The 1-based line an error text points at, or 0.
+  static int lineOfError(const QString& error);
+
+  int marginWidth() const;
+  void paintMargin(QPaintEvent* event);
+
+ signals:
+  void codeEdited(const QString& code);
+  void left();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void markErrorLine();
+
+  QWidget* margin_ = nullptr;
+  int errorLine_ = 0;
+  bool showing_ = false;
+};

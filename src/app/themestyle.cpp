@@ -1,0 +1,64 @@
+// The style sheet that gives every themed surface of the window its theme's colours.
+#include "themestyle.h"
+
+#include "sidecolumn.h"
+#include "state/settings.h"
+
+namespace {
+
+// Buttons, fields and tiles keep their light look in every theme; the centre behind the canvas is always light grey.
+constexpr const char* FIXED = R"(
+QWidget#centre { background: #f3f4f6; }
+QPushButton, QToolButton#tabClose, QToolButton#addCircuit {
+  background: #ffffff; color: #171717; border: 1px solid #d1d5db; border-radius: 6px;
+  padding: 4px 12px; font-size: 14px;
+}
+QPushButton:hover { background: #f9fafb; }
+QPushButton:pressed { background: #f3f4f6; }
+QPushButton:disabled { color: rgba(23, 23, 23, 0.4); border-color: rgba(209, 213, 219, 0.4); background: rgba(255, 255, 255, 0.4); }
+QPushButton#deleteButton { color: #dc2626; }
+QPushButton#deleteButton:disabled { color: rgba(220, 38, 38, 0.4); }
+#toolbar QPushButton { padding: 4px 8px; font-size: 13px; }
+QPushButton#preset { padding: 2px 6px; font-size: 12px; }
+QLineEdit, QPlainTextEdit, QComboBox {
+  background: #ffffff; color: #171717; border: 1px solid #d1d5db; border-radius: 4px; padding: 2px 4px;
+}
+QComboBox QAbstractItemView { background: #ffffff; color: #171717; }
+QLabel#paletteTile {
+  background: #ffffff; color: #171717; border: 1px solid #d1d5db; border-radius: 6px;
+  padding: 8px 12px; font-size: 14px;
+}
+QLabel#paletteTile:hover { border-color: #9ca3af; }
+QLabel#categoryHeading { color: #9ca3af; font-size: 12px; font-weight: 600; letter-spacing: 1px; }
+QLabel#muted, QLabel#statusText { color: #6b7280; font-size: 12px; }
+QLabel#helpText { color: #6b7280; font-size: 11px; font-style: italic; }
+QLabel#errorNote { color: #dc2626; font-size: 12px; }
+QWidget#separator { background: #d1d5db; }
+QWidget#tab { border: 1px solid transparent; border-radius: 6px; }
+QWidget#tab:hover { background: #e5e7eb; }
+QWidget#tab[current="true"] { background: #ffffff; border: 1px solid #d1d5db; }
+QWidget#tab QLabel { color: #6b7280; font-size: 12px; }
+QWidget#tab[current="true"] QLabel { color: #171717; }
+QToolButton#tabClose { border: none; background: transparent; color: #9ca3af; padding: 0 2px; }
+QToolButton#tabClose:hover { color: #dc2626; }
+QToolButton#addCircuit { padding: 0 8px; }
+QLineEdit#tabNameField { font-size: 12px; }
+)";
+
+}  // namespace
+
+QString ThemeStyle::styleSheet(std::string_view theme) {
+  const vw::ThemeColors& c = vw::themeColors(theme);
+  const QString panels = QStringLiteral("#toolbar, #tabsBar, #palette, #paletteContent, #properties, #propertiesContent, #dialogPanel");
+  QString sheet = QStringLiteral("QMainWindow, QWidget#workspace { background: %1; }\n").arg(qtext(c.background));
+  sheet += panels + QStringLiteral(" { background: %1; color: %2; }\n").arg(qtext(c.panelBg), qtext(c.foreground));
+  for (const char* panel : {"#toolbar", "#tabsBar", "#palette", "#properties", "#dialogPanel"})
+    sheet += QStringLiteral("%1 QLabel, %1 QCheckBox { color: %2; }\n").arg(QLatin1String(panel), qtext(c.foreground));
+  sheet += QStringLiteral("#toolbar { border-bottom: 1px solid %1; }\n").arg(qtext(c.panelBorder));
+  sheet += QStringLiteral("#tabsBar { border-bottom: 1px solid %1; }\n").arg(qtext(c.panelBorder));
+  sheet += QStringLiteral("#palette { border: none; border-right: 1px solid %1; }\n").arg(qtext(c.panelBorder));
+  sheet += QStringLiteral("#properties { border: none; border-left: 1px solid %1; }\n").arg(qtext(c.panelBorder));
+  sheet += QStringLiteral("#dialogPanel { border: 1px solid %1; border-radius: 10px; }\n").arg(qtext(c.panelBorder));
+  sheet += QString::fromLatin1(FIXED);
+  return sheet;
+}

@@ -1,0 +1,148 @@
+// The toolbar: the product mark, component editing, undo and redo, the dialog buttons and Save.
+#include "toolbarwidget.h"
+
+#include <QHBoxLayout>
+#include <algorithm>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "appsession.h"
+#include "confirmdelete.h"
+
+const QStringList ToolbarWidget::DIALOG_TITLES = {
+    QStringLiteral("My Projects"), QStringLiteral("Settings"),          QStringLiteral("Diagnostics"),
+    QStringLiteral("AI Assistant"), QStringLiteral("Learn"),            QStringLiteral("Time Travel"),
+    QStringLiteral("Challenge"),    QStringLiteral("Import from Photo"), QStringLiteral("Live Narration")};
+
+namespace {
+
+QWidget* separator() {
+  auto* holder = new QWidget;
+  auto* layout = new QHBoxLayout(holder);
+  layout->setContentsMargins(4, 0, 4, 0);
+  auto* line = new QWidget;
+  line->setObjectName(QStringLiteral("separator"));
+  line->setAttribute(Qt::WA_StyledBackground);
+  line->setFixedSize(1, 20);
+  layout->addWidget(line);
+  return holder;
+}
+
+}  // namespace
+
+ToolbarWidget::ToolbarWidget(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+  setObjectName(QStringLiteral("toolbar"));
+  setAttribute(Qt::WA_StyledBackground);
+  // The items sit on a strip of their natural width: on a narrow window the toolbar's end is cut
+  // off rather than the window widened or the buttons squeezed.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  strip_ = new QWidget(this);
+  auto* row = new QHBoxLayout(strip_);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(8);
+
+  auto* mark = new QLabel;
+  mark->setPixmap(QPixmap(QStringLiteral(":/voltwick-mark.png")));
+  mark->setFixedSize(24, 24);
+  mark->setScaledContents(true);
+  mark->setAccessibleName(QStringLiteral("Voltwick mark"));
+  row->addWidget(mark);
+  auto* name = new QLabel(QStringLiteral("Voltwick"));
+  QFont nameFont = name->font();
+  nameFont.setWeight(QFont::DemiBold);
+  name->setFont(nameFont);
+  row->addWidget(name);
+  row->addWidget(separator());
+
+  auto addButton = [&](const QString& text) {
+    auto* b = new QPushButton(text);
+    b->setAccessibleName(text);
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(b);
+    return b;
+  };
+  auto& store = session_.store();
+  rotate_ = addButton(QStringLiteral("Rotate"));
+  connect(rotate_, &QPushButton::clicked, this, [this, &store] {
+    if (auto id = vw::app::editorSelectedId(store.state())) store.rotateComponent(*id);
+  });
+  delete_ = addButton(QStringLiteral("Delete"));
+  delete_->setObjectName(QStringLiteral("deleteButton"));
+  connect(delete_, &QPushButton::clicked, this, &ToolbarWidget::deleteSelected);
+  row->addWidget(separator());
+  undo_ = addButton(QStringLiteral("Undo"));
+  connect(undo_, &QPushButton::clicked, this, [&store] { store.undo(); });
+  redo_ = addButton(QStringLiteral("Redo"));
+  connect(redo_, &QPushButton::clicked, this, [&store] { store.redo(); });
+  for (int i = 0; i < DIALOG_TITLES.size(); ++i) {
+    if (i == 0 || i == 2) row->addWidget(separator());
+    const QString title = DIALOG_TITLES[i];
+    connect(addButton(title), &QPushButton::clicked, this, [this, title] { emit dialogRequested(title); });
+  }
+  save_ = addButton(QStringLiteral("Save"));
+  connect(save_, &QPushButton::clicked, this, &ToolbarWidget::save);
+  status_ = new QLabel;
+  status_->setObjectName(QStringLiteral("statusText"));
+  row->addWidget(status_);
+  row->addStretch(1);
+
+  subscription_ = store.container().subscribe([this](const auto&, const auto&) { follow(); });
+  follow();
+}
+
+QSize ToolbarWidget::sizeHint() const { return strip_->sizeHint(); }
+
+void ToolbarWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutStrip();
+}
+
+void ToolbarWidget::layoutStrip() {
+  strip_->setGeometry(0, 0, std::max(width(), strip_->sizeHint().width()), height());
+}
+
+ToolbarWidget::~ToolbarWidget() { subscription_.unsubscribe(); }
+
+QPushButton* ToolbarWidget::button(const QString& text) const {
+  for (auto* b : findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+QString ToolbarWidget::statusText() const { return status_->text(); }
+
+void ToolbarWidget::follow() {
+  const auto& s = session_.store().state();
+  const bool selected = vw::app::selectedComponent(s) != nullptr;
+  rotate_->setEnabled(selected);
+  delete_->setEnabled(selected);
+  undo_->setEnabled(vw::app::canUndo(s));
+  redo_->setEnabled(vw::app::canRedo(s));
+  if (save_->isVisibleTo(this) == s.settings.autoSaveEnabled) {
+    save_->setVisible(!s.settings.autoSaveEnabled);
+    strip_->adjustSize();
+    layoutStrip();
+  }
+  for (auto* b : {rotate_, delete_, undo_, redo_})
+    b->setCursor(b->isEnabled() ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+}
+
+void ToolbarWidget::deleteSelected() {
+  auto& store = session_.store();
+  const auto id = vw::app::editorSelectedId(store.state());
+  if (!id) return;
+  const std::string target = *id;
+  if (confirmDeleteIfNeeded(window(), store.state().settings.confirmBeforeDelete, QStringLiteral("Delete this component?")))
+    store.deleteComponent(target);
+}
+
+void ToolbarWidget::save() {
+  session_.store().saveActiveCircuit();
+  status_->setText(QStringLiteral("Saved"));
+  layoutStrip();
+  session_.scheduler().startTimer(SAVED_NOTICE_MS, [label = QPointer<QLabel>(status_)] {
+    if (label && label->text() == QStringLiteral("Saved")) label->clear();
+  });
+}

@@ -1,0 +1,162 @@
+// The properties panel: value fields, presets, Toggle, the out-of-range note and the sketch editor.
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include "appfixture.h"
+#include "model/circuit_json.h"
+#include "propertiespanel.h"
+#include "serialmonitor.h"
+#include "sketcheditor.h"
+#include "valuefield.h"
+
+class PropertiesTest : public QObject {
+  Q_OBJECT
+
+ private:
+  static QPushButton* buttonIn(QWidget* panel, const QString& text) {
+    for (auto* b : panel->findChildren<QPushButton*>())
+      if (b->text() == text && b->isVisible()) return b;
+    return nullptr;
+  }
+  static QString labelsOf(QWidget* panel) {
+    QStringList texts;
+    for (auto* l : panel->findChildren<QLabel*>())
+      if (l->isVisibleTo(panel)) texts << l->text();
+    return texts.join(QLatin1Char('|'));
+  }
+
+ private slots:
+  void showsTheEmptyTextWithoutSelection() {
+    AppFixture f;
+    QVERIFY(labelsOf(f.window->properties()).contains(QStringLiteral("Select a component to edit its values.")));
+    const std::string id = f.store().addComponent("jumper", 200, 200);
+    QVERIFY(f.state().selectedId);
+    QCOMPARE(labelsOf(f.window->properties()), QStringLiteral("Properties|Jumper"));
+    f.store().undo();
+    QVERIFY(labelsOf(f.window->properties()).contains(QStringLiteral("Select a component")));
+  }
+
+  void aFieldVisitIsOneUndoStep() {
+    AppFixture f;
+    const std::string id = f.store().addComponent("resistor", 200, 200);
+    f.store().setProperty(id, "resistance", 220.0);
+    auto* panel = f.window->properties();
+    ValueField* field = panel->valueField();
+    QVERIFY(field);
+    QCOMPARE(field->text(), QStringLiteral("220"));
+    const size_t steps = f.undoSteps();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, QStringLiteral("4700"));
+    field->clearFocus();
+    QCOMPARE(*f.component(id)->properties.number("resistance"), 4700.0);
+    QCOMPARE(panel->valueLabel()->text(), QStringLiteral("Resistance — 4.7 kΩ"));
+    QCOMPARE(f.undoSteps(), steps + 1);
+    f.store().undo();
+    QCOMPARE(*f.component(id)->properties.number("resistance"), 220.0);
+    QCOMPARE(field->text(), QStringLiteral("220"));
+  }
+
+  void presetsAreOneStepEach() {
+    AppFixture f;
+    const std::string id = f.store().addComponent("resistor", 200, 200);
+    const size_t steps = f.undoSteps();
+    auto* panel = f.window->properties();
+    buttonIn(panel, QStringLiteral("47 kΩ"))->click();
+    buttonIn(panel, QStringLiteral("100 Ω"))->click();
+    QCOMPARE(*f.component(id)->properties.number("resistance"), 100.0);
+    QCOMPARE(f.undoSteps(), steps + 2);
+    f.store().undo();
+    QCOMPARE(*f.component(id)->properties.number("resistance"), 47000.0);
+  }
+
+  void toggleTwiceReturnsToOpen() {
+    AppFixture f;
+    const std::string id = f.store().addComponent("pushbutton", 200, 200);
+    auto* panel = f.window->properties();
+    QVERIFY(labelsOf(panel).contains(QStringLiteral("State — open")));
+    const size_t steps = f.undoSteps();
+    buttonIn(panel, QStringLiteral("Toggle"))->click();
+    QVERIFY(labelsOf(panel).contains(QStringLiteral("State — closed")));
+    buttonIn(panel, QStringLiteral("Toggle"))->click();
+    QVERIFY(labelsOf(panel).contains(QStringLiteral("State — open")));
+    QCOMPARE(f.undoSteps(), steps + 2);
+  }
+
+  void ledColourChoice() {
+    AppFixture f;
+    const std::string id = f.store().addComponent("led", 200, 200);
+    QComboBox* colour = f.window->properties()->colorChoice();
+    QCOMPARE(colour->count(), 7);
+    QCOMPARE(colour->currentText(), QStringLiteral("Red"));
+    const size_t steps = f.undoSteps();
+    colour->activated(colour->findText(QStringLiteral("Infrared")));
+    QCOMPARE(*f.component(id)->properties.text("color"), std::string("infrared"));
+    QCOMPARE(f.undoSteps(), steps + 1);
+  }
+
+  void anLedSeriesResistorShowsItsRange() {
+    AppFixture f;
+    QFile file(QStringLiteral(VOLTWICK_SOURCE_DIR "/examples/led-with-resistor.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    auto circuit = vw::parseCircuit(file.readAll().toStdString());
+    QVERIFY(circuit.ok());
+    f.store().importCircuit(*circuit->components, *circuit->wires);
+    f.store().selectComponent("resistor-1");
+    f.store().setProperty("resistor-1", "resistance", 1.0);
+    f.clock.advance(100);  // one tick solves it
+    QLabel* note = f.window->properties()->rangeNote();
+    QVERIFY(note->isVisibleTo(f.window->properties()));
+    QCOMPARE(note->text(), QStringLiteral("⚠ Out of range — valid: 110 Ω–400 Ω"));
+    f.store().setProperty("resistor-1", "resistance", 220.0);
+    f.clock.advance(100);
+    QVERIFY(!note->isVisibleTo(f.window->properties()));
+  }
+
+  void ctrlZInTheSketchEditsTheText() {
+    AppFixture f;
+    const std::string id = f.store().addComponent("esp32", 200, 200);
+    SketchEditor* editor = f.window->properties()->sketchEditor();
+    QVERIFY(editor);
+    const QString original = editor->toPlainText();
+    const size_t steps = f.undoSteps();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("// note"));
+    QTest::keyClicks(editor, QStringLiteral("s"));
+    QCOMPARE(f.undoSteps(), steps + 1);  // the whole visit is one transaction
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(editor->toPlainText() != original + QStringLiteral("\n// notes"));
+    QVERIFY(f.component(id));  // the circuit was not undone
+    QCOMPARE(f.undoSteps(), steps + 1);
+    QCOMPARE(QString::fromStdString(*f.component(id)->properties.text("code")), editor->toPlainText());
+  }
+
+  void sketchErrorsAndSerialOutput() {
+    AppFixture f;
+    const std::string id = f.store().addComponent("esp32", 200, 200);
+    auto* panel = f.window->properties();
+    f.clock.advance(100);
+    QCOMPARE(panel->serialMonitor()->toPlainText(), QString());
+    QCOMPARE(panel->serialMonitor()->placeholderText(), QStringLiteral("No output yet."));
+    f.store().setProperty(id, "code",
+                          std::string("void setup() {\n  Serial.begin(9600);\n  Serial.println(\"hi\")\n}\nvoid loop() {}\n"));
+    f.clock.advance(100);
+    QVERIFY(panel->errorNote()->text().startsWith(QStringLiteral("⚠ Line ")));
+    QCOMPARE(panel->sketchEditor()->errorLine(), SketchEditor::lineOfError(panel->errorNote()->text().mid(2)));
+    QVERIFY(panel->sketchEditor()->errorLine() > 0);
+    f.store().setProperty(id, "code",
+                          std::string("void setup() {\n  Serial.begin(9600);\n  Serial.println(\"hi\");\n}\nvoid loop() {}\n"));
+    for (int i = 0; i < 3; ++i) f.clock.advance(100);
+    QVERIFY(!panel->errorNote()->isVisibleTo(panel));
+    QCOMPARE(panel->sketchEditor()->errorLine(), 0);
+    QCOMPARE(panel->serialMonitor()->toPlainText(), QStringLiteral("hi"));
+  }
+};
+
+QTEST_MAIN(PropertiesTest)
+#include "properties_test.moc"
