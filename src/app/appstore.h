@@ -6,24 +6,25 @@
 #include <optional>
 #include <string>
 
-#include "state/circuit_store.h"
+#include "state/app_store.h"
 #include "state/history_store.h"
 
 namespace vw::app {
 
-using Store = CircuitStore;
+using Store = AppStore;
 using StoreState = AppState;
 
 inline const ComponentListPtr& editorComponents(const StoreState& s) { return s.components; }
 inline const WireListPtr& editorWires(const StoreState& s) { return s.wires; }
-inline const std::optional<std::string>& editorSelectedId(const StoreState& s) { return s.selectedId; }
-inline bool canUndo(const StoreState& s) { return !s.past->empty(); }
-inline bool canRedo(const StoreState& s) { return !s.future->empty(); }
-inline const Shared<SolveResult>& editorSolveResult(const StoreState& s) { return s.solveResult; }
-inline const Shared<OledFramebufferMap>& editorOledFramebuffers(const StoreState& s) { return s.oledFramebuffers; }
-inline const Shared<RgbActivityMap>& editorRgbActivity(const StoreState& s) { return s.rgbActivity; }
-inline const Shared<Esp32ErrorMap>& editorEsp32Errors(const StoreState& s) { return s.esp32Errors; }
-inline const Shared<SerialMap>& editorEsp32Serial(const StoreState& s) { return s.esp32Serial; }
+inline const std::optional<std::string>& editorSelectedId(const StoreState& s) { return s.editor.selectedId; }
+inline bool canUndo(const StoreState& s) { return !s.editor.past->empty(); }
+inline bool canRedo(const StoreState& s) { return !s.editor.future->empty(); }
+inline const Shared<SolveResult>& editorSolveResult(const StoreState& s) { return s.editor.solveResult; }
+inline const Shared<OledFramebufferMap>& editorOledFramebuffers(const StoreState& s) { return s.editor.oledFramebuffers; }
+inline const Shared<RgbActivityMap>& editorRgbActivity(const StoreState& s) { return s.editor.rgbActivity; }
+inline const Shared<Esp32ErrorMap>& editorEsp32Errors(const StoreState& s) { return s.editor.esp32Errors; }
+inline const Shared<Esp32ErrorLineMap>& editorEsp32ErrorLines(const StoreState& s) { return s.editor.esp32ErrorLines; }
+inline const Shared<SerialMap>& editorEsp32Serial(const StoreState& s) { return s.editor.esp32Serial; }
 
 // The selected component of the editor's circuit, or null.
 inline ComponentPtr selectedComponent(const StoreState& s) {

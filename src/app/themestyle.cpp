@@ -51,7 +51,7 @@ QString ThemeStyle::styleSheet(std::string_view theme) {
   const vw::ThemeColors& c = vw::themeColors(theme);
   const QString panels = QStringLiteral("#toolbar, #tabsBar, #palette, #paletteContent, #properties, #propertiesContent, #dialogPanel");
   QString sheet = QStringLiteral("QMainWindow, QWidget#workspace { background: %1; }\n").arg(qtext(c.background));
-  sheet += panels + QStringLiteral(" { background: %1; color: %2; }\n").arg(qtext(c.panelBg), qtext(c.foreground));
+  sheet += panels + QStringLiteral(" { background: %1; color: %2; }\n").arg(qtext(c.panelBackground), qtext(c.foreground));
   for (const char* panel : {"#toolbar", "#tabsBar", "#palette", "#properties", "#dialogPanel"})
     sheet += QStringLiteral("%1 QLabel, %1 QCheckBox { color: %2; }\n").arg(QLatin1String(panel), qtext(c.foreground));
   sheet += QStringLiteral("#toolbar { border-bottom: 1px solid %1; }\n").arg(qtext(c.panelBorder));

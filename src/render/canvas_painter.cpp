@@ -51,7 +51,7 @@ std::vector<Notice> notices(const CanvasFrame& frame) {
 void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
   const ThemeColors& theme = themeColors(frame.theme);
   painter.save();
-  painter.fillRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), color(theme.canvasBg));
+  painter.fillRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), color(theme.canvasBackground));
   if (frame.gridVisible) {
     painter.setPen(QPen(color(theme.gridLine), 1));
     for (int x = 0; x <= CANVAS_WIDTH; x += static_cast<int>(GRID_SIZE))

@@ -33,7 +33,7 @@ struct AppFixture {
   vw::app::Store& store() { return session->store(); }
   const vw::app::StoreState& state() { return session->store().state(); }
   CircuitCanvas* canvas() { return window->canvas(); }
-  size_t undoSteps() { return state().past->size(); }
+  size_t undoSteps() { return state().editor.past->size(); }
   vw::ComponentPtr component(const std::string& id) {
     for (const auto& c : *vw::app::editorComponents(state()))
       if (c->id == id) return c;

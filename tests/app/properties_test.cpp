@@ -32,7 +32,7 @@ class PropertiesTest : public QObject {
     AppFixture f;
     QVERIFY(labelsOf(f.window->properties()).contains(QStringLiteral("Select a component to edit its values.")));
     const std::string id = f.store().addComponent("jumper", 200, 200);
-    QVERIFY(f.state().selectedId);
+    QVERIFY(f.state().editor.selectedId);
     QCOMPARE(labelsOf(f.window->properties()), QStringLiteral("Properties|Jumper"));
     f.store().undo();
     QVERIFY(labelsOf(f.window->properties()).contains(QStringLiteral("Select a component")));

@@ -59,12 +59,12 @@ class WorkspaceTest : public QObject {
     QVERIFY(!rotate->isEnabled() && undo->isEnabled());
     f.press(f.bodyOf(id));
     QVERIFY(rotate->isEnabled() && del->isEnabled());
-    QCOMPARE(f.state().selectedId.value_or(""), id);
+    QCOMPARE(f.state().editor.selectedId.value_or(""), id);
     del->click();  // no confirmation by default
     QVERIFY(!f.component(id));
     QVERIFY(!rotate->isEnabled());
     f.press(QPoint(900, 600));
-    QVERIFY(!f.state().selectedId);
+    QVERIFY(!f.state().editor.selectedId);
   }
 
   void dropsSnapToTheGrid_data() {
@@ -81,7 +81,7 @@ class WorkspaceTest : public QObject {
     QCOMPARE(f.state().components->size(), size_t(1));
     const auto& c = *f.state().components->front();
     QCOMPARE(QPointF(c.x, c.y), placed);
-    QCOMPARE(f.state().selectedId.value_or(""), c.id);
+    QCOMPARE(f.state().editor.selectedId.value_or(""), c.id);
     drop(f.canvas(), at, "");  // an empty payload adds nothing
     QCOMPARE(f.state().components->size(), size_t(1));
   }
@@ -102,7 +102,7 @@ class WorkspaceTest : public QObject {
     const size_t steps = f.undoSteps();
     f.press(f.terminalOf(a, 1));
     QVERIFY(f.canvas()->pendingWire());
-    QCOMPARE(f.state().selectedId.value_or(""), b);  // a press on a terminal keeps the selection
+    QCOMPARE(f.state().editor.selectedId.value_or(""), b);  // a press on a terminal keeps the selection
     const QPoint loose(700 + 10 * secondPress, 100);  // the test pointer skips a move to where it already is
     QTest::mouseMove(f.canvas(), loose);
     QCOMPARE(f.canvas()->pendingWire()->toX, double(loose.x()));
@@ -111,7 +111,7 @@ class WorkspaceTest : public QObject {
     QVERIFY(!f.canvas()->pendingWire());
     QCOMPARE(f.state().wires->size(), size_t(wires));
     QCOMPARE(f.undoSteps(), steps + wires);
-    QCOMPARE(f.state().selectedId.value_or(""), b);
+    QCOMPARE(f.state().editor.selectedId.value_or(""), b);
   }
 
   void aDuplicateWireAddsNothing() {

@@ -27,6 +27,7 @@ struct CircuitRuntime {
   Shared<SolveResult> solveResult = emptyValue<SolveResult>();
   Shared<OledFramebufferMap> oledFramebuffers = emptyValue<OledFramebufferMap>();
   Shared<Esp32ErrorMap> esp32Errors = emptyValue<Esp32ErrorMap>();
+  Shared<Esp32ErrorLineMap> esp32ErrorLines = emptyValue<Esp32ErrorLineMap>();  // the sketch line of each error
   Shared<SerialMap> esp32Serial = emptyValue<SerialMap>();
   Shared<RgbActivityMap> rgbActivity = emptyValue<RgbActivityMap>();
 };

@@ -19,6 +19,7 @@ CircuitRuntime afterStep(const CircuitRuntime& previous, const StepResult& step)
   next.solveResult = step.solveResult;
   next.oledFramebuffers = step.oledFramebuffers;
   next.esp32Errors = step.esp32Errors;
+  next.esp32ErrorLines = step.esp32ErrorLines;
   next.rgbActivity = step.rgbActivity;
   next.esp32Serial = withNewLines(previous.esp32Serial, *step.newSerialLines);
   return next;
