@@ -1,0 +1,192 @@
+// Paints one frame of the circuit canvas: background, grid, wires with current, components and notices.
+#include "canvas_painter.h"
+
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "model/catalogue.h"
+#include "model/geometry.h"
+#include "state/settings.h"
+#include "symbol_text.h"
+#include "symbols.h"
+
+namespace vw {
+
+namespace {
+
+QColor colorFromHex(std::string_view hex) {
+  return QColor::fromString(QLatin1StringView(hex.data(), static_cast<qsizetype>(hex.size())));
+}
+
+struct Notice {
+  QString text;
+  QColor ink;
+  QColor fill;
+  QRectF rect;
+};
+
+constexpr double NOTICE_TEXT_SIZE = 12;
+constexpr double NOTICE_HEIGHT = 24;
+constexpr double NOTICE_PADDING = 12;
+
+std::vector<Notice> notices(const CanvasFrame& frame) {
+  std::vector<Notice> out;
+  const auto place = [&](QString text, QColor ink, QColor fill) {
+    const double width = canvasTextWidth(text, TextFace::SansMedium, NOTICE_TEXT_SIZE) + 2 * NOTICE_PADDING;
+    const double top = out.empty() ? 12 : 36;
+    out.push_back({std::move(text), ink, fill, QRectF((CANVAS_WIDTH - width) / 2, top, width, NOTICE_HEIGHT)});
+  };
+  if (frame.viewingPast) {
+    place(QStringLiteral("\u23F1 Viewing past state \u2014 simulation paused"), QColor(0x95, 0x3d, 0x00),
+          QColor(0xfe, 0xf3, 0xc6));
+  }
+  if (frame.solveResult && !frame.solveResult->converged) {
+    const auto& error = frame.solveResult->error;
+    const QString message = error && !error->empty() ? QString::fromStdString(*error)
+                                                     : QStringLiteral("Circuit could not be solved.");
+    place(QStringLiteral("\u26A0 ") + message, QColor(0xbf, 0x00, 0x0f), QColor(0xff, 0xe2, 0xe2));
+  }
+  return out;
+}
+
+void drawNotice(QPainter& p, const Notice& n) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  // A light shadow: two faint rounded rectangles a little below the label.
+  p.setBrush(QColor(0, 0, 0, 14));
+  p.drawRoundedRect(n.rect.adjusted(-1, 0, 1, 2), 7, 7);
+  p.setBrush(QColor(0, 0, 0, 18));
+  p.drawRoundedRect(n.rect.translated(0, 1), 6, 6);
+  p.setBrush(n.fill);
+  p.drawRoundedRect(n.rect, 6, 6);
+  p.setPen(n.ink);
+  drawCanvasText(p, n.text, TextFace::SansMedium, NOTICE_TEXT_SIZE, n.rect.center().x(), n.rect.center().y(),
+                 HAlign::Center, VAlign::Middle);
+  p.restore();
+}
+
+// The terminals of the circuit by id (the first of a repeated id), with their owners.
+struct TerminalIndex {
+  struct Entry {
+    const Component* owner;
+    size_t index;
+  };
+  std::unordered_map<std::string_view, Entry> byId;
+
+  explicit TerminalIndex(const ComponentList& components) {
+    for (const auto& c : components) {
+      for (size_t i = 0; i < c->terminals.size(); ++i) byId.try_emplace(c->terminals[i].id, Entry{c.get(), i});
+    }
+  }
+  const Entry* find(std::string_view id) const {
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : &it->second;
+  }
+};
+
+// The shown result's currents and broken parts, looked up by component id.
+struct ResultIndex {
+  std::unordered_map<std::string_view, double> currents;
+  std::unordered_set<std::string_view> broken;
+
+  explicit ResultIndex(const SolveResult* result) {
+    if (!result) return;
+    for (const auto& [id, amps] : result->branchCurrents) currents.try_emplace(id, amps);
+    for (const auto& id : result->brokenComponentIds) broken.insert(id);
+  }
+  std::optional<double> current(std::string_view id) const {
+    auto it = currents.find(id);
+    if (it == currents.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+// The current along a wire from its first terminal to its second, as one end sees it.
+double wireCurrent(const TerminalIndex& terminals, const ResultIndex& result, const Wire& wire) {
+  const auto* from = terminals.find(wire.fromTerminal);
+  const auto* to = terminals.find(wire.toTerminal);
+  if (!from || !to) return 0;
+  const auto seen = [&](const TerminalIndex::Entry& end) -> std::optional<double> {
+    auto amps = result.current(end.owner->id);
+    if (!amps) return std::nullopt;
+    return end.index == 1 ? *amps : -*amps;
+  };
+  if (auto atFrom = seen(*from)) return *atFrom;
+  if (auto atTo = seen(*to)) return -*atTo;
+  return 0;
+}
+
+void drawGrid(QPainter& p, const QColor& color) {
+  p.save();
+  p.setPen(QPen(color, 1, Qt::SolidLine, Qt::FlatCap));
+  QVector<QLineF> lines;
+  for (int x = 0; x <= CANVAS_WIDTH; x += static_cast<int>(GRID_SIZE)) {
+    lines.append(QLineF(x + 0.5, 0, x + 0.5, CANVAS_HEIGHT));
+  }
+  for (int y = 0; y <= CANVAS_HEIGHT; y += static_cast<int>(GRID_SIZE)) {
+    lines.append(QLineF(0, y + 0.5, CANVAS_WIDTH, y + 0.5));
+  }
+  // Antialiased, so that a line on the half pixel fills exactly its pixel column or row.
+  p.setRenderHint(QPainter::Antialiasing);
+  p.drawLines(lines);
+  p.restore();
+}
+
+}  // namespace
+
+void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
+  const ThemeColors& theme = themeColors(frame.theme);
+  painter.save();
+  painter.setClipRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), Qt::IntersectClip);
+  painter.fillRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), colorFromHex(theme.canvasBg));
+  if (frame.gridVisible) drawGrid(painter, colorFromHex(theme.gridLine));
+
+  const ComponentList& components = *frame.circuit.components;
+  const TerminalIndex terminals(components);
+  const ResultIndex result(frame.solveResult.get());
+  for (const auto& wire : *frame.circuit.wires) {
+    const auto* from = terminals.find(wire->fromTerminal);
+    const auto* to = terminals.find(wire->toTerminal);
+    if (!from || !to) continue;
+    const Terminal& a = from->owner->terminals[from->index];
+    const Terminal& b = to->owner->terminals[to->index];
+    const QPointF pa(a.x, a.y), pb(b.x, b.y);
+    drawWire(painter, pa, pb);
+    drawCurrentFlow(painter, pa, pb, wireCurrent(terminals, result, *wire), frame.timeSeconds);
+  }
+  if (frame.pendingWire) {
+    if (const auto* start = terminals.find(frame.pendingWire->fromTerminalId)) {
+      const Terminal& a = start->owner->terminals[start->index];
+      drawWire(painter, QPointF(a.x, a.y), QPointF(frame.pendingWire->toX, frame.pendingWire->toY), true);
+    }
+  }
+  for (const auto& c : components) {
+    DrawOptions options;
+    options.selected = frame.selectedId && *frame.selectedId == c->id;
+    options.broken = result.broken.contains(c->id);
+    options.activity = computeActivity(c->type, result.current(c->id).value_or(0));
+    options.time = frame.timeSeconds;
+    if (c->type == "oled96" && frame.oledFramebuffers) {
+      if (const auto* fb = frame.oledFramebuffers->find(c->id)) options.oledFramebuffer = *fb;
+    }
+    if (c->type == "rgbled" && frame.rgbActivity) {
+      if (const auto* rgb = frame.rgbActivity->find(c->id)) options.rgbActivity = *rgb;
+    }
+    drawComponent(painter, *c, options);
+  }
+  for (const auto& notice : notices(frame)) drawNotice(painter, notice);
+  painter.restore();
+}
+
+std::vector<QRectF> canvasNoticeRects(const CanvasFrame& frame) {
+  std::vector<QRectF> rects;
+  for (const auto& notice : notices(frame)) rects.push_back(notice.rect);
+  return rects;
+}
+
+}  // namespace vw

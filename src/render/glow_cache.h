@@ -1,0 +1,25 @@
+// Soft glows drawn from pre-blurred sprites, cached by shape, colour, blur and device scale.
+#pragma once
+
+#include <QColor>
+
+class QPainter;
+
+namespace vw {
+
+enum class GlowShape : unsigned char {
+  LedTriangle,  // the diode triangle (-12, -12), (-12, 12), (12, 0)
+  Ring18,       // the round body's circle of radius 18, stroked 2 wide
+  Disk16,       // the RGB LED's filled circle of radius 16
+};
+
+// Draws the glow of a shape centred on the painter's origin, as a shadow of the
+// shape with the given blur (a Gaussian of deviation blur / 2) in the given colour,
+// at the painter's current opacity. The blurred sprite is made once per shape,
+// colour, blur (to 0.25 units) and device scale, then reused.
+void drawGlow(QPainter& painter, GlowShape shape, const QColor& color, double blur);
+
+// Sprites made so far in this thread (for tests of the cache).
+int glowSpritesMade();
+
+}  // namespace vw
