@@ -101,6 +101,16 @@ void paintFrames(benchmark::State& state, CanvasFrame frame) {
   state.counters["wires"] = static_cast<double>(frame.circuit.wires->size());
 }
 
+void BM_PaintEmptyCanvas(benchmark::State& state) { paintFrames(state, CanvasFrame{}); }
+BENCHMARK(BM_PaintEmptyCanvas)->Unit(benchmark::kMillisecond);
+
+void BM_PaintLearnerWiresOnly(benchmark::State& state) {
+  CanvasFrame frame = solvedFrame(laidOut(learnerCircuit(), 10), false);
+  frame.circuit = Circuit(frame.circuit.components, emptyWireList());
+  paintFrames(state, frame);
+}
+BENCHMARK(BM_PaintLearnerWiresOnly)->Unit(benchmark::kMillisecond);
+
 void BM_PaintLearnerCircuit(benchmark::State& state) {
   paintFrames(state, solvedFrame(laidOut(learnerCircuit(), 10), true));
 }

@@ -121,20 +121,11 @@ double wireCurrent(const TerminalIndex& terminals, const ResultIndex& result, co
   return 0;
 }
 
+// Lines one unit wide covering the unit column right of each x and the unit row below each y,
+// as pixel-aligned fills.
 void drawGrid(QPainter& p, const QColor& color) {
-  p.save();
-  p.setPen(QPen(color, 1, Qt::SolidLine, Qt::FlatCap));
-  QVector<QLineF> lines;
-  for (int x = 0; x <= CANVAS_WIDTH; x += static_cast<int>(GRID_SIZE)) {
-    lines.append(QLineF(x + 0.5, 0, x + 0.5, CANVAS_HEIGHT));
-  }
-  for (int y = 0; y <= CANVAS_HEIGHT; y += static_cast<int>(GRID_SIZE)) {
-    lines.append(QLineF(0, y + 0.5, CANVAS_WIDTH, y + 0.5));
-  }
-  // Antialiased, so that a line on the half pixel fills exactly its pixel column or row.
-  p.setRenderHint(QPainter::Antialiasing);
-  p.drawLines(lines);
-  p.restore();
+  for (int x = 0; x <= CANVAS_WIDTH; x += static_cast<int>(GRID_SIZE)) p.fillRect(QRectF(x, 0, 1, CANVAS_HEIGHT), color);
+  for (int y = 0; y <= CANVAS_HEIGHT; y += static_cast<int>(GRID_SIZE)) p.fillRect(QRectF(0, y, CANVAS_WIDTH, 1), color);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QCache>
 #include <QImage>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
 
 namespace vw {
@@ -155,6 +156,51 @@ void drawGlow(QPainter& painter, GlowShape shape, const QColor& color, double bl
   }
   const double logical = sprite->width() / (scaleSteps / 4.0);
   painter.drawImage(QRectF(-logical / 2, -logical / 2, logical, logical), *sprite);
+}
+
+void drawDiscs(QPainter& painter, const QPointF* centres, size_t count, double r, const QColor& color) {
+  if (count == 0) return;
+  const QTransform world = painter.worldTransform();
+  const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+  const double worldScale = std::sqrt(std::fabs(world.m11() * world.m22() - world.m12() * world.m21()));
+  const double deviceR = r * worldScale * dpr;
+  const auto radiusSteps = static_cast<quint64>(std::clamp(std::lround(deviceR * 8), 1L, 0xffffL));
+  const quint64 key = (quint64{3} << 62) | (static_cast<quint64>(color.rgba()) << 30) | radiusSteps;
+  GlowCache& c = cache();
+  QImage* sprite = c.sprites.object(key);
+  if (!sprite) {
+    const double rr = radiusSteps / 8.0;
+    const int half = static_cast<int>(std::ceil(rr)) + 1;
+    auto made = std::make_unique<QImage>(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
+    made->fill(Qt::transparent);
+    {
+      QPainter p(made.get());
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawEllipse(QPointF(half, half), rr, rr);
+    }
+    sprite = made.get();
+    if (!c.sprites.insert(key, made.release(), 1)) return;
+    ++c.made;
+  }
+  // Device pixels are reached through an identity world transform (the device's own pixel
+  // ratio still applies), and each sprite lands on a whole pixel.
+  QImage blit = *sprite;
+  blit.setDevicePixelRatio(dpr);
+  const int half = sprite->width() / 2;
+  painter.setWorldTransform(QTransform());
+  for (size_t i = 0; i < count; ++i) {
+    const QPointF at = world.map(centres[i]) * dpr;
+    const QPointF topLeft(static_cast<double>(std::lround(at.x()) - half) / dpr,
+                          static_cast<double>(std::lround(at.y()) - half) / dpr);
+    painter.drawImage(topLeft, blit);
+  }
+  painter.setWorldTransform(world);
+}
+
+void drawDisc(QPainter& painter, QPointF centre, double r, const QColor& color) {
+  drawDiscs(painter, &centre, 1, r, color);
 }
 
 int glowSpritesMade() { return cache().made; }

@@ -1,7 +1,10 @@
 // Soft glows drawn from pre-blurred sprites, cached by shape, colour, blur and device scale.
 #pragma once
 
+#include <cstddef>
+
 #include <QColor>
+#include <QPointF>
 
 class QPainter;
 
@@ -18,6 +21,12 @@ enum class GlowShape : unsigned char {
 // at the painter's current opacity. The blurred sprite is made once per shape,
 // colour, blur (to 0.25 units) and device scale, then reused.
 void drawGlow(QPainter& painter, GlowShape shape, const QColor& color, double blur);
+
+// A filled disc of radius r centred at `centre` (in the painter's coordinates), blitted from a
+// cached antialiased sprite placed on the nearest device pixel: the many small dots of a frame
+// (pins, current) cost a copy each instead of a path fill.
+void drawDisc(QPainter& painter, QPointF centre, double r, const QColor& color);
+void drawDiscs(QPainter& painter, const QPointF* centres, size_t count, double r, const QColor& color);
 
 // Sprites made so far in this thread (for tests of the cache).
 int glowSpritesMade();

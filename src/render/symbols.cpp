@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include <QList>
 #include <QPainter>
@@ -60,12 +61,7 @@ class SymbolPen {
     p_.drawPolyline(points.begin(), static_cast<int>(points.size()));
   }
   void circle(double cx, double cy, double r) { p_.drawEllipse(QPointF(cx, cy), r, r); }
-  void dot(double cx, double cy, double r, const QColor& color) {
-    p_.setPen(Qt::NoPen);
-    p_.setBrush(color);
-    p_.drawEllipse(QPointF(cx, cy), r, r);
-    restorePen();
-  }
+  void dot(double cx, double cy, double r, const QColor& color) { drawDisc(p_, QPointF(cx, cy), r, color); }
   void dot(double cx, double cy, double r) { dot(cx, cy, r, ink_); }
   void rect(double x, double y, double w, double h) { p_.drawRect(QRectF(x, y, w, h)); }
   // An arc about (cx, cy) from angle a0 to a1 (radians, growing clockwise on screen).
@@ -468,10 +464,18 @@ void drawComponent(QPainter& painter, const Component& component, const DrawOpti
 void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  QPen pen(WIRE, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  if (dashed) pen.setDashPattern({5.0 / 2, 4.0 / 2});  // 5 on, 4 off, in canvas units
-  painter.setPen(pen);
-  painter.drawLine(from, to);
+  if (dashed) {
+    QPen pen(WIRE, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setDashPattern({5.0 / 2, 4.0 / 2});  // 5 on, 4 off, in canvas units
+    painter.setPen(pen);
+    painter.drawLine(from, to);
+  } else {
+    // Flat caps take the painter's fast line path; the round caps are two discs of radius 1.
+    painter.setPen(QPen(WIRE, 2, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(from, to);
+    const QPointF ends[] = {from, to};
+    drawDiscs(painter, ends, 2, 1, WIRE);
+  }
   painter.restore();
 }
 
@@ -486,12 +490,10 @@ void drawCurrentFlow(QPainter& painter, QPointF from, QPointF to, double amps, d
   if (offset < 0) offset += 24;
   if (!std::isfinite(offset)) offset = 0;
   const QPointF unit = d / length;
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(CURRENT);
-  for (double s = offset; s < length; s += 24) painter.drawEllipse(from + unit * s, 2.5, 2.5);
-  painter.restore();
+  thread_local std::vector<QPointF> dots;
+  dots.clear();
+  for (double s = offset; s < length; s += 24) dots.push_back(from + unit * s);
+  drawDiscs(painter, dots.data(), dots.size(), 2.5, CURRENT);
 }
 
 }  // namespace vw
