@@ -11,6 +11,7 @@
 #include "model/catalogue.h"
 #include "model/geometry.h"
 #include "state/settings.h"
+#include "symbol_text.h"
 #include "symbols.h"
 
 using namespace vw;
@@ -427,6 +428,26 @@ class RenderTest : public QObject {
     // Nothing solved: no notice about the solve.
     frame.solveResult = nullptr;
     QCOMPARE(canvasNoticeRects(frame).size(), size_t(past));
+  }
+
+  void symbolGlyphsHaveAFont_data() {
+    QTest::addColumn<QString>("glyph");
+    for (const char* g : {"\u26A0", "\u266A", "\u2212", "\u00B0", "\u00D7", "\u23F1", "\u03A9"}) {
+      QTest::newRow(g) << QString::fromUtf8(g);
+    }
+  }
+  void symbolGlyphsHaveAFont() {
+    // A character no font has comes out as an empty box (or nothing): a real glyph differs from it.
+    QFETCH(QString, glyph);
+    const auto draw = [](const QString& text) {
+      return paint([&](QPainter& p) {
+                   p.setPen(Qt::black);
+                   drawCanvasText(p, text, TextFace::Sans, 24, 20, 20, HAlign::Center, VAlign::Middle);
+                 }, 1, 40).image;
+    };
+    const QImage shown = draw(glyph);
+    QVERIFY(shown != draw(QString::fromUcs4(U"\U0010FFFD")));
+    QVERIFY(shown != paint([](QPainter&) {}, 1, 40).image);
   }
 
   void pendingWireIsDashedFromItsTerminal() {
