@@ -6,7 +6,9 @@
 #include <numbers>
 #include <vector>
 
+#include <QCache>
 #include <QList>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -416,6 +418,77 @@ void drawPinMarkers(SymbolPen& s, const Component& c) {
   }
 }
 
+// Body and pin markers, in the component's own frame.
+void paintBodyAndPins(QPainter& painter, const Component& component, const DrawOptions& options) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(component.x, component.y);
+  painter.rotate(component.rotation);
+  SymbolPen s(painter, options.selected ? SELECTED_INK : INK);
+  drawBody(s, component, options);
+  drawPinMarkers(s, component);
+}
+
+// Whether the body looks the same in every frame: everything but the parts that show activity
+// or a display.
+bool hasStillBody(const Component& c, const DrawOptions& o) {
+  if (c.type == "led" || c.type == "motor" || c.type == "buzzer") return o.activity <= 0;
+  if (c.type == "oled96") return !o.oledFramebuffer;
+  if (c.type == "rgbled") return o.rgbActivity.r <= 0 && o.rgbActivity.g <= 0 && o.rgbActivity.b <= 0;
+  return true;
+}
+
+// The reach of a body and its pin markers and labels around its centre, at rotation 0.
+QRectF bodyReach(std::string_view type) {
+  if (type == "esp32") return QRectF(-112, -172, 224, 344);
+  if (type == "oled96" || type == "ultrasonic" || type == "rgbled") return QRectF(-104, -40, 164, 80);
+  return QRectF(-48, -40, 96, 80);
+}
+
+// Draws a still body from a sprite made once per look (type, rotation, selection, state, LED
+// colour) and device scale, placed on the nearest device pixel. False when the body is not
+// still or the painter turns by other than quarter turns.
+bool drawCachedBody(QPainter& painter, const Component& c, const DrawOptions& o) {
+  if (!hasStillBody(c, o)) return false;
+  const QTransform world = painter.worldTransform();
+  if (world.isRotating() || world.m11() != world.m22() || world.m11() <= 0) return false;
+  const double rotation = std::fmod(std::fmod(c.rotation, 360) + 360, 360);
+  if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return false;
+  const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+  const double scale = world.m11() * dpr;
+  const std::string* color = c.properties.text("color");
+  QByteArray key = QByteArray::fromStdString(c.type);
+  key += '|' + QByteArray::number(rotation) + '|' + QByteArray::number(scale) + '|' + (o.selected ? 's' : '-') +
+         (isClosed(c) ? 'c' : 'o');
+  if (c.type == "led" && color) key += '|' + QByteArray::fromStdString(*color);
+  thread_local QCache<QByteArray, QImage> sprites(24 * 1024);  // cost in KiB
+  QImage* sprite = sprites.object(key);
+  QRectF reach = QTransform().rotate(rotation).mapRect(bodyReach(c.type));
+  if (!sprite) {
+    auto made = std::make_unique<QImage>(static_cast<int>(std::ceil(reach.width() * scale)),
+                                         static_cast<int>(std::ceil(reach.height() * scale)),
+                                         QImage::Format_ARGB32_Premultiplied);
+    made->fill(Qt::transparent);
+    {
+      QPainter p(made.get());
+      p.scale(scale, scale);
+      p.translate(-reach.left(), -reach.top());
+      Component atOrigin = c;
+      atOrigin.x = 0;
+      atOrigin.y = 0;
+      paintBodyAndPins(p, atOrigin, o);
+    }
+    sprite = made.get();
+    if (!sprites.insert(key, made.release(), std::max<qsizetype>(1, sprite->sizeInBytes() / 1024))) return false;
+  }
+  const QPointF at = world.map(QPointF(c.x + reach.left(), c.y + reach.top())) * dpr;
+  QImage blit = *sprite;
+  blit.setDevicePixelRatio(dpr);
+  painter.setWorldTransform(QTransform());
+  painter.drawImage(QPointF(std::round(at.x()) / dpr, std::round(at.y()) / dpr), blit);
+  painter.setWorldTransform(world);
+  return true;
+}
+
 QPen outlinePen(const QColor& color, double width) {
   QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
   pen.setDashPattern({4 / width, 3 / width});  // 4 on, 3 off, in canvas units
@@ -425,16 +498,11 @@ QPen outlinePen(const QColor& color, double width) {
 }  // namespace
 
 void drawComponent(QPainter& painter, const Component& component, const DrawOptions& options) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.translate(component.x, component.y);
-  painter.rotate(component.rotation);
-  {
-    SymbolPen s(painter, options.selected ? SELECTED_INK : INK);
-    drawBody(s, component, options);
-    drawPinMarkers(s, component);
+  if (!drawCachedBody(painter, component, options)) {
+    painter.save();
+    paintBodyAndPins(painter, component, options);
+    painter.restore();
   }
-  painter.restore();
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
