@@ -5,7 +5,10 @@
 #include <memory>
 
 #include <QFontMetricsF>
+#include <QCache>
 #include <QHash>
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 
 namespace vw {
@@ -61,6 +64,46 @@ void drawCanvasText(QPainter& painter, const QString& text, TextFace face, doubl
   double baseline = y;
   if (v == VAlign::Middle) baseline = y + (e.metrics.ascent() - e.metrics.descent()) / 2;
   if (v == VAlign::Top) baseline = y + e.metrics.ascent();
+  // Upright text under a plain scale comes from a sprite made once per text, face, colour and
+  // scale, placed on the nearest device pixel; anything else is drawn directly.
+  const QTransform world = painter.worldTransform();
+  const QColor color = painter.pen().color();
+  if (!world.isRotating() && world.m11() == world.m22() && world.m11() > 0 && painter.opacity() == 1) {
+    const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const double scale = world.m11() * dpr;
+    thread_local QCache<QString, QImage> sprites(8 * 1024);  // cost in KiB
+    const QString key = QString::number(static_cast<int>(face)) + QLatin1Char('|') + QString::number(size) +
+                        QLatin1Char('|') + QString::number(color.rgba()) + QLatin1Char('|') +
+                        QString::number(scale) + QLatin1Char('|') + text;
+    const double ascent = e.metrics.ascent(), descent = e.metrics.descent();
+    const double pad = 2;
+    QImage* sprite = sprites.object(key);
+    if (!sprite) {
+      const double width = e.metrics.horizontalAdvance(text);
+      auto made = std::make_unique<QImage>(static_cast<int>(std::ceil((width + 2 * pad + size) * scale)),
+                                           static_cast<int>(std::ceil((ascent + descent + 2 * pad) * scale)),
+                                           QImage::Format_ARGB32_Premultiplied);
+      made->fill(Qt::transparent);
+      {
+        QPainter p(made.get());
+        p.scale(scale, scale);
+        p.setPen(color);
+        p.setFont(e.font);
+        p.drawText(QPointF(pad, pad + ascent), text);
+      }
+      sprite = made.get();
+      if (!sprites.insert(key, made.release(), std::max<qsizetype>(1, sprite->sizeInBytes() / 1024))) sprite = nullptr;
+    }
+    if (sprite) {
+      const QPointF at = world.map(QPointF(left - pad, baseline - ascent - pad)) * dpr;
+      QImage blit = *sprite;
+      blit.setDevicePixelRatio(dpr);
+      painter.setWorldTransform(QTransform());
+      painter.drawImage(QPointF(std::round(at.x()) / dpr, std::round(at.y()) / dpr), blit);
+      painter.setWorldTransform(world);
+      return;
+    }
+  }
   painter.setFont(e.font);
   painter.drawText(QPointF(left, baseline), text);
 }
