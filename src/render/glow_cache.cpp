@@ -184,23 +184,37 @@ void drawDiscs(QPainter& painter, const QPointF* centres, size_t count, double r
     if (!c.sprites.insert(key, made.release(), 1)) return;
     ++c.made;
   }
-  // Device pixels are reached through an identity world transform (the device's own pixel
-  // ratio still applies), and each sprite lands on a whole pixel.
-  QImage blit = *sprite;
-  blit.setDevicePixelRatio(dpr);
-  const int half = sprite->width() / 2;
-  painter.setWorldTransform(QTransform());
-  for (size_t i = 0; i < count; ++i) {
-    const QPointF at = world.map(centres[i]) * dpr;
-    const QPointF topLeft(static_cast<double>(std::lround(at.x()) - half) / dpr,
-                          static_cast<double>(std::lround(at.y()) - half) / dpr);
-    painter.drawImage(topLeft, blit);
-  }
-  painter.setWorldTransform(world);
+  const double half = sprite->width() / 2;
+  blitSprites(painter, centres, count, *sprite, QPointF(half, half));
 }
 
 void drawDisc(QPainter& painter, QPointF centre, double r, const QColor& color) {
   drawDiscs(painter, &centre, 1, r, color);
+}
+
+double uprightDeviceScale(const QPainter& painter) {
+  const QTransform world = painter.worldTransform();
+  if (world.isRotating() || world.m11() != world.m22() || world.m11() <= 0) return 0;
+  return world.m11() * (painter.device() ? painter.device()->devicePixelRatio() : 1.0);
+}
+
+void blitSprites(QPainter& painter, const QPointF* at, size_t count, const QImage& sprite, QPointF spot) {
+  // Device pixels are reached through an identity world transform (the device's own pixel
+  // ratio still applies).
+  const QTransform world = painter.worldTransform();
+  const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+  QImage blit = sprite;
+  blit.setDevicePixelRatio(dpr);
+  painter.setWorldTransform(QTransform());
+  for (size_t i = 0; i < count; ++i) {
+    const QPointF corner = world.map(at[i]) * dpr - spot;
+    painter.drawImage(QPointF(std::round(corner.x()) / dpr, std::round(corner.y()) / dpr), blit);
+  }
+  painter.setWorldTransform(world);
+}
+
+void blitSprite(QPainter& painter, QPointF at, const QImage& sprite, QPointF spot) {
+  blitSprites(painter, &at, 1, sprite, spot);
 }
 
 int glowSpritesMade() { return cache().made; }

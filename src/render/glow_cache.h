@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QPointF>
 
+class QImage;
 class QPainter;
 
 namespace vw {
@@ -27,6 +28,15 @@ void drawGlow(QPainter& painter, GlowShape shape, const QColor& color, double bl
 // (pins, current) cost a copy each instead of a path fill.
 void drawDisc(QPainter& painter, QPointF centre, double r, const QColor& color);
 void drawDiscs(QPainter& painter, const QPointF* centres, size_t count, double r, const QColor& color);
+
+// The device pixels per painter unit, when the painter only scales (no turn, equal axes); 0 otherwise.
+double uprightDeviceScale(const QPainter& painter);
+
+// Draws a sprite made at the painter's device scale so that its pixel `spot` (top-left by
+// default) lands on `at` (painter coordinates), moved to the nearest device pixel so that it
+// copies pixel for pixel.
+void blitSprite(QPainter& painter, QPointF at, const QImage& sprite, QPointF spot = {});
+void blitSprites(QPainter& painter, const QPointF* at, size_t count, const QImage& sprite, QPointF spot);
 
 // Sprites made so far in this thread (for tests of the cache).
 int glowSpritesMade();

@@ -11,6 +11,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include "glow_cache.h"
+
 namespace vw {
 
 namespace {
@@ -66,11 +68,9 @@ void drawCanvasText(QPainter& painter, const QString& text, TextFace face, doubl
   if (v == VAlign::Top) baseline = y + e.metrics.ascent();
   // Upright text under a plain scale comes from a sprite made once per text, face, colour and
   // scale, placed on the nearest device pixel; anything else is drawn directly.
-  const QTransform world = painter.worldTransform();
   const QColor color = painter.pen().color();
-  if (!world.isRotating() && world.m11() == world.m22() && world.m11() > 0 && painter.opacity() == 1) {
-    const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    const double scale = world.m11() * dpr;
+  const double scale = uprightDeviceScale(painter);
+  if (scale > 0 && painter.opacity() == 1) {
     thread_local QCache<QString, QImage> sprites(8 * 1024);  // cost in KiB
     const QString key = QString::number(static_cast<int>(face)) + QLatin1Char('|') + QString::number(size) +
                         QLatin1Char('|') + QString::number(color.rgba()) + QLatin1Char('|') +
@@ -95,12 +95,7 @@ void drawCanvasText(QPainter& painter, const QString& text, TextFace face, doubl
       if (!sprites.insert(key, made.release(), std::max<qsizetype>(1, sprite->sizeInBytes() / 1024))) sprite = nullptr;
     }
     if (sprite) {
-      const QPointF at = world.map(QPointF(left - pad, baseline - ascent - pad)) * dpr;
-      QImage blit = *sprite;
-      blit.setDevicePixelRatio(dpr);
-      painter.setWorldTransform(QTransform());
-      painter.drawImage(QPointF(std::round(at.x()) / dpr, std::round(at.y()) / dpr), blit);
-      painter.setWorldTransform(world);
+      blitSprite(painter, QPointF(left - pad, baseline - ascent - pad), *sprite);
       return;
     }
   }

@@ -449,12 +449,10 @@ QRectF bodyReach(std::string_view type) {
 // still or the painter turns by other than quarter turns.
 bool drawCachedBody(QPainter& painter, const Component& c, const DrawOptions& o) {
   if (!hasStillBody(c, o)) return false;
-  const QTransform world = painter.worldTransform();
-  if (world.isRotating() || world.m11() != world.m22() || world.m11() <= 0) return false;
+  const double scale = uprightDeviceScale(painter);
+  if (scale <= 0) return false;
   const double rotation = std::fmod(std::fmod(c.rotation, 360) + 360, 360);
   if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return false;
-  const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-  const double scale = world.m11() * dpr;
   const std::string* color = c.properties.text("color");
   QByteArray key = QByteArray::fromStdString(c.type);
   key += '|' + QByteArray::number(rotation) + '|' + QByteArray::number(scale) + '|' + (o.selected ? 's' : '-') +
@@ -480,12 +478,7 @@ bool drawCachedBody(QPainter& painter, const Component& c, const DrawOptions& o)
     sprite = made.get();
     if (!sprites.insert(key, made.release(), std::max<qsizetype>(1, sprite->sizeInBytes() / 1024))) return false;
   }
-  const QPointF at = world.map(QPointF(c.x + reach.left(), c.y + reach.top())) * dpr;
-  QImage blit = *sprite;
-  blit.setDevicePixelRatio(dpr);
-  painter.setWorldTransform(QTransform());
-  painter.drawImage(QPointF(std::round(at.x()) / dpr, std::round(at.y()) / dpr), blit);
-  painter.setWorldTransform(world);
+  blitSprite(painter, QPointF(c.x + reach.left(), c.y + reach.top()), *sprite);
   return true;
 }
 

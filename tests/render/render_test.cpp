@@ -184,8 +184,10 @@ class RenderTest : public QObject {
 
   void rotationTurnsBodyNotLabel() {
     const auto pic = paint([&](QPainter& p) { drawComponent(p, part("resistor", 200, 200, 90), {}); });
-    // The leads now run up and down.
+    // The leads now run up and down, with terminal 0's marker on top and terminal 1's below.
     EXPECT_COLOR(pic.at(200, 170), INK, 3);
+    EXPECT_COLOR(pic.at(200.1, 160.1), RED, 3);
+    EXPECT_COLOR(pic.at(200.1, 240.1), QColor(0x05, 0x96, 0x69), 3);
     EXPECT_COLOR(pic.at(170, 200), WHITE, 0);
     // The label "220 Ω" stays upright below the turned box (height 80): wider than high.
     double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
