@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: voltwick-contact-sheet OUT.png\n";
     return 2;
   }
+  // Only Qt's errors are of interest here, not its notes about the surroundings.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
+  });
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const double scale = 2;
