@@ -6,6 +6,9 @@
 #include "assist_commands.h"
 #include "cli_message.h"
 #include "compile_command.h"
+#ifdef VOLTWICK_HAVE_RENDER
+#include "render_command.h"
+#endif
 #include "run_command.h"
 #include "solve_command.h"
 #include "store_commands.h"
@@ -18,6 +21,9 @@ int main(int argc, char** argv) {
   vw::cli::addStoreCommands(app);
   vw::cli::addCompileCommand(app);
   vw::cli::addAssistCommands(app);
+#ifdef VOLTWICK_HAVE_RENDER
+  vw::cli::addRenderCommand(app);
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& e) {

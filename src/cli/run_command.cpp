@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "document_ticks.h"
 #include "state/circuit_file.h"
 #include "runtime/cosim_step.h"
 #include "runtime/step_result_json.h"
@@ -58,20 +59,13 @@ void addRunCommand(CLI::App& app) {
       printError(doc.error());
       throw CLI::RuntimeError(2);
     }
-    CoSimulation cosim;
     std::string line;
-    for (long long k = 0; k < opts->ticks; ++k) {
-      // Tick k happens at k times the period, so every run of a file is the same.
-      const double tMs = static_cast<double>(k) * opts->periodMs;
-      for (size_t i = 0; i < doc->circuits.size(); ++i) {
-        const auto& loaded = doc->circuits[i];
-        const std::string key = loaded.id.empty() ? "#" + std::to_string(i) : loaded.id;
-        const StepResult step = cosim.stepCircuit(key, loaded.circuit, tMs);
-        line = dumpJson(stepResultToJson(k, tMs, loaded.id, step));
-        line.push_back('\n');
-        std::cout << line;
-      }
-    }
+    runDocumentTicks(*doc, opts->ticks, opts->periodMs, std::nullopt,
+                     [&](long long k, double tMs, const LoadedCircuit& loaded, const StepResult& step) {
+                       line = dumpJson(stepResultToJson(k, tMs, loaded.id, step));
+                       line.push_back('\n');
+                       std::cout << line;
+                     });
     std::cout.flush();
   });
 }

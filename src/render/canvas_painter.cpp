@@ -1,49 +1,131 @@
-// A plain canvas painter: background, grid, wires as lines, parts as labelled boxes, and the notices.
+// Paints one frame of the circuit canvas: background, grid, wires with current, components and notices.
 #include "canvas_painter.h"
 
-#include <QColor>
-#include <QFont>
-#include <QFontMetricsF>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 #include <QPainter>
-#include <QPen>
+#include <QPainterPath>
 
 #include "model/catalogue.h"
 #include "model/geometry.h"
 #include "state/settings.h"
+#include "symbol_text.h"
+#include "symbols.h"
 
 namespace vw {
 
 namespace {
 
-QColor color(std::string_view hex) { return QColor(QString::fromUtf8(hex.data(), static_cast<qsizetype>(hex.size()))); }
+QColor colorFromHex(std::string_view hex) {
+  return QColor::fromString(QLatin1StringView(hex.data(), static_cast<qsizetype>(hex.size())));
+}
 
 struct Notice {
   QString text;
-  QColor foreground;
-  QColor background;
+  QColor ink;
+  QColor fill;
   QRectF rect;
 };
 
+constexpr double NOTICE_TEXT_SIZE = 12;
+constexpr double NOTICE_HEIGHT = 24;
+constexpr double NOTICE_PADDING = 12;
+
 std::vector<Notice> notices(const CanvasFrame& frame) {
   std::vector<Notice> out;
-  QFont font;
-  font.setPixelSize(12);
-  font.setWeight(QFont::Medium);
-  const QFontMetricsF metrics(font);
-  double top = 12;
-  auto add = [&](const QString& text, const char* fg, const char* bg) {
-    const double w = metrics.horizontalAdvance(text) + 24;
-    const double h = metrics.height() + 8;
-    out.push_back({text, QColor(fg), QColor(bg), QRectF((CANVAS_WIDTH - w) / 2, top, w, h)});
-    top = 36;
+  const auto place = [&](QString text, QColor ink, QColor fill) {
+    const double width = canvasTextWidth(text, TextFace::SansMedium, NOTICE_TEXT_SIZE) + 2 * NOTICE_PADDING;
+    const double top = out.empty() ? 12 : 36;
+    out.push_back({std::move(text), ink, fill, QRectF((CANVAS_WIDTH - width) / 2, top, width, NOTICE_HEIGHT)});
   };
-  if (frame.viewingPast) add(QStringLiteral("⏱ Viewing past state — simulation paused"), "#953d00", "#fef3c6");
+  if (frame.viewingPast) {
+    place(QStringLiteral("\u23F1 Viewing past state \u2014 simulation paused"), QColor(0x95, 0x3d, 0x00),
+          QColor(0xfe, 0xf3, 0xc6));
+  }
   if (frame.solveResult && !frame.solveResult->converged) {
-    const QString error = frame.solveResult->error ? QString::fromStdString(*frame.solveResult->error)
-                                                   : QStringLiteral("Circuit could not be solved.");
-    add(QStringLiteral("⚠ ") + error, "#bf000f", "#ffe2e2");
+    const auto& error = frame.solveResult->error;
+    const QString message = error && !error->empty() ? QString::fromStdString(*error)
+                                                     : QStringLiteral("Circuit could not be solved.");
+    place(QStringLiteral("\u26A0 ") + message, QColor(0xbf, 0x00, 0x0f), QColor(0xff, 0xe2, 0xe2));
   }
   return out;
+}
+
+void drawNotice(QPainter& p, const Notice& n) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  // A light shadow: two faint rounded rectangles a little below the label.
+  p.setBrush(QColor(0, 0, 0, 14));
+  p.drawRoundedRect(n.rect.adjusted(-1, 0, 1, 2), 7, 7);
+  p.setBrush(QColor(0, 0, 0, 18));
+  p.drawRoundedRect(n.rect.translated(0, 1), 6, 6);
+  p.setBrush(n.fill);
+  p.drawRoundedRect(n.rect, 6, 6);
+  p.setPen(n.ink);
+  drawCanvasText(p, n.text, TextFace::SansMedium, NOTICE_TEXT_SIZE, n.rect.center().x(), n.rect.center().y(),
+                 HAlign::Center, VAlign::Middle);
+  p.restore();
+}
+
+// The terminals of the circuit by id (the first of a repeated id), with their owners.
+struct TerminalIndex {
+  struct Entry {
+    const Component* owner;
+    size_t index;
+  };
+  std::unordered_map<std::string_view, Entry> byId;
+
+  explicit TerminalIndex(const ComponentList& components) {
+    for (const auto& c : components) {
+      for (size_t i = 0; i < c->terminals.size(); ++i) byId.try_emplace(c->terminals[i].id, Entry{c.get(), i});
+    }
+  }
+  const Entry* find(std::string_view id) const {
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : &it->second;
+  }
+};
+
+// The shown result's currents and broken parts, looked up by component id.
+struct ResultIndex {
+  std::unordered_map<std::string_view, double> currents;
+  std::unordered_set<std::string_view> broken;
+
+  explicit ResultIndex(const SolveResult* result) {
+    if (!result) return;
+    for (const auto& [id, amps] : result->branchCurrents) currents.try_emplace(id, amps);
+    for (const auto& id : result->brokenComponentIds) broken.insert(id);
+  }
+  std::optional<double> current(std::string_view id) const {
+    auto it = currents.find(id);
+    if (it == currents.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+// The current along a wire from its first terminal to its second, as one end sees it.
+double wireCurrent(const TerminalIndex& terminals, const ResultIndex& result, const Wire& wire) {
+  const auto* from = terminals.find(wire.fromTerminal);
+  const auto* to = terminals.find(wire.toTerminal);
+  if (!from || !to) return 0;
+  const auto seen = [&](const TerminalIndex::Entry& end) -> std::optional<double> {
+    auto amps = result.current(end.owner->id);
+    if (!amps) return std::nullopt;
+    return end.index == 1 ? *amps : -*amps;
+  };
+  if (auto atFrom = seen(*from)) return *atFrom;
+  if (auto atTo = seen(*to)) return -*atTo;
+  return 0;
+}
+
+// Lines one unit wide covering the unit column right of each x and the unit row below each y,
+// as pixel-aligned fills.
+void drawGrid(QPainter& p, const QColor& color) {
+  for (int x = 0; x <= CANVAS_WIDTH; x += static_cast<int>(GRID_SIZE)) p.fillRect(QRectF(x, 0, 1, CANVAS_HEIGHT), color);
+  for (int y = 0; y <= CANVAS_HEIGHT; y += static_cast<int>(GRID_SIZE)) p.fillRect(QRectF(0, y, CANVAS_WIDTH, 1), color);
 }
 
 }  // namespace
@@ -51,67 +133,50 @@ std::vector<Notice> notices(const CanvasFrame& frame) {
 void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
   const ThemeColors& theme = themeColors(frame.theme);
   painter.save();
-  painter.fillRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), color(theme.canvasBackground));
-  if (frame.gridVisible) {
-    painter.setPen(QPen(color(theme.gridLine), 1));
-    for (int x = 0; x <= CANVAS_WIDTH; x += static_cast<int>(GRID_SIZE))
-      painter.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, CANVAS_HEIGHT));
-    for (int y = 0; y <= CANVAS_HEIGHT; y += static_cast<int>(GRID_SIZE))
-      painter.drawLine(QPointF(0, y + 0.5), QPointF(CANVAS_WIDTH, y + 0.5));
-  }
-  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), Qt::IntersectClip);
+  painter.fillRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), colorFromHex(theme.canvasBackground));
+  if (frame.gridVisible) drawGrid(painter, colorFromHex(theme.gridLine));
+
   const ComponentList& components = *frame.circuit.components;
-  painter.setPen(QPen(QColor("#2563eb"), 2));
+  const TerminalIndex terminals(components);
+  const ResultIndex result(frame.solveResult.get());
   for (const auto& wire : *frame.circuit.wires) {
-    const Terminal* a = findTerminalById(components, wire->fromTerminal);
-    const Terminal* b = findTerminalById(components, wire->toTerminal);
-    if (a && b) painter.drawLine(QPointF(a->x, a->y), QPointF(b->x, b->y));
+    const auto* from = terminals.find(wire->fromTerminal);
+    const auto* to = terminals.find(wire->toTerminal);
+    if (!from || !to) continue;
+    const Terminal& a = from->owner->terminals[from->index];
+    const Terminal& b = to->owner->terminals[to->index];
+    const QPointF pa(a.x, a.y), pb(b.x, b.y);
+    drawWire(painter, pa, pb);
+    drawCurrentFlow(painter, pa, pb, wireCurrent(terminals, result, *wire), frame.timeSeconds);
   }
   if (frame.pendingWire) {
-    if (const Terminal* a = findTerminalById(components, frame.pendingWire->fromTerminalId)) {
-      painter.setPen(QPen(QColor("#2563eb"), 2, Qt::DashLine));
-      painter.drawLine(QPointF(a->x, a->y), QPointF(frame.pendingWire->toX, frame.pendingWire->toY));
+    if (const auto* start = terminals.find(frame.pendingWire->fromTerminalId)) {
+      const Terminal& a = start->owner->terminals[start->index];
+      drawWire(painter, QPointF(a.x, a.y), QPointF(frame.pendingWire->toX, frame.pendingWire->toY), true);
     }
   }
-  QFont font;
-  font.setPixelSize(11);
-  painter.setFont(font);
   for (const auto& c : components) {
-    const ComponentBounds b = getComponentBounds(*c);
-    const QRectF box(b.left, b.top, b.width, b.height);
-    double activity = 0;
-    if (frame.solveResult) activity = computeActivity(c->type, frame.solveResult->branchCurrent(c->id).value_or(0));
-    QColor fill("#ffffff");
-    if (activity > 0) fill = QColor::fromRgbF(1.0, 1.0 - 0.5 * activity, 1.0 - 0.9 * activity);
-    const bool broken = frame.solveResult && frame.solveResult->isBroken(c->id);
-    const bool selected = frame.selectedId && *frame.selectedId == c->id;
-    painter.setBrush(fill);
-    painter.setPen(QPen(broken ? QColor("#dc2626") : selected ? QColor("#3b82f6") : QColor("#374151"), selected ? 2 : 1));
-    painter.drawRoundedRect(box, 4, 4);
-    painter.setPen(QColor("#111827"));
-    const std::string label = std::string(componentLabelOrType(c->type)) + "\n" + getValueLabel(*c);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(label));
-    painter.setBrush(QColor("#111827"));
-    painter.setPen(Qt::NoPen);
-    for (const auto& t : c->terminals) painter.drawEllipse(QPointF(t.x, t.y), 3, 3);
+    DrawOptions options;
+    options.selected = frame.selectedId && *frame.selectedId == c->id;
+    options.broken = result.broken.contains(c->id);
+    options.activity = computeActivity(c->type, result.current(c->id).value_or(0));
+    options.time = frame.timeSeconds;
+    if (c->type == "oled96" && frame.oledFramebuffers) {
+      if (const auto* fb = frame.oledFramebuffers->find(c->id)) options.oledFramebuffer = *fb;
+    }
+    if (c->type == "rgbled" && frame.rgbActivity) {
+      if (const auto* rgb = frame.rgbActivity->find(c->id)) options.rgbActivity = *rgb;
+    }
+    drawComponent(painter, *c, options);
   }
-  QFont noticeFont;
-  noticeFont.setPixelSize(12);
-  noticeFont.setWeight(QFont::Medium);
-  painter.setFont(noticeFont);
-  for (const Notice& n : notices(frame)) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(n.background);
-    painter.drawRoundedRect(n.rect, 6, 6);
-    painter.setPen(n.foreground);
-    painter.drawText(n.rect, Qt::AlignCenter, n.text);
-  }
+  for (const auto& notice : notices(frame)) drawNotice(painter, notice);
   painter.restore();
 }
 
 std::vector<QRectF> canvasNoticeRects(const CanvasFrame& frame) {
   std::vector<QRectF> rects;
-  for (const Notice& n : notices(frame)) rects.push_back(n.rect);
+  for (const auto& notice : notices(frame)) rects.push_back(notice.rect);
   return rects;
 }
 

@@ -1,15 +1,17 @@
 // What one frame of the circuit canvas shows, and the call that paints it.
 #pragma once
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QRectF>
 
-#include "analysis/dc_solver.h"  // SolveResult
-#include "model/circuit.h"       // Circuit
-#include "model/shared_value.h"  // Shared<T>
-#include "runtime/cosim_step.h"  // OledFramebufferMap, RgbActivityMap
+#include "analysis/dc_solver.h"   // SolveResult
+#include "model/circuit.h"        // Circuit
+#include "model/shared_value.h"   // Shared<T>
+#include "runtime/cosim_step.h"   // OledFramebufferMap, RgbActivityMap
+
 class QPainter;
 
 namespace vw {
@@ -27,16 +29,16 @@ struct PendingWire {
 // Everything one frame draws. A null result (or null maps) means nothing has been solved:
 // no part shows activity and no notice shows.
 struct CanvasFrame {
-  Circuit circuit;                              // the circuit in the editor
-  Shared<SolveResult> solveResult;              // the shown result (a viewed snapshot's in time travel)
-  Shared<OledFramebufferMap> oledFramebuffers;  // the shown OLED frames
-  Shared<RgbActivityMap> rgbActivity;           // the shown RGB LED levels
+  Circuit circuit;                               // the circuit in the editor
+  Shared<SolveResult> solveResult;               // the shown result (a viewed snapshot's in time travel)
+  Shared<OledFramebufferMap> oledFramebuffers;   // the shown OLED frames
+  Shared<RgbActivityMap> rgbActivity;            // the shown RGB LED levels
   std::optional<std::string> selectedId;
   std::optional<PendingWire> pendingWire;
-  std::string theme = "light";  // a name of THEMES; unknown names draw as "light"
+  std::string theme = "light";                   // a name of THEMES; unknown names draw as "light"
   bool gridVisible = true;
-  double timeSeconds = 0;    // animation time since the frame loop started
-  bool viewingPast = false;  // a history snapshot is shown
+  double timeSeconds = 0;                        // animation time since the frame loop started
+  bool viewingPast = false;                      // a history snapshot is shown
 };
 
 // Paints the whole 960 x 640 surface (background, grid, wires with current dots, pending wire,

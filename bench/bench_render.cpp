@@ -1,0 +1,135 @@
+// Benchmarks of the canvas painter: one 960 x 640 frame of a learner circuit and of a 200-part circuit.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "analysis/dc_solver.h"
+#include "bench_circuits.h"
+#include "canvas_painter.h"
+#include "model/geometry.h"
+#include "runtime/oled_framebuffer.h"
+
+namespace vw::bench {
+namespace {
+
+// The circuit's parts spread over the canvas in rows (the solve does not care where parts are).
+Circuit laidOut(const Circuit& c, int columns) {
+  ComponentList parts;
+  const int n = static_cast<int>(c.components->size());
+  const int rows = (n + columns - 1) / columns;
+  for (int i = 0; i < n; ++i) {
+    Component part = *(*c.components)[static_cast<size_t>(i)];
+    part.x = 60 + (i % columns) * (840.0 / std::max(1, columns - 1));
+    part.y = 50 + (i / columns) * (520.0 / std::max(1, rows - 1));
+    part.rotation = (i % 3 == 2) ? 90 : 0;
+    parts.push_back(std::make_shared<const Component>(withRecomputedTerminals(part)));
+  }
+  return Circuit(std::move(parts), *c.wires);
+}
+
+// Copies of the learner circuit's branches until the circuit has `count` parts.
+Circuit repeatedLearner(size_t count) {
+  const Circuit unit = learnerCircuit();
+  ComponentList parts;
+  WireList wires;
+  for (int copy = 0; parts.size() < count; ++copy) {
+    const std::string suffix = "-" + std::to_string(copy);
+    std::map<std::string, std::string> ids;
+    for (const auto& p : *unit.components) {
+      if (parts.size() >= count) break;
+      Component c = *p;
+      c.id += suffix;
+      for (auto& t : c.terminals) {
+        ids[t.id] = t.id + suffix;
+        t.id += suffix;
+        t.componentId = c.id;
+      }
+      parts.push_back(std::make_shared<const Component>(std::move(c)));
+    }
+    for (const auto& w : *unit.wires) {
+      if (!ids.contains(w->fromTerminal) || !ids.contains(w->toTerminal)) continue;
+      auto copyWire = std::make_shared<Wire>(*w);
+      copyWire->id += suffix;
+      copyWire->fromTerminal = ids[w->fromTerminal];
+      copyWire->toTerminal = ids[w->toTerminal];
+      wires.push_back(std::move(copyWire));
+    }
+  }
+  return Circuit(std::move(parts), std::move(wires));
+}
+
+CanvasFrame solvedFrame(const Circuit& circuit, bool withOled) {
+  CanvasFrame frame;
+  ComponentList parts = *circuit.components;
+  auto oleds = std::make_shared<OledFramebufferMap>();
+  if (withOled) {
+    parts.push_back(std::make_shared<const Component>(createComponent("oled", "oled96", 840, 580, 0)));
+    OledFramebuffer fb = createOledFramebuffer();
+    drawOledRect(fb, 0, 0, 128, 64, true);
+    drawOledCircle(fb, 96, 32, 20, true);
+    fillOledRect(fb, 8, 40, 40, 12, true);
+    OledTextCursor cursor{4, 4, 1, true};
+    emitOledText(fb, cursor, "Temp: 23.5", OledTextEnd::Println);
+    emitOledText(fb, cursor, "LEDs on", OledTextEnd::Println);
+    oleds->set("oled", publishOledFramebuffer(fb));
+  }
+  frame.circuit = Circuit(std::move(parts), *circuit.wires);
+  frame.solveResult = std::make_shared<const SolveResult>(solveCircuit(frame.circuit));
+  frame.oledFramebuffers = oleds;
+  frame.rgbActivity = std::make_shared<const RgbActivityMap>();
+  frame.selectedId = "r3";
+  return frame;
+}
+
+void paintFrames(benchmark::State& state, CanvasFrame frame) {
+  QImage image(CANVAS_WIDTH, CANVAS_HEIGHT, QImage::Format_ARGB32_Premultiplied);
+  double t = 0;
+  for (auto _ : state) {
+    frame.timeSeconds = t;
+    t += 1.0 / 60;
+    QPainter painter(&image);
+    paintCanvasFrame(painter, frame);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["components"] = static_cast<double>(frame.circuit.components->size());
+  state.counters["wires"] = static_cast<double>(frame.circuit.wires->size());
+}
+
+void BM_PaintEmptyCanvas(benchmark::State& state) { paintFrames(state, CanvasFrame{}); }
+BENCHMARK(BM_PaintEmptyCanvas)->Unit(benchmark::kMillisecond);
+
+void BM_PaintLearnerWiresOnly(benchmark::State& state) {
+  CanvasFrame frame = solvedFrame(laidOut(learnerCircuit(), 10), false);
+  frame.circuit = Circuit(frame.circuit.components, emptyWireList());
+  paintFrames(state, frame);
+}
+BENCHMARK(BM_PaintLearnerWiresOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PaintLearnerCircuit(benchmark::State& state) {
+  paintFrames(state, solvedFrame(laidOut(learnerCircuit(), 10), true));
+}
+BENCHMARK(BM_PaintLearnerCircuit)->Unit(benchmark::kMillisecond);
+
+void BM_Paint200Parts(benchmark::State& state) {
+  paintFrames(state, solvedFrame(laidOut(repeatedLearner(200), 20), false));
+}
+BENCHMARK(BM_Paint200Parts)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vw::bench
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

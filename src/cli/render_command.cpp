@@ -1,0 +1,121 @@
+// voltwick-sim render: paints the canvas of a circuit file after some ticks into a PNG picture.
+#include "render_command.h"
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+
+#include "canvas_painter.h"
+#include "cli_message.h"
+#include "state/circuit_file.h"
+#include "document_ticks.h"
+#include "state/settings.h"
+
+namespace vw::cli {
+
+namespace {
+
+struct RenderOptions {
+  std::string file;
+  std::string out;
+  long long ticks = 1;
+  double periodMs = 100;
+  double timeSeconds = 0;
+  std::string theme = "light";
+  bool noGrid = false;
+  std::string selected;
+  double scale = 1;
+};
+
+[[noreturn]] void fail(const std::string& message) {
+  printError(message);
+  throw CLI::RuntimeError(2);
+}
+
+// Qt's notes about its surroundings (such as a missing runtime folder) are no concern of a
+// picture; only its errors reach stderr.
+void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << "voltwick-sim: " << message.toStdString() << "\n";
+}
+
+// Qt's own platform for drawing without a display, unless the caller chose one.
+std::unique_ptr<QGuiApplication> startQt() {
+  qInstallMessageHandler(quietQtMessages);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "voltwick-sim";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+void render(const RenderOptions& opts) {
+  if (!isThemeName(opts.theme)) fail("render: \"" + opts.theme + "\" is not a theme (light, dark, midnight, cyber)");
+  auto doc = readCircuitFile(opts.file);
+  if (!doc) fail(doc.error());
+
+  CanvasFrame frame;
+  std::optional<size_t> active;
+  if (!doc->circuits.empty()) {
+    active = std::min(doc->activeIndex, doc->circuits.size() - 1);
+    frame.circuit = doc->circuits[*active].circuit;
+  }
+  if (active) {
+    runDocumentTicks(*doc, opts.ticks, opts.periodMs, active,
+                     [&](long long, double, const LoadedCircuit&, const StepResult& step) {
+                       frame.solveResult = step.solveResult;
+                       frame.oledFramebuffers = step.oledFramebuffers;
+                       frame.rgbActivity = step.rgbActivity;
+                     });
+  }
+  frame.theme = opts.theme;
+  frame.gridVisible = !opts.noGrid;
+  frame.timeSeconds = opts.timeSeconds;
+  if (!opts.selected.empty()) frame.selectedId = opts.selected;
+
+  const auto app = startQt();
+  const int width = static_cast<int>(std::lround(CANVAS_WIDTH * opts.scale));
+  const int height = static_cast<int>(std::lround(CANVAS_HEIGHT * opts.scale));
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.scale(opts.scale, opts.scale);
+    paintCanvasFrame(painter, frame);
+  }
+  // Written beside OUT and moved over it only when whole.
+  QSaveFile file(QString::fromStdString(opts.out));
+  if (!file.open(QIODevice::WriteOnly)) {
+    fail("cannot write " + opts.out + ": " + file.errorString().toStdString());
+  }
+  if (!image.save(&file, "PNG") || !file.commit()) {
+    fail("cannot write " + opts.out + ": " + file.errorString().toStdString());
+  }
+}
+
+}  // namespace
+
+void addRenderCommand(CLI::App& app) {
+  auto opts = std::make_shared<RenderOptions>();
+  auto* cmd = app.add_subcommand("render", "Paint the canvas of FILE after some ticks into a PNG picture");
+  cmd->add_option("FILE", opts->file, "A circuit document, or a project export (its active circuit)")->required();
+  cmd->add_option("--out", opts->out, "The PNG file to write")->required();
+  cmd->add_option("--ticks", opts->ticks, "Ticks to run before painting (default 1; 0 solves nothing)")
+      ->check(CLI::Range(0LL, 100000000LL));
+  cmd->add_option("--period", opts->periodMs, "Milliseconds between ticks (default 100)")->check(CLI::PositiveNumber);
+  cmd->add_option("--time", opts->timeSeconds, "Animation time in seconds (default 0)")
+      ->check(CLI::Range(-1e9, 1e9));
+  cmd->add_option("--theme", opts->theme, "Theme: light, dark, midnight or cyber (default light)");
+  cmd->add_flag("--no-grid", opts->noGrid, "Leave out the grid");
+  cmd->add_option("--selected", opts->selected, "Draw the component with this id selected");
+  cmd->add_option("--scale", opts->scale, "Pixels per canvas unit (default 1; 2 for a crisp picture)")
+      ->check(CLI::Range(0.1, 8.0));
+  cmd->callback([opts] { render(*opts); });
+}
+
+}  // namespace vw::cli

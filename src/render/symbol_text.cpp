@@ -1,0 +1,106 @@
+// Text on the canvas: the sans-serif and monospace faces at canvas sizes, placed by anchor.
+#include "symbol_text.h"
+
+#include <cmath>
+#include <memory>
+
+#include <QFontMetricsF>
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include "glow_cache.h"
+
+namespace vw {
+
+namespace {
+
+struct FaceEntry {
+  QFont font;
+  QFontMetricsF metrics;
+};
+
+const FaceEntry& faceEntry(TextFace face, double size) {
+  thread_local QHash<quint32, std::shared_ptr<FaceEntry>> faces;
+  const int px = std::max(1, static_cast<int>(std::lround(size)));
+  const quint32 key = (static_cast<quint32>(face) << 16) | static_cast<quint32>(std::min(px, 0xffff));
+  auto it = faces.find(key);
+  if (it == faces.end()) {
+    QFont font;
+    if (face == TextFace::Mono) {
+      font.setFamilies({QStringLiteral("monospace")});
+      font.setStyleHint(QFont::Monospace);
+    } else {
+      font.setFamilies({QStringLiteral("sans-serif")});
+      font.setStyleHint(QFont::SansSerif);
+    }
+    font.setPixelSize(px);
+    if (face == TextFace::SansBold) font.setWeight(QFont::Bold);
+    if (face == TextFace::SansMedium) font.setWeight(QFont::Medium);
+    // Glyphs are placed at fractional positions so text keeps its place under a scaled painter.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    it = faces.insert(key, std::make_shared<FaceEntry>(FaceEntry{font, QFontMetricsF(font)}));
+  }
+  return **it;
+}
+
+}  // namespace
+
+const QFont& canvasFont(TextFace face, double size) { return faceEntry(face, size).font; }
+
+double canvasTextWidth(const QString& text, TextFace face, double size) {
+  return faceEntry(face, size).metrics.horizontalAdvance(text);
+}
+
+void drawCanvasText(QPainter& painter, const QString& text, TextFace face, double size, double x, double y,
+                    HAlign h, VAlign v) {
+  if (text.isEmpty()) return;
+  const FaceEntry& e = faceEntry(face, size);
+  double left = x;
+  if (h != HAlign::Left) {
+    const double width = e.metrics.horizontalAdvance(text);
+    left = h == HAlign::Center ? x - width / 2 : x - width;
+  }
+  double baseline = y;
+  if (v == VAlign::Middle) baseline = y + (e.metrics.ascent() - e.metrics.descent()) / 2;
+  if (v == VAlign::Top) baseline = y + e.metrics.ascent();
+  // Upright text under a plain scale comes from a sprite made once per text, face, colour and
+  // scale, placed on the nearest device pixel; anything else is drawn directly.
+  const QColor color = painter.pen().color();
+  const double scale = uprightDeviceScale(painter);
+  if (scale > 0 && painter.opacity() == 1) {
+    thread_local QCache<QString, QImage> sprites(8 * 1024);  // cost in KiB
+    const QString key = QString::number(static_cast<int>(face)) + QLatin1Char('|') + QString::number(size) +
+                        QLatin1Char('|') + QString::number(color.rgba()) + QLatin1Char('|') +
+                        QString::number(scale) + QLatin1Char('|') + text;
+    const double ascent = e.metrics.ascent(), descent = e.metrics.descent();
+    const double pad = 2;
+    QImage* sprite = sprites.object(key);
+    if (!sprite) {
+      const double width = e.metrics.horizontalAdvance(text);
+      auto made = std::make_unique<QImage>(static_cast<int>(std::ceil((width + 2 * pad + size) * scale)),
+                                           static_cast<int>(std::ceil((ascent + descent + 2 * pad) * scale)),
+                                           QImage::Format_ARGB32_Premultiplied);
+      made->fill(Qt::transparent);
+      {
+        QPainter p(made.get());
+        p.scale(scale, scale);
+        p.setPen(color);
+        p.setFont(e.font);
+        p.drawText(QPointF(pad, pad + ascent), text);
+      }
+      sprite = made.get();
+      if (!sprites.insert(key, made.release(), std::max<qsizetype>(1, sprite->sizeInBytes() / 1024))) sprite = nullptr;
+    }
+    if (sprite) {
+      blitSprite(painter, QPointF(left - pad, baseline - ascent - pad), *sprite);
+      return;
+    }
+  }
+  painter.setFont(e.font);
+  painter.drawText(QPointF(left, baseline), text);
+}
+
+}  // namespace vw

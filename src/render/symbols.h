@@ -1,0 +1,34 @@
+// The symbols of the canvas: one component, one wire, and the current dots along a wire.
+#pragma once
+
+#include <QPointF>
+
+#include "model/circuit.h"
+#include "runtime/cosim_step.h"
+#include "runtime/oled_framebuffer.h"
+
+class QPainter;
+
+namespace vw {
+
+// How one component is drawn in this frame.
+struct DrawOptions {
+  bool selected = false;
+  bool broken = false;
+  double activity = 0;                 // 0..1, from computeActivity
+  double time = 0;                     // seconds since the canvas began drawing
+  OledFramebufferPtr oledFramebuffer;  // an oled96's bound frame, or none (a dark screen)
+  RgbActivity rgbActivity;             // an rgbled's channel levels, all off by default
+  bool glow = true;                    // false leaves out every glow (to measure the fills alone)
+};
+
+// Draws the whole part at its place: body, pin markers, outlines and value label.
+void drawComponent(QPainter& painter, const Component& component, const DrawOptions& options);
+
+// A straight wire; dashed for the wire being drawn.
+void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed = false);
+
+// The dots that march along a wire: positive current moves them from `from` toward `to`.
+void drawCurrentFlow(QPainter& painter, QPointF from, QPointF to, double amps, double timeSeconds);
+
+}  // namespace vw

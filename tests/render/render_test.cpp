@@ -1,0 +1,472 @@
+// Pixel probes of the canvas painter: the places that the drawing rules fix, not whole pictures.
+#include <cmath>
+#include <functional>
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include "canvas_painter.h"
+#include "glow_cache.h"
+#include "model/catalogue.h"
+#include "model/geometry.h"
+#include "state/settings.h"
+#include "symbol_text.h"
+#include "symbols.h"
+
+using namespace vw;
+
+namespace {
+
+const QColor WHITE(255, 255, 255);
+const QColor INK(0x1f, 0x29, 0x37);
+const QColor BLUE(0x3b, 0x82, 0xf6);
+const QColor RED(0xdc, 0x26, 0x26);
+const QColor LED_RED(0xef, 0x44, 0x44);
+const QColor ORANGE(0xf9, 0x73, 0x16);
+const QColor GREY(0x6b, 0x72, 0x80);
+
+// A picture of `units` x `units` canvas units at `scale` pixels per unit, on white.
+struct Picture {
+  QImage image;
+  double scale;
+  QColor at(double x, double y) const {
+    return image.pixelColor(static_cast<int>(std::floor(x * scale)), static_cast<int>(std::floor(y * scale)));
+  }
+};
+
+Picture paint(const std::function<void(QPainter&)>& draw, double scale = 4, int units = 400) {
+  QImage image(static_cast<int>(units * scale), static_cast<int>(units * scale), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.scale(scale, scale);
+  draw(p);
+  p.end();
+  return {image, scale};
+}
+
+double distance(const QColor& a, const QColor& b) {
+  return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+QColor blend(const QColor& top, double alpha, const QColor& under) {
+  return QColor::fromRgbF(static_cast<float>(top.redF() * alpha + under.redF() * (1 - alpha)),
+                          static_cast<float>(top.greenF() * alpha + under.greenF() * (1 - alpha)),
+                          static_cast<float>(top.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+#define EXPECT_COLOR(actual, expected, tolerance)                                                        \
+  do {                                                                                                  \
+    const QColor a_ = (actual), e_ = (expected);                                                        \
+    QVERIFY2(distance(a_, e_) <= (tolerance),                                                           \
+             qPrintable(QStringLiteral("got %1, expected %2").arg(a_.name(), e_.name())));              \
+  } while (0)
+
+Component part(std::string_view type, double x, double y, double rotation = 0) {
+  Component c = createComponent(std::string(type) + "-1", type, x, y, 0);
+  c.rotation = rotation;
+  return withRecomputedTerminals(c);
+}
+
+Component led(std::string color) {
+  Component c = part("led", 100, 100);
+  c.properties.set("color", std::move(color));
+  return c;
+}
+
+}  // namespace
+
+class RenderTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ledTriangleFollowsActivity_data() {
+    QTest::addColumn<double>("amps");
+    QTest::addColumn<double>("opacity");  // of the triangle's fill; 0 for outlined only
+    QTest::newRow("0 A: outlined") << 0.0 << 0.0;
+    QTest::newRow("10 mA: activity 0.5") << 0.010 << 0.7;
+    QTest::newRow("20 mA: full") << 0.020 << 1.0;
+    QTest::newRow("50 mA: still full") << 0.050 << 1.0;
+    QTest::newRow("reverse 10 mA") << -0.010 << 0.7;
+  }
+  void ledTriangleFollowsActivity() {
+    QFETCH(double, amps);
+    QFETCH(double, opacity);
+    DrawOptions o;
+    o.activity = computeActivity("led", amps);
+    o.glow = false;
+    const auto fill = paint([&](QPainter& p) { drawComponent(p, led("red"), o); });
+    // Inside the triangle, away from its edges.
+    EXPECT_COLOR(fill.at(96, 100.1), blend(LED_RED, opacity, WHITE), 3);
+    // The triangle's left edge is stroked in the LED colour only while dark.
+    EXPECT_COLOR(fill.at(88, 106.1), opacity == 0 ? LED_RED : blend(LED_RED, opacity, WHITE), 3);
+    // The bar and the leads keep the symbol colour.
+    EXPECT_COLOR(fill.at(112, 95.1), INK, 3);
+    EXPECT_COLOR(fill.at(75, 100.1), INK, 3);
+
+    o.glow = true;
+    const auto glowing = paint([&](QPainter& p) { drawComponent(p, led("red"), o); });
+    // Above the triangle: white when dark, reddened by the glow when lit.
+    const QColor above = glowing.at(95, 88);
+    if (opacity == 0) {
+      EXPECT_COLOR(above, WHITE, 0);
+    } else {
+      QVERIFY2(above.green() < 240 && above.red() > above.green() + 10, qPrintable(above.name()));
+    }
+  }
+
+  void ledGlowReachesAsFarAsItsBlur() {
+    // Blur 8 + 12 x activity: a Gaussian of half that deviation. At 10 mA (blur 14)
+    // the glow still shows 14 units beyond the tip; at 1 mA (blur 8.6) it has faded there.
+    DrawOptions o;
+    o.activity = computeActivity("led", 0.010);
+    const auto wide = paint([&](QPainter& p) { drawComponent(p, led("red"), o); });
+    QVERIFY(wide.at(100, 82).green() < 250);
+    o.activity = computeActivity("led", 0.001);
+    const auto narrow = paint([&](QPainter& p) { drawComponent(p, led("red"), o); });
+    QVERIFY(narrow.at(100, 82).green() > wide.at(100, 82).green());
+  }
+
+  void rgbLedHasGradientAndPurpleGlow() {
+    DrawOptions o;
+    o.activity = 1;
+    o.glow = false;
+    const auto fill = paint([&](QPainter& p) { drawComponent(p, led("rgb"), o); });
+    // The gradient runs from "#ef4444" at x = -12 through "#22c55e" to "#3b82f6" at x = 12.
+    EXPECT_COLOR(fill.at(88.5, 100.1), QColor(0xef, 0x44, 0x44), 12);
+    EXPECT_COLOR(fill.at(100, 100.1), QColor(0x22, 0xc5, 0x5e), 12);
+    // At x = 10.5 the gradient is 7/8 of the way from green to blue.
+    EXPECT_COLOR(fill.at(110.5, 100.1), blend(QColor(0x3b, 0x82, 0xf6), 0.875, QColor(0x22, 0xc5, 0x5e)), 12);
+    o.glow = true;
+    const auto glowing = paint([&](QPainter& p) { drawComponent(p, led("rgb"), o); });
+    const QColor above = glowing.at(97, 86);  // glow of "#a855f7": blue over red over green
+    QVERIFY2(above.blue() > above.red() && above.red() > above.green() + 10, qPrintable(above.name()));
+  }
+
+  void infraredLedShowsIrLabel() {
+    const auto pic = paint([&](QPainter& p) { drawComponent(p, led("infrared"), {}); });
+    bool grey = false;
+    for (double x = 94; x < 106; x += 0.25) {
+      for (double y = 78; y < 86; y += 0.25) grey = grey || distance(pic.at(x, y), GREY) < 30;
+    }
+    QVERIFY(grey);
+  }
+
+  void outlinesOfSelectedAndBrokenParts_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("selected") << true << false;
+    QTest::newRow("broken") << false << true;
+    QTest::newRow("selected and broken") << true << true;
+  }
+  void outlinesOfSelectedAndBrokenParts() {
+    QFETCH(bool, selected);
+    QFETCH(bool, broken);
+    DrawOptions o;
+    o.selected = selected;
+    o.broken = broken;
+    const auto pic = paint([&](QPainter& p) { drawComponent(p, part("resistor", 200, 200), o); });
+    // The box (160, 180, 80, 40) grown by 4; dashes of 4 on, 3 off from its top-left corner.
+    const QColor outline = broken ? RED : BLUE;
+    EXPECT_COLOR(pic.at(158, 176), outline, 10);
+    EXPECT_COLOR(pic.at(161.5, 176), WHITE, 0);
+    EXPECT_COLOR(pic.at(165, 176), outline, 10);
+    EXPECT_COLOR(pic.at(156, 178), outline, 10);  // down the left side
+    // The body is stroked blue when selected.
+    EXPECT_COLOR(pic.at(170, 200.1), selected ? BLUE : INK, 3);
+    // "⚠" in red above the box, its baseline 8 above the top.
+    int warningPixels = 0;
+    for (double x = 190; x < 210; x += 0.25) {
+      for (double y = 150; y < 168; y += 0.25) warningPixels += distance(pic.at(x, y), RED) < 20;
+    }
+    QCOMPARE(warningPixels > 20, broken);
+  }
+
+  void rotationTurnsBodyNotLabel() {
+    const auto pic = paint([&](QPainter& p) { drawComponent(p, part("resistor", 200, 200, 90), {}); });
+    // The leads now run up and down, with terminal 0's marker on top and terminal 1's below.
+    EXPECT_COLOR(pic.at(200, 170), INK, 3);
+    EXPECT_COLOR(pic.at(200.1, 160.1), RED, 3);
+    EXPECT_COLOR(pic.at(200.1, 240.1), QColor(0x05, 0x96, 0x69), 3);
+    EXPECT_COLOR(pic.at(170, 200), WHITE, 0);
+    // The label "220 Ω" stays upright below the turned box (height 80): wider than high.
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (double x = 150; x < 250; x += 0.25) {
+      for (double y = 242; y < 262; y += 0.25) {
+        if (distance(pic.at(x, y), GREY) < 40) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+      }
+    }
+    QVERIFY(right - left > 20);
+    QVERIFY(bottom - top < 12);
+    QVERIFY(bottom <= 254.5 + 3);  // the baseline at 200 + 40 + 14, descenders aside
+  }
+
+  void motorNeedleTurnsWithTime_data() {
+    QTest::addColumn<double>("time");
+    QTest::addColumn<double>("activity");
+    QTest::newRow("t 0") << 0.0 << 1.0;
+    QTest::newRow("t 0.2: 1.2 rad") << 0.2 << 1.0;
+    QTest::newRow("t 0.5: 3 rad") << 0.5 << 1.0;
+    QTest::newRow("half activity, t 0.5: 1.5 rad") << 0.5 << 0.5;
+    QTest::newRow("idle") << 0.5 << 0.0;
+  }
+  void motorNeedleTurnsWithTime() {
+    QFETCH(double, time);
+    QFETCH(double, activity);
+    DrawOptions o;
+    o.time = time;
+    o.activity = activity;
+    const auto pic = paint([&](QPainter& p) { drawComponent(p, part("motor", 200, 200), o); });
+    const double theta = 6 * time * activity;
+    const auto orangeAt = [&](double angle) {
+      return distance(pic.at(200 + 11 * std::cos(angle), 200 + 11 * std::sin(angle)), ORANGE) < 10;
+    };
+    QCOMPARE(orangeAt(theta), activity > 0);
+    QVERIFY(!orangeAt(theta + 3.14159 / 2));
+    QVERIFY(!orangeAt(theta + 3.14159));
+  }
+
+  void currentDotsMarchAlongTheWire_data() {
+    QTest::addColumn<double>("amps");
+    QTest::addColumn<double>("firstDot");  // distance of the first dot from the first point at t = 0.1
+    QTest::newRow("0.05 A at 220 units/s") << 0.05 << 22.0;
+    QTest::newRow("0.01 A at 60 units/s") << 0.01 << 6.0;
+    QTest::newRow("1 A capped at 220") << 1.0 << 22.0;
+    QTest::newRow("-0.05 A runs backward") << -0.05 << 2.0;
+    QTest::newRow("below 1 uA: none") << 0.0000009 << -1.0;
+  }
+  void currentDotsMarchAlongTheWire() {
+    QFETCH(double, amps);
+    QFETCH(double, firstDot);
+    const auto pic = paint([&](QPainter& p) { drawCurrentFlow(p, QPointF(100, 300), QPointF(200, 300), amps, 0.1); });
+    int dots = 0;
+    for (double x = 100; x < 200; x += 0.25) dots += distance(pic.at(x, 300), ORANGE) < 10;
+    if (firstDot < 0) {
+      QCOMPARE(dots, 0);
+      return;
+    }
+    for (double s = firstDot; s < 100; s += 24) {
+      EXPECT_COLOR(pic.at(100 + s, 300), ORANGE, 10);
+      EXPECT_COLOR(pic.at(100 + s + 12, 300), WHITE, 0);
+    }
+    EXPECT_COLOR(pic.at(100 + firstDot - 4, 300), WHITE, 0);
+  }
+
+  void wireCurrentTakesTheSignOfTheTerminal_data() {
+    QTest::addColumn<int>("fromIndex");
+    QTest::addColumn<double>("firstDot");
+    QTest::newRow("from terminal 1: along the wire") << 1 << 22.0;
+    QTest::newRow("from terminal 0: against it") << 0 << 2.0;
+  }
+  void wireCurrentTakesTheSignOfTheTerminal() {
+    QFETCH(int, fromIndex);
+    QFETCH(double, firstDot);
+    // A resistor carrying +0.05 A, wired to a ground's terminal down to the left.
+    Component r = part("resistor", 600, 120);
+    Component g = part("ground", 160, 400);  // terminal 0 at (120, 400)
+    auto w = std::make_shared<Wire>();
+    w->id = "w";
+    w->fromTerminal = r.terminals[fromIndex].id;
+    w->toTerminal = g.terminals[0].id;
+    CanvasFrame frame;
+    frame.circuit = Circuit(ComponentList{std::make_shared<Component>(r), std::make_shared<Component>(g)},
+                            WireList{w});
+    auto result = std::make_shared<SolveResult>();
+    result->branchCurrents = {{r.id, 0.05}};
+    frame.solveResult = result;
+    frame.timeSeconds = 0.1;
+    frame.gridVisible = false;
+    const auto pic = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 2, 960);
+    const QPointF from(r.terminals[fromIndex].x, r.terminals[fromIndex].y), to(120, 400);
+    const QPointF unit = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+    // Dots on the stretch of the wire clear of both parts.
+    int probed = 0;
+    for (double s = firstDot; s < 400; s += 24) {
+      if (s < 90) continue;
+      const QPointF dot = from + unit * s, gap = from + unit * (s + 12);
+      EXPECT_COLOR(pic.at(dot.x(), dot.y()), ORANGE, 12);
+      QVERIFY(distance(pic.at(gap.x(), gap.y()), ORANGE) > 60);
+      ++probed;
+    }
+    QVERIFY(probed > 8);
+  }
+
+  void oledPixelsAndTextAtThreeQuarterScale() {
+    OledFramebuffer fb = createOledFramebuffer();
+    setOledPixel(fb, 10, 20, true);
+    OledTextCursor cursor{0, 48, 2, true};
+    emitOledText(fb, cursor, "88", OledTextEnd::Print);
+    DrawOptions o;
+    o.oledFramebuffer = publishOledFramebuffer(fb);
+    const auto pic = paint([&](QPainter& p) { drawComponent(p, part("oled96", 200, 200), o); });
+    const QColor lit(0x7d, 0xd3, 0xfc), dark(0x0b, 0x12, 0x20);
+    // Pixel (10, 20) is the square at (-48 + 7.5, -24 + 15), 0.75 on a side.
+    EXPECT_COLOR(pic.at(200 - 48 + 7.5 + 0.375, 200 - 24 + 15 + 0.375), lit, 8);
+    EXPECT_COLOR(pic.at(200 - 48 + 9 + 0.375, 200 - 24 + 15 + 0.375), dark, 8);
+    EXPECT_COLOR(pic.at(200 - 48 + 30, 200 - 24 + 5), dark, 0);
+    // Text of size 2 (12 units) from (-48, -24 + 36) downward.
+    int litText = 0;
+    for (double x = 152; x < 168; x += 0.25) {
+      for (double y = 212; y < 224; y += 0.25) litText += distance(pic.at(x, y), lit) < 30;
+    }
+    QVERIFY(litText > 40);
+    // No frame: the screen stays dark.
+    const auto empty = paint([&](QPainter& p) { drawComponent(p, part("oled96", 200, 200), {}); });
+    EXPECT_COLOR(empty.at(200 - 48 + 7.5 + 0.375, 200 - 24 + 15 + 0.375), dark, 0);
+  }
+
+  void rgbLedMixesItsChannels() {
+    DrawOptions o;
+    o.rgbActivity = {1, 0.5, 0};
+    o.glow = false;
+    const auto pic = paint([&](QPainter& p) { drawComponent(p, part("rgbled", 200, 200), o); });
+    EXPECT_COLOR(pic.at(205, 205), QColor(255, 128, 0), 2);
+    const auto off = paint([&](QPainter& p) { drawComponent(p, part("rgbled", 200, 200), {}); });
+    EXPECT_COLOR(off.at(205, 205), WHITE, 0);
+  }
+
+  void switchStatesFollowClosedOrTheDefault() {
+    // No "closed": a pushbutton reads open, a switch closed.
+    Component button = part("pushbutton", 100, 100);
+    Component sw = part("switch", 100, 200);
+    button.properties = {};
+    sw.properties = {};
+    const auto pic = paint([&](QPainter& p) {
+      drawComponent(p, button, {});
+      drawComponent(p, sw, {});
+    });
+    EXPECT_COLOR(pic.at(100, 95), WHITE, 0);     // the stem ends at -8 when open
+    EXPECT_COLOR(pic.at(100, 200.1), INK, 3);    // the blade lies flat when closed
+  }
+
+  void glowSpritesAreMadeOnce() {
+    DrawOptions o;
+    o.activity = 0.37;
+    paint([&](QPainter& p) { drawComponent(p, led("green"), o); });
+    const int made = glowSpritesMade();
+    paint([&](QPainter& p) {
+      for (int i = 0; i < 10; ++i) drawComponent(p, led("green"), o);
+    });
+    QCOMPARE(glowSpritesMade(), made);
+  }
+
+  void gridLinesCoverOnePixelInEachTheme_data() {
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("light") << "light" << "#ffffff" << "#e5e7eb";
+    QTest::newRow("dark") << "dark" << "#111111" << "#262626";
+    QTest::newRow("midnight") << "midnight" << "#070a16" << "#131a33";
+    QTest::newRow("cyber") << "cyber" << "#050505" << "#1a1a1a";
+    QTest::newRow("unknown: light") << "sepia" << "#ffffff" << "#e5e7eb";
+  }
+  void gridLinesCoverOnePixelInEachTheme() {
+    QFETCH(QString, theme);
+    QFETCH(QString, background);
+    QFETCH(QString, grid);
+    CanvasFrame frame;
+    frame.theme = theme.toStdString();
+    const auto pic = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 1, 960);
+    const QColor bg = QColor::fromString(background), line = QColor::fromString(grid);
+    for (int x : {0, 40, 480, 920}) {
+      EXPECT_COLOR(pic.at(x, 20), line, 0);
+      if (x > 0) EXPECT_COLOR(pic.at(x - 1, 20), bg, 0);
+      EXPECT_COLOR(pic.at(x + 1, 20), bg, 0);
+    }
+    for (int y : {0, 80, 600}) {
+      EXPECT_COLOR(pic.at(20, y), line, 0);
+      EXPECT_COLOR(pic.at(20, y + 1), bg, 0);
+    }
+    EXPECT_COLOR(pic.at(959, 639), bg, 0);
+    frame.gridVisible = false;
+    const auto plain = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 1, 960);
+    EXPECT_COLOR(plain.at(40, 20), bg, 0);
+  }
+
+  void noticesOverTheCanvas_data() {
+    QTest::addColumn<bool>("past");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("none") << false << false;
+    QTest::newRow("past") << true << false;
+    QTest::newRow("not converged") << false << true;
+    QTest::newRow("both") << true << true;
+  }
+  void noticesOverTheCanvas() {
+    QFETCH(bool, past);
+    QFETCH(bool, failed);
+    CanvasFrame frame;
+    frame.viewingPast = past;
+    auto result = std::make_shared<SolveResult>();
+    result->converged = !failed;
+    result->error = "Singular matrix";
+    frame.solveResult = result;
+    const auto rects = canvasNoticeRects(frame);
+    QCOMPARE(static_cast<int>(rects.size()), int(past) + int(failed));
+    const auto pic = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 1, 960);
+    struct Expected {
+      QColor fill, ink;
+      double top;
+    };
+    std::vector<Expected> expected;
+    if (past) expected.push_back({QColor(0xfe, 0xf3, 0xc6), QColor(0x95, 0x3d, 0x00), 12});
+    if (failed) expected.push_back({QColor(0xff, 0xe2, 0xe2), QColor(0xbf, 0x00, 0x0f), past ? 36.0 : 12.0});
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const QRectF r = rects[i];
+      QCOMPARE(r.top(), expected[i].top);
+      QVERIFY(std::abs(r.center().x() - 480) < 0.01);
+      EXPECT_COLOR(pic.at(r.left() + 4, r.center().y()), expected[i].fill, 0);
+      int ink = 0;
+      for (double x = r.left(); x < r.right(); ++x) {
+        for (double y = r.top(); y < r.bottom(); ++y) ink += distance(pic.at(x, y), expected[i].ink) < 40;
+      }
+      QVERIFY(ink > 30);
+    }
+    // A failed solve without a message still gets a notice.
+    result->error.reset();
+    QCOMPARE(canvasNoticeRects(frame).size(), size_t(int(past) + int(failed)));
+    // Nothing solved: no notice about the solve.
+    frame.solveResult = nullptr;
+    QCOMPARE(canvasNoticeRects(frame).size(), size_t(past));
+  }
+
+  void symbolGlyphsHaveAFont_data() {
+    QTest::addColumn<QString>("glyph");
+    for (const char* g : {"\u26A0", "\u266A", "\u2212", "\u00B0", "\u00D7", "\u23F1", "\u03A9"}) {
+      QTest::newRow(g) << QString::fromUtf8(g);
+    }
+  }
+  void symbolGlyphsHaveAFont() {
+    // A character no font has comes out as an empty box (or nothing): a real glyph differs from it.
+    QFETCH(QString, glyph);
+    const auto draw = [](const QString& text) {
+      return paint([&](QPainter& p) {
+                   p.setPen(Qt::black);
+                   drawCanvasText(p, text, TextFace::Sans, 24, 20, 20, HAlign::Center, VAlign::Middle);
+                 }, 1, 40).image;
+    };
+    const QImage shown = draw(glyph);
+    QVERIFY(shown != draw(QString::fromUcs4(U"\U0010FFFD")));
+    QVERIFY(shown != paint([](QPainter&) {}, 1, 40).image);
+  }
+
+  void pendingWireIsDashedFromItsTerminal() {
+    Component r = part("resistor", 100, 100);
+    CanvasFrame frame;
+    frame.circuit = Circuit(ComponentList{std::make_shared<Component>(r)}, WireList{});
+    frame.pendingWire = PendingWire{r.terminals[1].id, 340, 100};
+    frame.gridVisible = false;
+    const auto pic = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 2, 960);
+    // From (140, 100): dashes 5 on and 4 off, each with round caps of 1.
+    const QColor wire(0x37, 0x41, 0x51);
+    EXPECT_COLOR(pic.at(140 + 9 * 3 + 2.5, 100.2), wire, 6);
+    EXPECT_COLOR(pic.at(140 + 9 * 3 + 7.5, 100.2), WHITE, 0);
+    EXPECT_COLOR(pic.at(330, 100.2), wire, 6);
+    EXPECT_COLOR(pic.at(350, 100.2), WHITE, 0);
+  }
+};
+
+QTEST_MAIN(RenderTest)
+#include "render_test.moc"
