@@ -67,6 +67,25 @@ void subtractScaled(Row& target, const Row& source, size_t sourceFrom, double f,
   target.assign(scratch.begin(), scratch.end());
 }
 
+// Eliminates column k from every row that is still below the pivot (isBelow):
+// each such row starting at column k loses that entry and takes away its
+// multiple of the pivot row, and its right-hand side likewise.
+template <class IsBelow>
+void eliminateColumn(int k, const Row& pivotRow, double pivotRhs, std::vector<Row>& rows,
+                     std::vector<std::vector<int>>& colRows, std::vector<double>& rhs, Row& scratch, IsBelow isBelow) {
+  const double pivot = pivotRow.front().second;
+  for (int r : colRows[static_cast<size_t>(k)]) {
+    if (!isBelow(r)) continue;
+    Row& row = rows[static_cast<size_t>(r)];
+    if (row.empty() || row.front().first != k) continue;
+    const double f = row.front().second / pivot;
+    row.erase(row.begin());
+    if (f == 0) continue;
+    subtractScaled(row, pivotRow, 1, f, scratch, [&](int c) { colRows[static_cast<size_t>(c)].push_back(r); });
+    rhs[static_cast<size_t>(r)] -= f * pivotRhs;
+  }
+}
+
 std::vector<std::vector<int>> rowsByColumn(const SparseRows& s) {
   std::vector<std::vector<int>> cols(static_cast<size_t>(s.size));
   for (int r = 0; r < s.size; ++r) {
@@ -113,19 +132,8 @@ bool solveSparseReference(SparseRows s, std::vector<double> rhs, std::vector<dou
       at[static_cast<size_t>(bestPos)] = displaced;
       pos[static_cast<size_t>(displaced)] = bestPos;
     }
-    const Row& pivotRow = rows[static_cast<size_t>(bestRow)];
-    const double pivot = pivotRow.front().second;
-    const double pivotRhs = rhs[static_cast<size_t>(bestRow)];
-    for (int r : colRows[static_cast<size_t>(k)]) {
-      if (pos[static_cast<size_t>(r)] <= k) continue;
-      Row& row = rows[static_cast<size_t>(r)];
-      if (row.empty() || row.front().first != k) continue;
-      const double f = row.front().second / pivot;
-      row.erase(row.begin());
-      if (f == 0) continue;
-      subtractScaled(row, pivotRow, 1, f, scratch, [&](int c) { colRows[static_cast<size_t>(c)].push_back(r); });
-      rhs[static_cast<size_t>(r)] -= f * pivotRhs;
-    }
+    eliminateColumn(k, rows[static_cast<size_t>(bestRow)], rhs[static_cast<size_t>(bestRow)], rows, colRows, rhs,
+                    scratch, [&](int r) { return pos[static_cast<size_t>(r)] > k; });
   }
   x.assign(static_cast<size_t>(n), 0);
   for (int k = n - 1; k >= 0; --k) {
@@ -191,17 +199,8 @@ FastSolveOutcome solveSparseOrdered(const SparseRows& s, const std::vector<int>&
     smallestPivot = std::min(smallestPivot, std::fabs(pivot));
     largestPivot = std::max(largestPivot, std::fabs(pivot));
     if (largestPivot > maxPivotRatio * smallestPivot) return FastSolveOutcome::Unsure;
-    const double pivotRhs = prhs[static_cast<size_t>(pivotRowIndex)];
-    for (int r : colRows[static_cast<size_t>(k)]) {
-      if (used[static_cast<size_t>(r)]) continue;
-      Row& row = rows[static_cast<size_t>(r)];
-      if (row.empty() || row.front().first != k) continue;
-      const double f = row.front().second / pivot;
-      row.erase(row.begin());
-      if (f == 0) continue;
-      subtractScaled(row, pivotRow, 1, f, scratch, [&](int c) { colRows[static_cast<size_t>(c)].push_back(r); });
-      prhs[static_cast<size_t>(r)] -= f * pivotRhs;
-    }
+    eliminateColumn(k, pivotRow, prhs[static_cast<size_t>(pivotRowIndex)], rows, colRows, prhs, scratch,
+                    [&](int r) { return !used[static_cast<size_t>(r)]; });
   }
   std::vector<double> px(static_cast<size_t>(n), 0);
   for (int k = n - 1; k >= 0; --k) {
