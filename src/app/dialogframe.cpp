@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidget(host) {
@@ -69,7 +70,9 @@ void DialogFrame::dismiss() {
 void DialogFrame::focusFirstControl() {
   // Walks the focus chain from "Close": the body's controls come after it in creation order.
   for (QWidget* w = close_->nextInFocusChain(); w && w != close_; w = w->nextInFocusChain()) {
-    if (panel_->isAncestorOf(w) && w->isVisibleTo(panel_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+    // A scrolling area is no control of its own; its content is.
+    if (panel_->isAncestorOf(w) && w->isVisibleTo(panel_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+        !qobject_cast<QScrollArea*>(w)) {
       w->setFocus(Qt::TabFocusReason);
       return;
     }

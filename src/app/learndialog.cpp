@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* LESSON_BUTTON =
-    "QPushButton { text-align: left; border: none; background: transparent; box-shadow: none; padding: 4px 6px;"
+    "QPushButton { text-align: left; border: none; background: transparent; padding: 4px 6px;"
     " font-size: 13px; color: palette(window-text); }"
     " QPushButton:hover { background: #f3f4f6; color: #1e2939; }";
 constexpr const char* LESSON_SELECTED =

@@ -29,7 +29,7 @@ constexpr const char* ROW_OTHER = "QFrame#projectRow { border: 1px solid #e5e7eb
 constexpr const char* SMALL_BUTTON = "QPushButton { font-size: 12px; padding: 2px 8px; }";
 constexpr const char* DELETE_BUTTON = "QPushButton { font-size: 12px; padding: 2px 8px; color: #e7000b; }";
 constexpr const char* NAME_BUTTON =
-    "QPushButton { font-size: 14px; font-weight: 600; border: none; background: transparent; box-shadow: none;"
+    "QPushButton { font-size: 14px; font-weight: 600; border: none; background: transparent;"
     " padding: 0; text-align: left; color: palette(window-text); }";
 // Import files larger than this are refused unread.
 constexpr qint64 IMPORT_SIZE_LIMIT = 64 * 1024 * 1024;
@@ -76,11 +76,11 @@ ProjectsDialog::ProjectsDialog(AppSession& session, QWidget* parent) : QWidget(p
   line->setStyleSheet(QStringLiteral("background: #e5e7eb;"));
   column->addWidget(line);
   auto* footer = new QHBoxLayout;
-  auto* create = new QPushButton(QStringLiteral("New Project"));
+  auto* create = create_ = new QPushButton(QStringLiteral("New Project"));
   create->setAccessibleName(create->text());
   connect(create, &QPushButton::clicked, this, [this] { session_.store().createProject(vw::DEFAULT_PROJECT_NAME); });
   footer->addWidget(create);
-  auto* import = new QPushButton(QStringLiteral("Import"));
+  auto* import = import_ = new QPushButton(QStringLiteral("Import"));
   import->setAccessibleName(import->text());
   connect(import, &QPushButton::clicked, this, &ProjectsDialog::askImport);
   footer->addWidget(import);
@@ -113,6 +113,7 @@ void ProjectsDialog::refresh() {
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a->updatedAt > b->updatedAt; });
   const double now = session_.scheduler().wallClockMs();
   QWidget* focusTarget = nullptr;
+  std::vector<QWidget*> tabOrder;
   for (const auto& project : order) {
     const std::string id = project->id;
     const std::string name = project->name;
@@ -130,6 +131,7 @@ void ProjectsDialog::refresh() {
       field->setAccessibleName(QStringLiteral("Project name"));
       connect(field, &QLineEdit::editingFinished, this, [this, id, field] { finishRename(id, field->text()); });
       top->addWidget(field, 1);
+      tabOrder.push_back(field);
       focusTarget = field;
     } else {
       auto* nameButton = new QPushButton(qtext(name));
@@ -139,6 +141,7 @@ void ProjectsDialog::refresh() {
       nameButton->setCursor(Qt::PointingHandCursor);
       connect(nameButton, &QPushButton::clicked, this, [this, id] { session_.store().switchProject(id); });
       top->addWidget(nameButton);
+      tabOrder.push_back(nameButton);
       auto* age = new QLabel(ageText(now, project->updatedAt));
       age->setObjectName(QStringLiteral("projectAge"));
       age->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
@@ -156,12 +159,20 @@ void ProjectsDialog::refresh() {
     connect(exportButton, &QPushButton::clicked, this, [this, id] { askExport(id); });
     auto* remove = smallButton(QStringLiteral("Delete"), DELETE_BUTTON);
     connect(remove, &QPushButton::clicked, this, [this, id, name] { removeProject(id, name); });
-    for (auto* b : {rename, duplicate, exportButton, remove}) actions->addWidget(b);
+    for (auto* b : {rename, duplicate, exportButton, remove}) {
+      actions->addWidget(b);
+      tabOrder.push_back(b);
+    }
     actions->addStretch(1);
     rowColumn->addLayout(actions);
     rowsLayout_->addWidget(row);
+    row->show();  // at once, so that the new rows can take the focus
   }
   rowsLayout_->addStretch(1);
+  // Rows made after the footer still come before it in the focus order.
+  tabOrder.push_back(create_);
+  tabOrder.push_back(import_);
+  for (size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
   fitHeight();
   if (focusTarget) {
     focusTarget->setFocus();

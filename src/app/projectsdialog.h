@@ -10,6 +10,7 @@
 
 class AppSession;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -44,6 +45,8 @@ class ProjectsDialog final : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* rows_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
+  QPushButton* create_ = nullptr;
+  QPushButton* import_ = nullptr;
   QLabel* importError_ = nullptr;
   std::optional<std::string> renaming_;
   vw::Subscription subscription_;
