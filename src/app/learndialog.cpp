@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* LESSON_BUTTON =
     "QPushButton { text-align: left; border: none; background: transparent; padding: 4px 6px;"
-    " font-size: 13px; color: palette(window-text); }"
+    " font-size: 13px; }"
     " QPushButton:hover { background: #f3f4f6; color: #1e2939; }";
 constexpr const char* LESSON_SELECTED =
     "QPushButton { text-align: left; border: none; background: #dbeafe; color: #1c398e; padding: 4px 6px;"

@@ -30,7 +30,7 @@ constexpr const char* SMALL_BUTTON = "QPushButton { font-size: 12px; padding: 2p
 constexpr const char* DELETE_BUTTON = "QPushButton { font-size: 12px; padding: 2px 8px; color: #e7000b; }";
 constexpr const char* NAME_BUTTON =
     "QPushButton { font-size: 14px; font-weight: 600; border: none; background: transparent;"
-    " padding: 0; text-align: left; color: palette(window-text); }";
+    " padding: 0; text-align: left; }";
 // Import files larger than this are refused unread.
 constexpr qint64 IMPORT_SIZE_LIMIT = 64 * 1024 * 1024;
 
@@ -137,7 +137,9 @@ void ProjectsDialog::refresh() {
       auto* nameButton = new QPushButton(qtext(name));
       nameButton->setObjectName(QStringLiteral("projectName"));
       nameButton->setAccessibleName(qtext(name));
-      nameButton->setStyleSheet(QLatin1String(NAME_BUTTON));
+      // On the open row's light-blue background the name stays dark in every theme.
+      nameButton->setStyleSheet(QLatin1String(NAME_BUTTON) +
+                                (s.activeProjectId == id ? QStringLiteral("QPushButton { color: #171717; }") : QString()));
       nameButton->setCursor(Qt::PointingHandCursor);
       connect(nameButton, &QPushButton::clicked, this, [this, id] { session_.store().switchProject(id); });
       top->addWidget(nameButton);
@@ -185,7 +187,10 @@ void ProjectsDialog::fitHeight() {
   const int limit = window()->height() * 8 / 10;
   if (parentWidget()) parentWidget()->setMaximumHeight(limit);
   const int chrome = 140;  // title row, footer and the panel's padding
-  scroll_->setFixedHeight(std::max(60, std::min(rows_->sizeHint().height() + 2, limit - chrome)));
+  int wanted = 0;
+  for (int i = 0; i < rowsLayout_->count(); ++i)
+    if (QWidget* row = rowsLayout_->itemAt(i)->widget()) wanted += row->sizeHint().height() + rowsLayout_->spacing();
+  scroll_->setFixedHeight(std::max(60, std::min(wanted + 2, limit - chrome)));
 }
 
 void ProjectsDialog::startRename(const std::string& projectId) {

@@ -63,6 +63,7 @@ QString ThemeStyle::styleSheet(std::string_view theme) {
   sheet += QStringLiteral(
       "#dialogPanel QScrollArea, #dialogPanel QScrollArea > QWidget#qt_scrollarea_viewport, #projectRows, #learnLevels,"
       " #learnDetail { background: transparent; }\n");
+  sheet += QStringLiteral("#learnLevels QPushButton, QPushButton#projectName { color: %1; }\n").arg(qtext(c.foreground));
   sheet += QStringLiteral("QScrollArea#learnLevelsArea { border: none; border-right: 1px solid %1; }\n").arg(qtext(c.panelBorder));
   sheet += QString::fromLatin1(FIXED);
   return sheet;
