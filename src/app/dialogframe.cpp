@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidget(host) {
@@ -36,10 +37,7 @@ DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidg
   header->addStretch(1);
   close_ = new QPushButton(QStringLiteral("Close"));
   close_->setAccessibleName(QStringLiteral("Close"));
-  connect(close_, &QPushButton::clicked, this, [this] {
-    hide();
-    emit closed();
-  });
+  connect(close_, &QPushButton::clicked, this, &DialogFrame::dismiss);
   header->addWidget(close_);
   column->addLayout(header);
   body_ = new QVBoxLayout;
@@ -59,7 +57,27 @@ void DialogFrame::open() {
   fitHost();
   show();
   raise();
-  close_->setFocus();
+  emit opened();
+  focusFirstControl();
+}
+
+void DialogFrame::dismiss() {
+  if (!isVisible()) return;
+  hide();
+  emit closed();
+}
+
+void DialogFrame::focusFirstControl() {
+  // Walks the focus chain from "Close": the body's controls come after it in creation order.
+  for (QWidget* w = close_->nextInFocusChain(); w && w != close_; w = w->nextInFocusChain()) {
+    // A scrolling area is no control of its own; its content is.
+    if (panel_->isAncestorOf(w) && w->isVisibleTo(panel_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+        !qobject_cast<QScrollArea*>(w)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+  close_->setFocus(Qt::TabFocusReason);
 }
 
 void DialogFrame::fitHost() { setGeometry(parentWidget()->rect()); }
@@ -74,10 +92,18 @@ void DialogFrame::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) fitHost();
-  // While open, keys reach only the panel's own controls.
+  // While open, keys reach only the panel's own controls, and Escape closes the dialog.
   if (isVisible() && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
       watched->isWidgetType()) {
     auto* target = static_cast<QWidget*>(watched);
+    if (target->window() == window() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+      if (event->type() == QEvent::KeyPress)
+        dismiss();
+      else
+        event->accept();  // no shortcut takes Escape from the dialog
+      return true;
+    }
     if (target->window() == window() && !isAncestorOf(target) && target != this) return true;
   }
   return QWidget::eventFilter(watched, event);

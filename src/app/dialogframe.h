@@ -19,9 +19,13 @@ class DialogFrame final : public QWidget {
   QVBoxLayout* body() const { return body_; }
   QWidget* panel() const { return panel_; }
   QPushButton* closeButton() const { return close_; }
+  // Shows the frame and gives the focus to the body's first control ("Close" when it has none).
   void open();
+  // Hides the frame, as "Close" and Escape do.
+  void dismiss();
 
  signals:
+  void opened();
   void closed();
 
  protected:
@@ -31,6 +35,7 @@ class DialogFrame final : public QWidget {
 
  private:
   void fitHost();
+  void focusFirstControl();
 
   QWidget* panel_ = nullptr;
   QLabel* title_ = nullptr;

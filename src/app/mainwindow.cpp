@@ -22,11 +22,15 @@
 #include "appsession.h"
 #include "circuitcanvas.h"
 #include "circuittabsbar.h"
+#include "diagnosticsdialog.h"
 #include "dialogframe.h"
+#include "learndialog.h"
 #include "palettewidget.h"
+#include "projectsdialog.h"
 #include "propertiespanel.h"
 #include "settingspanel.h"
 #include "themestyle.h"
+#include "timetraveldialog.h"
 #include "toolbarwidget.h"
 
 MainWindow::MainWindow(AppSession& session, QWidget* parent) : QMainWindow(parent), session_(session) {
@@ -101,8 +105,22 @@ void MainWindow::openDialog(const QString& title) {
   DialogFrame*& frame = dialogs_[title];
   if (!frame) {
     const bool settings = title == QStringLiteral("Settings");
-    frame = new DialogFrame(title, centralWidget(), settings ? 384 : 448);
+    const bool learn = title == QStringLiteral("Learn");
+    frame = new DialogFrame(learn ? QStringLiteral("Learn Voltwick") : title, centralWidget(), settings ? 384 : learn ? 640 : 448);
     if (settings) frame->body()->addWidget(new SettingsPanel(session_));
+    if (title == QStringLiteral("My Projects")) {
+      auto* projects = new ProjectsDialog(session_);
+      frame->body()->addWidget(projects);
+      connect(frame, &DialogFrame::opened, projects, &ProjectsDialog::refresh);
+    }
+    if (title == QStringLiteral("Time Travel")) frame->body()->addWidget(new TimeTravelDialog(session_));
+    if (title == QStringLiteral("Diagnostics")) frame->body()->addWidget(new DiagnosticsDialog(session_));
+    if (learn) {
+      auto* lessons = new LearnDialog(session_);
+      frame->panel()->setFixedHeight(512);
+      frame->body()->addWidget(lessons, 1);
+      connect(frame, &DialogFrame::opened, lessons, &LearnDialog::reload);
+    }
   }
   frame->open();
 }

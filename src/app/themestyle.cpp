@@ -59,6 +59,12 @@ QString ThemeStyle::styleSheet(std::string_view theme) {
   sheet += QStringLiteral("#palette { border: none; border-right: 1px solid %1; }\n").arg(qtext(c.panelBorder));
   sheet += QStringLiteral("#properties { border: none; border-left: 1px solid %1; }\n").arg(qtext(c.panelBorder));
   sheet += QStringLiteral("#dialogPanel { border: 1px solid %1; border-radius: 10px; }\n").arg(qtext(c.panelBorder));
+  // Scrolling lists inside dialogs lie on the panel's own colour.
+  sheet += QStringLiteral(
+      "#dialogPanel QScrollArea, #dialogPanel QScrollArea > QWidget#qt_scrollarea_viewport, #projectRows, #learnLevels,"
+      " #learnDetail { background: transparent; }\n");
+  sheet += QStringLiteral("#learnLevels QPushButton, QPushButton#projectName { color: %1; }\n").arg(qtext(c.foreground));
+  sheet += QStringLiteral("QScrollArea#learnLevelsArea { border: none; border-right: 1px solid %1; }\n").arg(qtext(c.panelBorder));
   sheet += QString::fromLatin1(FIXED);
   return sheet;
 }

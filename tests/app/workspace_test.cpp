@@ -222,7 +222,7 @@ class WorkspaceTest : public QObject {
       f.window->toolbar()->button(title)->click();
       DialogFrame* frame = f.window->openDialog();
       QVERIFY(frame);
-      QCOMPARE(frame->title(), title);
+      QCOMPARE(frame->title(), title == QStringLiteral("Learn") ? QStringLiteral("Learn Voltwick") : title);
       // A click on the dim layer does nothing.
       QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(5, 5));
       QVERIFY(frame->isVisible());

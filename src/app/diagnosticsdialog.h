@@ -1,0 +1,40 @@
+// The body of the Diagnostics dialog: the findings of the editor's circuit, kept current while the dialog shows.
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "assist/diagnostics.h"
+#include "state/state_container.h"
+
+class AppSession;
+class QLabel;
+class QListWidget;
+class QVBoxLayout;
+
+class DiagnosticsDialog final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DiagnosticsDialog(AppSession& session, QWidget* parent = nullptr);
+  ~DiagnosticsDialog() override;
+
+  const std::vector<vw::Finding>& findings() const { return findings_; }
+  QListWidget* list() const { return list_; }
+  QLabel* emptyText() const { return empty_; }
+  // The place under the list for actions on the findings.
+  QVBoxLayout* footer() const { return footer_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void recompute();
+
+  AppSession& session_;
+  QListWidget* list_ = nullptr;
+  QLabel* empty_ = nullptr;
+  QVBoxLayout* footer_ = nullptr;
+  std::vector<vw::Finding> findings_;
+  vw::Subscription subscription_;
+};

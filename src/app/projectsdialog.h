@@ -1,0 +1,53 @@
+// The body of the My Projects dialog: the project list, newest first, with its row actions, New Project and Import.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "state/state_container.h"
+
+class AppSession;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+class ProjectsDialog final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ProjectsDialog(AppSession& session, QWidget* parent = nullptr);
+  ~ProjectsDialog() override;
+
+  // "just now", "5m ago", "3h ago" or "2d ago" for a project saved at updatedAtMs, seen at nowMs.
+  static QString ageText(double nowMs, double updatedAtMs);
+
+  // Writes the project's export file to path, replacing the file only once the whole text is written.
+  // False, with nothing written, when the project is gone or the file cannot be written.
+  bool exportTo(const std::string& projectId, const QString& path);
+  // Imports the export file at path; shows the refusal text when it is no valid export.
+  bool importFrom(const QString& path);
+  QLabel* importError() const { return importError_; }
+  // Rebuilds the rows, working out the ages anew.
+  void refresh();
+
+ private:
+  void askExport(const std::string& projectId);
+  void askImport();
+  void startRename(const std::string& projectId);
+  void finishRename(const std::string& projectId, const QString& text);
+  void removeProject(const std::string& projectId, const std::string& name);
+  void fitHeight();
+
+  AppSession& session_;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* rows_ = nullptr;
+  QVBoxLayout* rowsLayout_ = nullptr;
+  QPushButton* create_ = nullptr;
+  QPushButton* import_ = nullptr;
+  QLabel* importError_ = nullptr;
+  std::optional<std::string> renaming_;
+  vw::Subscription subscription_;
+};

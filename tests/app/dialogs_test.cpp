@@ -1,0 +1,327 @@
+// The toolbar dialogs: My Projects, Settings, Time Travel, Diagnostics and Learn, and the frame's keyboard.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include "appfixture.h"
+#include "assist/lesson_progress.h"
+#include "diagnosticsdialog.h"
+#include "dialogframe.h"
+#include "learndialog.h"
+#include "projectsdialog.h"
+#include "state/settings.h"
+#include "timetraveldialog.h"
+#include "toolbarwidget.h"
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  template <class Body>
+  static Body* open(AppFixture& f, const QString& title) {
+    f.window->openDialog(title);
+    DialogFrame* frame = f.window->openDialog();
+    if (!frame) return nullptr;
+    return frame->findChild<Body*>();
+  }
+  static QPushButton* buttonIn(QWidget* parent, const QString& name) {
+    for (auto* b : parent->findChildren<QPushButton*>())
+      if (b->accessibleName() == name && b->isVisibleTo(parent)) return b;
+    return nullptr;
+  }
+  static QWidget* rowOf(QWidget* dialog, const std::string& projectId) {
+    for (auto* row : dialog->findChildren<QFrame*>(QStringLiteral("projectRow")))
+      if (row->isVisibleTo(dialog) && row->property("projectId").toString() == QString::fromStdString(projectId)) return row;
+    return dialog;
+  }
+  static void answerNextQuestion(QMessageBox::StandardButton answer, QString* text) {
+    QTimer::singleShot(0, [answer, text] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      *text = box->text();
+      box->button(answer)->click();
+    });
+  }
+  static std::string stored(AppFixture& f, const char* key) {
+    auto value = f.session->storage().read(key);
+    return value && *value ? **value : std::string();
+  }
+
+ private slots:
+  void projectAges_data() {
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("29 s") << 29.0 << "just now";
+    QTest::newRow("30 s rounds up") << 30.0 << "1m ago";
+    QTest::newRow("90 s") << 90.0 << "2m ago";
+    QTest::newRow("59 m 29 s") << 3569.0 << "59m ago";
+    QTest::newRow("59 m 30 s is an hour") << 3570.0 << "1h ago";
+    QTest::newRow("23 h 29 m") << 84540.0 << "23h ago";
+    QTest::newRow("23 h 30 m is a day") << 84600.0 << "1d ago";
+    QTest::newRow("36 h") << 129600.0 << "2d ago";
+  }
+  void projectAges() {
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    const double now = 1.75e12;
+    QCOMPARE(ProjectsDialog::ageText(now, now - seconds * 1000), text);
+  }
+
+  void projectsSwitchRenameAndDelete() {
+    AppFixture f;
+    const std::string first = *f.state().activeProjectId;
+    f.clock.advance(90'000);
+    auto* dialog = open<ProjectsDialog>(f, QStringLiteral("My Projects"));
+    QVERIFY(dialog);
+    // Ages are worked out at each redraw.
+    auto ages = [dialog] {
+      QStringList texts;
+      for (auto* age : dialog->findChildren<QLabel*>(QStringLiteral("projectAge")))
+        if (age->isVisibleTo(dialog)) texts << age->text();
+      return texts;
+    };
+    QCOMPARE(ages(), QStringList{QStringLiteral("2m ago")});
+    const std::string second = f.store().createProject("Second");
+    QCOMPARE(ages().size(), 2);
+    QCOMPARE(buttonIn(dialog, QStringLiteral("Second"))->parentWidget()->property("projectId").toString(),
+             QString::fromStdString(second));
+
+    buttonIn(dialog, QStringLiteral("Untitled Project"))->click();
+    QCOMPARE(*f.state().activeProjectId, first);
+    QVERIFY(f.window->openDialog());
+
+    // Rename: blanks alone keep the name; a padded name is trimmed.
+    QApplication::setActiveWindow(f.window.get());
+    for (const auto& [typed, expected] : {std::pair{"   ", "Second"}, std::pair{"  Lamp  ", "Lamp"}}) {
+      buttonIn(rowOf(dialog, second), QStringLiteral("Rename"))->click();
+      QLineEdit* field = nullptr;
+      for (auto* edit : dialog->findChildren<QLineEdit*>(QStringLiteral("renameField")))
+        if (edit->isVisibleTo(dialog)) field = edit;
+      QVERIFY(field && field->hasFocus());
+      field->setText(QString::fromLatin1(typed));
+      QTest::keyClick(field, Qt::Key_Return);
+      QCOMPARE(vw::findProject(*f.state().projects, second)->name, std::string(expected));
+    }
+
+    f.store().updateSettings({.confirmBeforeDelete = true});
+    QString question;
+    answerNextQuestion(QMessageBox::Cancel, &question);
+    QPushButton* del = buttonIn(rowOf(dialog, second), QStringLiteral("Delete"));
+    QVERIFY(del);
+    del->click();
+    QCOMPARE(question, QStringLiteral("Delete project \"Lamp\"?"));
+    QCOMPARE(f.state().projects->size(), size_t(2));
+    answerNextQuestion(QMessageBox::Ok, &question);
+    del->click();
+    QCOMPARE(f.state().projects->size(), size_t(1));
+    QVERIFY(f.window->openDialog());
+  }
+
+  void projectsExportImportsBackEqual() {
+    AppFixture f;
+    const std::string resistor = f.store().addComponent("resistor", 200, 200);
+    const std::string id = *f.state().activeProjectId;
+    auto* dialog = open<ProjectsDialog>(f, QStringLiteral("My Projects"));
+    const QString path = f.dir->filePath(QStringLiteral("export.json"));
+    QVERIFY(dialog->exportTo(id, path));
+    QVERIFY(!dialog->exportTo("no-such-project", f.dir->filePath(QStringLiteral("none.json"))));
+    QVERIFY(!QFile::exists(f.dir->filePath(QStringLiteral("none.json"))));
+    QVERIFY(dialog->importFrom(path));
+    QVERIFY(!dialog->importError()->isVisibleTo(dialog));
+    QCOMPARE(f.state().projects->size(), size_t(2));
+    QCOMPARE(*f.state().activeProjectId, id);  // the import is not opened
+    const auto& copy = *f.state().projects->back();
+    QVERIFY(copy.id != id);
+    QCOMPARE(copy.name, std::string("Untitled Project"));
+    QCOMPARE(copy.circuits.front().circuit.components->front()->id, resistor);
+
+    // Bad files: the refusal shows, nothing is added; a good file clears it again.
+    for (const char* text : {"not json", R"({"version":"2","name":"x","circuits":[],"activeCircuitId":"c"})"}) {
+      QFile bad(f.dir->filePath(QStringLiteral("bad.json")));
+      QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      bad.write(text);
+      bad.close();
+      QVERIFY(!dialog->importFrom(bad.fileName()));
+      QVERIFY(dialog->importError()->isVisibleTo(dialog));
+      QCOMPARE(dialog->importError()->text(), QStringLiteral("That file is not a valid project export."));
+      QCOMPARE(f.state().projects->size(), size_t(2));
+    }
+    QVERIFY(!dialog->importFrom(f.dir->filePath(QStringLiteral("missing.json"))));
+    QVERIFY(dialog->importFrom(path));
+    QVERIFY(!dialog->importError()->isVisibleTo(dialog));
+  }
+
+  void settingsApplyAtOnce() {
+    AppFixture f;
+    f.window->openDialog(QStringLiteral("Settings"));
+    DialogFrame* frame = f.window->openDialog();
+    QCOMPARE(frame->panel()->width(), 384);
+    buttonIn(frame, QStringLiteral("Cyber"))->click();
+    QCOMPARE(f.window->theme(), std::string("cyber"));
+    QCOMPARE(frame->panel()->grab().toImage().pixelColor(frame->panel()->width() / 2, 0).name(), QStringLiteral("#ff00ff"));
+    QVERIFY(QString::fromStdString(stored(f, vw::SETTINGS_KEY)).startsWith(QStringLiteral("{\"theme\":\"cyber\",")));
+
+    // "Slow": from the next tick on, ticks come 200 ms apart.
+    auto* speed = frame->findChild<QComboBox*>();
+    QCOMPARE(speed->itemText(0), QStringLiteral("Slow"));
+    speed->setCurrentIndex(0);
+    emit speed->activated(0);
+    QCOMPARE(f.state().settings.simSpeed, std::string("slow"));
+    f.session->history().clear();
+    f.clock.advance(1000);
+    QCOMPARE(f.session->history().state().snapshots->size(), size_t(5));
+    const auto& snaps = *f.session->history().state().snapshots;
+    QCOMPARE(snaps[1]->tMs - snaps[0]->tMs, 200.0);
+  }
+
+  void timeTravelScrubsAndSteps() {
+    AppFixture f;
+    f.session->history().clear();
+    auto* dialog = open<TimeTravelDialog>(f, QStringLiteral("Time Travel"));
+    QVERIFY(dialog->notEnough()->isVisibleTo(dialog));
+    QCOMPARE(dialog->notEnough()->text(), QStringLiteral("Not enough simulation history yet — give it a few seconds."));
+    QVERIFY(!dialog->slider()->isVisibleTo(dialog));
+    f.clock.advance(2400);  // 24 ticks at 100 ms
+    const size_t n = f.session->history().state().snapshots->size();
+    QCOMPARE(n, size_t(24));
+    QVERIFY(!dialog->notEnough()->isVisibleTo(dialog));
+    QCOMPARE(dialog->slider()->maximum(), int(n - 1));
+    QCOMPARE(dialog->age()->text(), QStringLiteral("now"));
+    QVERIFY(dialog->backButton()->isEnabled());
+    QVERIFY(!dialog->forwardButton()->isEnabled());  // live
+
+    dialog->slider()->setValue(0);
+    QVERIFY(f.session->history().paused());
+    QCOMPARE(dialog->age()->text(), QStringLiteral("-2.3s"));
+    QVERIFY(!dialog->backButton()->isEnabled());
+    QVERIFY(dialog->forwardButton()->isEnabled());
+    QVERIFY(f.canvas()->currentFrame().viewingPast);
+    f.clock.advance(1000);
+    QCOMPARE(f.session->history().state().snapshots->size(), n);  // paused: no ticks
+
+    // The right end still pauses, reads "now" and cannot step forward.
+    dialog->slider()->setValue(int(n - 1));
+    QCOMPARE(*f.session->history().state().scrubIndex, n - 1);
+    QCOMPARE(dialog->age()->text(), QStringLiteral("now"));
+    QVERIFY(!dialog->forwardButton()->isEnabled());
+    dialog->backButton()->click();
+    QCOMPARE(*f.session->history().state().scrubIndex, n - 2);
+    dialog->forwardButton()->click();
+    QCOMPARE(*f.session->history().state().scrubIndex, n - 1);
+
+    // Closing keeps the pause; a circuit tab change returns to live with an empty history.
+    f.window->openDialog()->closeButton()->click();
+    QVERIFY(f.session->history().paused());
+    QVERIFY(f.canvas()->currentFrame().viewingPast);
+    f.store().addCircuit("Circuit 2");
+    QVERIFY(!f.session->history().paused());
+    QVERIFY(dialog->notEnough()->isVisibleTo(dialog));
+    f.clock.advance(200);
+    dialog->liveButton()->click();
+    QVERIFY(!f.canvas()->currentFrame().viewingPast);
+  }
+
+  void timeTravelSerialTail() {
+    AppFixture f;
+    auto* dialog = open<TimeTravelDialog>(f, QStringLiteral("Time Travel"));
+    auto& history = f.session->history();
+    history.clear();
+    vw::SerialMap serial;
+    serial.set("b1", {"one", "two", "three"});
+    std::vector<std::string> many;
+    for (int i = 1; i <= 20; ++i) many.push_back("line " + std::to_string(i));
+    serial.set("b2", many);
+    history.pushSnapshot(0, vw::emptyValue<vw::SolveResult>(), vw::emptyValue<vw::OledFramebufferMap>(),
+                         vw::emptyValue<vw::RgbActivityMap>(), {});
+    history.pushSnapshot(100, vw::emptyValue<vw::SolveResult>(), vw::emptyValue<vw::OledFramebufferMap>(),
+                         vw::emptyValue<vw::RgbActivityMap>(), serial);
+    QCOMPARE(dialog->serialBox()->toPlainText(),
+             QStringLiteral("one\ntwo\nthree\nline 16\nline 17\nline 18\nline 19\nline 20"));
+    QVERIFY(dialog->serialBox()->maximumHeight() <= 112);
+    history.setScrubIndex(0);  // no board yet: no serial box
+    QVERIFY(!dialog->serialBox()->isVisibleTo(dialog));
+    QCOMPARE(dialog->age()->text(), QStringLiteral("-0.1s"));
+  }
+
+  void diagnosticsFollowEditsAndShowThePart() {
+    AppFixture f;
+    auto* dialog = open<DiagnosticsDialog>(f, QStringLiteral("Diagnostics"));
+    QVERIFY(dialog->emptyText()->isVisibleTo(dialog));
+    QCOMPARE(dialog->emptyText()->text(), QStringLiteral("No issues detected."));
+    const std::string resistor = f.store().addComponent("resistor", 200, 200);
+    f.store().selectComponent(std::nullopt);
+    QCOMPARE(dialog->list()->count(), 2);
+    QCOMPARE(dialog->findings()[0].id, std::string("no-power-source"));
+    QCOMPARE(dialog->findings()[1].id, "unwired-" + resistor);
+    QVERIFY(dialog->list()->item(1)->text().endsWith(QStringLiteral("resistor isn't wired to anything yet.")));
+    // A finding without parts selects nothing; one with parts selects the first.
+    QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {}, dialog->list()->visualItemRect(dialog->list()->item(0)).center());
+    QVERIFY(!f.state().editor.selectedId);
+    QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {}, dialog->list()->visualItemRect(dialog->list()->item(1)).center());
+    QCOMPARE(*f.state().editor.selectedId, resistor);
+    QVERIFY(f.window->openDialog());
+    f.store().deleteComponent(resistor);
+    QVERIFY(dialog->emptyText()->isVisibleTo(dialog));
+  }
+
+  void learnTicksSurviveReopenAndRestart() {
+    auto dir = std::make_shared<QTemporaryDir>();
+    {
+      AppFixture f(dir);
+      auto* dialog = open<LearnDialog>(f, QStringLiteral("Learn"));
+      QCOMPARE(f.window->openDialog()->title(), QStringLiteral("Learn Voltwick"));
+      QCOMPARE(f.window->openDialog()->panel()->size(), QSize(640, 512));
+      QCOMPARE(dialog->progressLine()->text(), QStringLiteral("0 / 12 lessons complete"));
+      QCOMPARE(dialog->lessonButtons().size(), size_t(12));
+      QVERIFY(dialog->placeholder()->isVisibleTo(dialog));
+      dialog->lessonButtons()[1]->click();
+      QVERIFY(!dialog->placeholder()->isVisibleTo(dialog));
+      QVERIFY(!dialog->completeBox()->isChecked());
+      dialog->completeBox()->click();
+      QCOMPARE(dialog->progressLine()->text(), QStringLiteral("1 / 12 lessons complete"));
+      QVERIFY(dialog->lessonButtons()[1]->text().startsWith(QStringLiteral("✅")));
+      f.window->openDialog()->closeButton()->click();
+      // A change made elsewhere is read at the next opening, which starts with no lesson chosen.
+      vw::setLessonComplete(f.session->storage(), vw::loadCourseProgress(f.session->storage()), "microcontrollers",
+                            "peripherals", true);
+      open<LearnDialog>(f, QStringLiteral("Learn"));
+      QCOMPARE(dialog->progressLine()->text(), QStringLiteral("2 / 12 lessons complete"));
+      QVERIFY(dialog->placeholder()->isVisibleTo(dialog));
+    }
+    AppFixture f(dir);
+    auto* dialog = open<LearnDialog>(f, QStringLiteral("Learn"));
+    QVERIFY(dialog->lessonButtons()[1]->text().startsWith(QStringLiteral("✅")));
+    QVERIFY(dialog->lessonButtons()[0]->text().startsWith(QStringLiteral("⬜")));
+    dialog->selectLesson(0, 1);
+    dialog->completeBox()->click();  // unticking
+    QCOMPARE(vw::loadCourseProgress(f.session->storage()).completedLessons,
+             std::vector<std::string>{"microcontrollers:peripherals"});
+  }
+
+  void escapeClosesAndFirstControlTakesFocus() {
+    AppFixture f;
+    for (const QString& title : ToolbarWidget::DIALOG_TITLES) {
+      f.window->activateWindow();
+      f.window->openDialog(title);
+      DialogFrame* frame = f.window->openDialog();
+      QVERIFY(frame);
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY2(focus && frame->panel()->isAncestorOf(focus), qPrintable(title));
+      if (title == QStringLiteral("Settings")) QCOMPARE(focus->accessibleName(), QStringLiteral("Light"));
+      if (title == QStringLiteral("My Projects")) QCOMPARE(focus->accessibleName(), QStringLiteral("Untitled Project"));
+      QTest::keyClick(focus, Qt::Key_Escape);
+      QVERIFY2(!f.window->openDialog(), qPrintable(title));
+    }
+  }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"
