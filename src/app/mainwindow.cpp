@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "appsession.h"
+#include "assistantdialogs.h"
 #include "circuitcanvas.h"
 #include "circuittabsbar.h"
 #include "dialogframe.h"
@@ -99,6 +100,7 @@ DialogFrame* MainWindow::openDialog() const {
 
 void MainWindow::openDialog(const QString& title) {
   DialogFrame*& frame = dialogs_[title];
+  if (!frame) frame = openAssistantDialog(title, session_, centralWidget());
   if (!frame) {
     const bool settings = title == QStringLiteral("Settings");
     frame = new DialogFrame(title, centralWidget(), settings ? 384 : 448);
