@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <optional>
 #include <string>
@@ -45,4 +46,13 @@ inline QLabel* assistNote(const QString& text, bool italic = false, int pixelSiz
 inline void showOptional(QLabel* label, const std::optional<std::string>& text) {
   label->setVisible(text.has_value());
   label->setText(text ? qtext(*text) : QString());
+}
+
+// A request's button (its busy text and disabled while the request runs) and its error line.
+template <class State>
+void showRequest(QPushButton* button, const QString& idleText, const QString& busyText, QLabel* error,
+                 const State& request) {
+  button->setText(request.loading ? busyText : idleText);
+  button->setEnabled(!request.loading);
+  showOptional(error, request.error);
 }

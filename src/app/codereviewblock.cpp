@@ -41,9 +41,7 @@ CodeReviewBlock::~CodeReviewBlock() { subscription_.unsubscribe(); }
 
 void CodeReviewBlock::refresh() {
   const auto& review = session_.assistant().state().codeReview;
-  button_->setText(review.loading ? QStringLiteral("Reviewing…") : QStringLiteral("Review with AI"));
-  button_->setEnabled(!review.loading);
-  showOptional(error_, review.error);
+  showRequest(button_, QStringLiteral("Review with AI"), QStringLiteral("Reviewing…"), error_, review);
   review_->setText(review.value ? qtext(*review.value) : QString());
   reviewArea_->setVisible(review.value.has_value());
 }

@@ -39,8 +39,6 @@ DiagnosisExplainer::~DiagnosisExplainer() { subscription_.unsubscribe(); }
 
 void DiagnosisExplainer::refresh() {
   const auto& diagnosis = session_.assistant().state().diagnosis;
-  button_->setText(diagnosis.loading ? QStringLiteral("Asking the AI assistant…") : QStringLiteral("Explain with AI"));
-  button_->setEnabled(!diagnosis.loading);
-  showOptional(error_, diagnosis.error);
+  showRequest(button_, QStringLiteral("Explain with AI"), QStringLiteral("Asking the AI assistant…"), error_, diagnosis);
   showOptional(explanation_, diagnosis.value);
 }
