@@ -33,7 +33,6 @@ QLabel* bubble(const vw::ChatMessage& message) {
 }  // namespace
 
 AssistantChat::AssistantChat(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
-  setMinimumHeight(HEIGHT - 120);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);

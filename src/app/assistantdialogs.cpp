@@ -32,6 +32,7 @@ DialogFrame* openAssistantDialog(const QString& button, AppSession& session, QWi
   if (button == QStringLiteral("AI Assistant")) {
     frame = new DialogFrame(QStringLiteral("Voltwick Assistant"), host, AssistantChat::WIDTH);
     frame->body()->addWidget(new AssistantChat(session));
+    frame->panel()->setFixedHeight(AssistantChat::HEIGHT);
   } else if (button == QStringLiteral("Live Narration")) {
     frame = new DialogFrame(QStringLiteral("Live Narration"), host, LiveNarrationPanel::WIDTH);
     frame->body()->addWidget(new LiveNarrationPanel(session));
