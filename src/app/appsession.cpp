@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "qthttptransport.h"
+
 vw::Expected<std::unique_ptr<AppSession>> AppSession::open(const QString& path, vw::Scheduler& scheduler) {
   const QString folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder)) return vw::Error{"cannot create the folder " + folder.toStdString()};
@@ -17,10 +19,13 @@ AppSession::AppSession(QString path, std::unique_ptr<vw::SqliteStore> storage, v
     : path_(std::move(path)), storage_(std::move(storage)), scheduler_(scheduler) {
   store_ = std::make_unique<vw::app::Store>(*storage_, scheduler_, ids_, stepper_);
   clock_ = std::make_unique<vw::SimulationClock>(*store_, history_, scheduler_);
+  transport_.inner = std::make_unique<QtHttpTransport>();
+  assistant_ = std::make_unique<vw::AssistantStore>(apiClient_);
 }
 
 AppSession::~AppSession() {
   clock_.reset();
+  assistant_.reset();
   historyReset_.unsubscribe();
 }
 

@@ -1,10 +1,13 @@
-// One run of the program's state: the key-value store file, the circuit store, the history and the tick clock.
+// One run of the program's state: the key-value store file, the circuit store, the history, the tick clock
+// and the assistant (its transport, client and store).
 #pragma once
 
 #include <QString>
 #include <memory>
 
 #include "appstore.h"
+#include "assist/api_client.h"
+#include "assist/assistant_store.h"
 #include "model/expected.h"
 #include "state/circuit_stepper.h"
 #include "state/id_source.h"
@@ -27,6 +30,14 @@ class AppSession {
   vw::Scheduler& scheduler() { return scheduler_; }
   vw::KeyValueStore& storage() { return *storage_; }
   const QString& path() const { return path_; }
+  vw::IdSource& ids() { return ids_; }
+
+  // The assistant service: requests go through the session's transport (Qt Network, held to the
+  // assistant's URL scope, unless replaced).
+  const vw::ApiClient& apiClient() const { return apiClient_; }
+  vw::AssistantStore& assistant() { return *assistant_; }
+  // Sends every later request through transport instead (tests use a fake one).
+  void setTransport(std::unique_ptr<vw::HttpTransport> transport) { transport_.inner = std::move(transport); }
 
   // The duties of the canvas's first showing, in order: the history is cleared, the projects and
   // the settings are loaded, and the tick clock starts. Later calls do nothing.
@@ -44,6 +55,16 @@ class AppSession {
   std::unique_ptr<vw::app::Store> store_;
   vw::HistoryStore history_;
   vw::Subscription historyReset_;
+  // Forwards to whichever transport is current, so the client can keep one reference.
+  struct ForwardingTransport final : vw::HttpTransport {
+    std::unique_ptr<vw::HttpTransport> inner;
+    void send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) override {
+      inner->send(std::move(request), std::move(done));
+    }
+  };
+  ForwardingTransport transport_;
+  vw::ApiClient apiClient_{transport_};
+  std::unique_ptr<vw::AssistantStore> assistant_;
   std::unique_ptr<vw::SimulationClock> clock_;
   bool started_ = false;
 };

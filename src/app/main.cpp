@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "appsession.h"
+#include "assistantlauncher.h"
 #include "mainwindow.h"
 #include "qtscheduler.h"
 #include "singleinstance.h"
@@ -45,5 +46,8 @@ int main(int argc, char** argv) {
   MainWindow window(**session);
   QObject::connect(&instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
   window.show();
+  // The local assistant service, started here when nothing answers on its port and stopped on exit.
+  AssistantLauncher assistant;
+  assistant.startIfNeeded();
   return app.exec();
 }

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "appsession.h"
+#include "assistantdialogs.h"
 #include "circuitcanvas.h"
 #include "circuittabsbar.h"
 #include "diagnosticsdialog.h"
@@ -103,6 +104,7 @@ DialogFrame* MainWindow::openDialog() const {
 
 void MainWindow::openDialog(const QString& title) {
   DialogFrame*& frame = dialogs_[title];
+  if (!frame) frame = openAssistantDialog(title, session_, centralWidget());
   if (!frame) {
     const bool settings = title == QStringLiteral("Settings");
     const bool learn = title == QStringLiteral("Learn");

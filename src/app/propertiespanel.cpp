@@ -9,6 +9,7 @@
 
 #include "analysis/netlist.h"
 #include "appsession.h"
+#include "codereviewblock.h"
 #include "model/catalogue.h"
 #include "serialmonitor.h"
 #include "sidecolumn.h"
@@ -146,6 +147,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     column->addWidget(label(SKETCH_HELP, "helpText"));
     errorNote_ = label(QString(), "errorNote");
     column->addWidget(errorNote_);
+    column->addWidget(new CodeReviewBlock(session_));
     column->addWidget(label(QStringLiteral("Serial Monitor")));
     serial_ = new SerialMonitor;
     column->addWidget(serial_);

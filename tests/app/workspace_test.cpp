@@ -222,7 +222,12 @@ class WorkspaceTest : public QObject {
       f.window->toolbar()->button(title)->click();
       DialogFrame* frame = f.window->openDialog();
       QVERIFY(frame);
-      QCOMPARE(frame->title(), title == QStringLiteral("Learn") ? QStringLiteral("Learn Voltwick") : title);
+      // Some dialogs carry titles of their own.
+      const QString expected = title == QStringLiteral("AI Assistant") ? QStringLiteral("Voltwick Assistant")
+                               : title == QStringLiteral("Challenge")  ? QStringLiteral("AI Challenge")
+                               : title == QStringLiteral("Learn")      ? QStringLiteral("Learn Voltwick")
+                                                                       : title;
+      QCOMPARE(frame->title(), expected);
       // A click on the dim layer does nothing.
       QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(5, 5));
       QVERIFY(frame->isVisible());

@@ -14,11 +14,12 @@
 
 namespace vw {
 
-// The service origin, without a trailing slash; a build may set VOLTWICK_API_BASE_URL.
+// The service origin, without a trailing slash; a build may set VOLTWICK_API_BASE_URL. The default
+// is the program's own assistant service on this machine.
 #ifdef VOLTWICK_API_BASE_URL
 inline constexpr std::string_view DEFAULT_API_BASE_URL = VOLTWICK_API_BASE_URL;
 #else
-inline constexpr std::string_view DEFAULT_API_BASE_URL = "https://assistant.voltwick.app";
+inline constexpr std::string_view DEFAULT_API_BASE_URL = "http://127.0.0.1:3000";
 #endif
 
 struct HttpHeader {

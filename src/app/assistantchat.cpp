@@ -1,0 +1,127 @@
+// The assistant chat: the conversation as bubbles, the error line and the input row.
+#include "assistantchat.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "appsession.h"
+#include "assist/circuit_summary.h"
+#include "assistviews.h"
+
+namespace {
+
+const QString HINT = QStringLiteral(
+    "Ask about the circuit you’re building, why something isn’t working, or how a component works.");
+
+QLabel* bubble(const vw::ChatMessage& message) {
+  auto* l = new QLabel(qtext(message.content));
+  l->setObjectName(QStringLiteral("bubble"));
+  l->setWordWrap(true);
+  l->setTextFormat(Qt::PlainText);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  const bool user = message.role == "user";
+  l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;")
+                       .arg(user ? QStringLiteral("#dbeafe") : QStringLiteral("#f3f4f6"),
+                            user ? QStringLiteral("#1c398e") : QStringLiteral("#1e2939")));
+  return l;
+}
+
+}  // namespace
+
+AssistantChat::AssistantChat(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+
+  auto* top = new QHBoxLayout;
+  top->addStretch(1);
+  clear_ = new QPushButton(QStringLiteral("Clear"));
+  clear_->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  connect(clear_, &QPushButton::clicked, this, [this] { session_.assistant().clearChat(); });
+  top->addWidget(clear_);
+  column->addLayout(top);
+
+  area_ = new QScrollArea;
+  area_->setWidgetResizable(true);
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area_->setStyleSheet(QStringLiteral("QScrollArea { background: white; border: 1px solid #d1d5dc; }"));
+  auto* content = new QWidget;
+  content->setStyleSheet(QStringLiteral("background: white;"));
+  messages_ = new QVBoxLayout(content);
+  messages_->setContentsMargins(8, 8, 8, 8);
+  messages_->setSpacing(8);
+  area_->setWidget(content);
+  column->addWidget(area_, 1);
+
+  error_ = assistErrorLine();
+  column->addWidget(error_);
+
+  auto* row = new QHBoxLayout;
+  input_ = new QLineEdit;
+  input_->setPlaceholderText(QStringLiteral("Ask a question…"));
+  connect(input_, &QLineEdit::textChanged, this, [this] { updateSendEnabled(); });
+  connect(input_, &QLineEdit::returnPressed, this, [this] { submit(); });
+  row->addWidget(input_, 1);
+  send_ = new QPushButton(QStringLiteral("Send"));
+  connect(send_, &QPushButton::clicked, this, [this] { submit(); });
+  row->addWidget(send_);
+  column->addLayout(row);
+
+  subscription_ = session_.assistant().container().subscribe([this](const auto&, const auto&) { refresh(); });
+  refresh();
+}
+
+AssistantChat::~AssistantChat() { subscription_.unsubscribe(); }
+
+void AssistantChat::submit() {
+  const QString text = input_->text().trimmed();
+  if (text.isEmpty() || session_.assistant().state().chat.loading) return;
+  input_->clear();
+  session_.assistant().sendChatMessage(text.toStdString(), vw::buildCircuitSummary(session_.store().state().circuit()));
+}
+
+void AssistantChat::updateSendEnabled() {
+  send_->setEnabled(!session_.assistant().state().chat.loading && !input_->text().trimmed().isEmpty());
+}
+
+void AssistantChat::refresh() {
+  const auto& chat = session_.assistant().state().chat;
+  while (auto* item = messages_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const int maxBubble = static_cast<int>((area_->viewport()->width() > 0 ? area_->viewport()->width() : WIDTH - 48) * 0.85);
+  if (chat.value->empty()) messages_->addWidget(assistNote(HINT, true, 13));
+  for (const auto& message : *chat.value) {
+    auto* b = bubble(message);
+    b->setMaximumWidth(maxBubble);
+    messages_->addWidget(b, 0, message.role == "user" ? Qt::AlignRight : Qt::AlignLeft);
+  }
+  if (chat.loading) {
+    auto* thinking = assistNote(QStringLiteral("Thinking…"), true, 13);
+    thinking->setObjectName(QStringLiteral("thinking"));
+    messages_->addWidget(thinking, 0, Qt::AlignLeft);
+  }
+  messages_->addStretch(1);
+  showOptional(error_, chat.error);
+  updateSendEnabled();
+  QTimer::singleShot(0, area_, [area = area_] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); });
+}
+
+QStringList AssistantChat::bubbleTexts() const {
+  QStringList texts;
+  for (int i = 0; i < messages_->count(); ++i)
+    if (auto* l = qobject_cast<QLabel*>(messages_->itemAt(i)->widget()); l && l->objectName() == QLatin1String("bubble"))
+      texts << l->text();
+  return texts;
+}
+
+bool AssistantChat::thinkingShown() const {
+  for (int i = 0; i < messages_->count(); ++i)
+    if (auto* w = messages_->itemAt(i)->widget(); w && w->objectName() == QLatin1String("thinking")) return true;
+  return false;
+}

@@ -1,0 +1,46 @@
+// The assistant chat: the conversation as bubbles, the error line and the input row.
+#pragma once
+
+#include <QWidget>
+
+#include "state/state_container.h"
+
+class AppSession;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+class AssistantChat final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int WIDTH = 448;
+  static constexpr int HEIGHT = 512;
+
+  explicit AssistantChat(AppSession& session, QWidget* parent = nullptr);
+  ~AssistantChat() override;
+
+  QLineEdit* input() const { return input_; }
+  QPushButton* sendButton() const { return send_; }
+  QPushButton* clearButton() const { return clear_; }
+  QLabel* errorLine() const { return error_; }
+  // The texts of the bubbles shown, in order, and whether "Thinking…" follows them (for tests).
+  QStringList bubbleTexts() const;
+  bool thinkingShown() const;
+
+ private:
+  void submit();
+  void refresh();
+  void updateSendEnabled();
+
+  AppSession& session_;
+  QScrollArea* area_ = nullptr;
+  QVBoxLayout* messages_ = nullptr;
+  QLabel* error_ = nullptr;
+  QLineEdit* input_ = nullptr;
+  QPushButton* send_ = nullptr;
+  QPushButton* clear_ = nullptr;
+  vw::Subscription subscription_;
+};

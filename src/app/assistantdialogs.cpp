@@ -1,0 +1,47 @@
+// The assistant's dialogs opened from the toolbar: "AI Assistant", "Live Narration", "Challenge" and
+// "Import from Photo".
+#include "assistantdialogs.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "assistantchat.h"
+#include "challengepanel.h"
+#include "dialogframe.h"
+#include "livenarrationpanel.h"
+#include "photoimportpanel.h"
+
+namespace {
+
+// The view in a scrolling area at most 80 % of the host's height.
+QWidget* scrolling(QWidget* view, QWidget* host) {
+  auto* area = new QScrollArea;
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidget(view);
+  area->setMaximumHeight(host->height() * 8 / 10 - 64);
+  area->setMinimumHeight(std::min(360, area->maximumHeight()));
+  return area;
+}
+
+}  // namespace
+
+DialogFrame* openAssistantDialog(const QString& button, AppSession& session, QWidget* host) {
+  DialogFrame* frame = nullptr;
+  if (button == QStringLiteral("AI Assistant")) {
+    frame = new DialogFrame(QStringLiteral("Voltwick Assistant"), host, AssistantChat::WIDTH);
+    frame->body()->addWidget(new AssistantChat(session));
+    frame->panel()->setFixedHeight(AssistantChat::HEIGHT);
+  } else if (button == QStringLiteral("Live Narration")) {
+    frame = new DialogFrame(QStringLiteral("Live Narration"), host, LiveNarrationPanel::WIDTH);
+    frame->body()->addWidget(new LiveNarrationPanel(session));
+  } else if (button == QStringLiteral("Challenge")) {
+    frame = new DialogFrame(QStringLiteral("AI Challenge"), host, ChallengePanel::WIDTH);
+    frame->body()->addWidget(scrolling(new ChallengePanel(session), host));
+  } else if (button == QStringLiteral("Import from Photo")) {
+    frame = new DialogFrame(QStringLiteral("Import from Photo"), host, PhotoImportPanel::WIDTH);
+    frame->body()->addWidget(scrolling(new PhotoImportPanel(session), host));
+  }
+  return frame;
+}

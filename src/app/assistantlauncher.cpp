@@ -1,0 +1,55 @@
+// Starts the bundled assistant service when the program uses the local one and nothing answers there.
+#include "assistantlauncher.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include "assist/api_client.h"
+#include "qthttptransport.h"
+
+AssistantLauncher::AssistantLauncher(QObject* parent) : QObject(parent) {}
+
+AssistantLauncher::~AssistantLauncher() {
+  if (!process_) return;
+  process_->terminate();
+  if (!process_->waitForFinished(3000)) {
+    process_->kill();
+    process_->waitForFinished(1000);
+  }
+}
+
+QString AssistantLauncher::defaultProgram() {
+  QString name = QStringLiteral("voltwick-assistant");
+#ifdef Q_OS_WIN
+  name += QStringLiteral(".exe");
+#endif
+  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+}
+
+void AssistantLauncher::startIfNeeded(const QString& program) {
+  if (QString::fromStdString(std::string(vw::DEFAULT_API_BASE_URL)) != QLatin1String(LOCAL_ASSISTANT_ORIGIN)) return;
+  const QFileInfo file(program);
+  if (!file.exists() || !file.isExecutable()) return;
+  const QUrl local(QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN));
+  auto* probe = new QTcpSocket(this);
+  connect(probe, &QTcpSocket::connected, probe, [probe] {
+    probe->abort();
+    probe->deleteLater();
+  });
+  connect(probe, &QTcpSocket::errorOccurred, this, [this, probe, program] {
+    probe->deleteLater();
+    launch(program);
+  });
+  probe->connectToHost(local.host(), static_cast<quint16>(local.port()));
+}
+
+void AssistantLauncher::launch(const QString& program) {
+  if (process_) return;
+  process_ = new QProcess(this);
+  process_->setProgram(program);
+  process_->setProcessChannelMode(QProcess::ForwardedChannels);
+  process_->start();
+}

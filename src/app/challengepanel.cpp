@@ -1,0 +1,152 @@
+// The AI Challenge view: the goal, the generated challenge and its verification against the circuit.
+#include "challengepanel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "appsession.h"
+#include "assist/circuit_summary.h"
+#include "assistviews.h"
+
+namespace {
+
+const char* const FALLBACK_ERROR = "Could not generate a challenge right now. Please try again.";
+
+QString checkBoxText(const vw::CheckResult& result) {
+  QStringList lines;
+  lines << (result.passed ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + qtext(result.check.description);
+  if (!result.resolvedAllRefs)
+    lines << QStringLiteral(
+        "<i>Your circuit is missing a component this check needs (e.g. not enough switches/LEDs of the expected type "
+        "placed yet).</i>");
+  for (const auto& e : result.expectationResults)
+    lines << (qtext(e.expectation.description) + QStringLiteral(": ") +
+              (e.actual ? QString::number(*e.actual, 'f', 4) : QStringLiteral("n/a")) +
+              (e.passed ? QStringLiteral(" ✓") : QStringLiteral(" ✗")))
+                 .toHtmlEscaped();
+  lines[0] = QStringLiteral("<span style=\"font-weight: 500;\">%1</span>").arg(lines[0].toHtmlEscaped());
+  return lines.join(QStringLiteral("<br>"));
+}
+
+}  // namespace
+
+ChallengePanel::ChallengePanel(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  column->addWidget(assistNote(QStringLiteral(
+      "Describe what you want to build. The AI writes the challenge; your circuit’s own simulator — not the AI — "
+      "decides whether you actually solved it.")));
+  auto* row = new QHBoxLayout;
+  goal_ = new QLineEdit;
+  goal_->setPlaceholderText(QStringLiteral("e.g. light an LED only while a button is held"));
+  connect(goal_, &QLineEdit::textChanged, this, [this] { refresh(); });
+  connect(goal_, &QLineEdit::returnPressed, this, [this] { submit(); });
+  row->addWidget(goal_, 1);
+  generate_ = new QPushButton(QStringLiteral("Generate"));
+  connect(generate_, &QPushButton::clicked, this, [this] { submit(); });
+  row->addWidget(generate_);
+  column->addLayout(row);
+  error_ = assistErrorLine();
+  column->addWidget(error_);
+
+  card_ = new QWidget;
+  card_->setObjectName(QStringLiteral("challengeCard"));
+  card_->setAttribute(Qt::WA_StyledBackground);
+  card_->setStyleSheet(QStringLiteral("#challengeCard { background: white; border: 1px solid #d1d5dc; border-radius: 4px; }"
+                                      " QLabel { color: #1e2939; }"));
+  auto* cardColumn = new QVBoxLayout(card_);
+  title_ = new QLabel;
+  title_->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  title_->setWordWrap(true);
+  goalText_ = new QLabel;
+  goalText_->setWordWrap(true);
+  checks_ = new QLabel;
+  checks_->setWordWrap(true);
+  checks_->setTextFormat(Qt::RichText);
+  verify_ = new QPushButton(QStringLiteral("Verify my circuit"));
+  connect(verify_, &QPushButton::clicked, this, [this] { verify(); });
+  cardColumn->addWidget(title_);
+  cardColumn->addWidget(goalText_);
+  cardColumn->addWidget(checks_);
+  cardColumn->addWidget(verify_, 0, Qt::AlignLeft);
+  column->addWidget(card_);
+
+  headline_ = new QLabel;
+  headline_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  column->addWidget(headline_);
+  results_ = new QVBoxLayout;
+  results_->setSpacing(6);
+  column->addLayout(results_);
+  column->addStretch(1);
+  refresh();
+}
+
+ChallengePanel::~ChallengePanel() { *alive_ = false; }
+
+void ChallengePanel::submit() {
+  const QString goal = goal_->text().trimmed();
+  if (goal.isEmpty() || generating_) return;
+  generating_ = true;
+  error_text_.reset();
+  result_.reset();
+  refresh();
+  vw::GenerateChallengeRequest request{goal.toStdString(), vw::buildCircuitSummary(session_.store().state().circuit())};
+  vw::apiGenerateChallenge(session_.apiClient(), request, [this, alive = alive_](vw::ApiResult<vw::GenerateChallengeReply> reply) {
+    if (!*alive) return;
+    if (!reply.ok())
+      error_text_ = vw::challengeErrorMessage(reply.error());
+    else if (reply->challenge)
+      challenge_ = *reply->challenge;
+    else  // an answer without a readable challenge: the previous one stays
+      error_text_ = FALLBACK_ERROR;
+    generating_ = false;
+    refresh();
+  });
+}
+
+void ChallengePanel::verify() {
+  if (!challenge_) return;
+  result_ = vw::verifyChallenge(*challenge_, session_.store().state().circuit());
+  refresh();
+}
+
+QStringList ChallengePanel::checkTexts() const {
+  QStringList texts;
+  for (int i = 0; i < results_->count(); ++i)
+    if (auto* l = qobject_cast<QLabel*>(results_->itemAt(i)->widget())) texts << l->text();
+  return texts;
+}
+
+void ChallengePanel::refresh() {
+  generate_->setText(generating_ ? QStringLiteral("Generating…") : QStringLiteral("Generate"));
+  generate_->setEnabled(!generating_ && !goal_->text().trimmed().isEmpty());
+  showOptional(error_, error_text_);
+  card_->setVisible(challenge_.has_value());
+  if (challenge_) {
+    title_->setText(qtext(challenge_->title));
+    goalText_->setText(qtext(challenge_->goal));
+    QString list = QStringLiteral("<ul style=\"margin: 0;\">");
+    for (const auto& check : challenge_->checks) list += QStringLiteral("<li>%1</li>").arg(qtext(check.description).toHtmlEscaped());
+    checks_->setText(list + QStringLiteral("</ul>"));
+  }
+  while (auto* item = results_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  headline_->setVisible(result_.has_value());
+  if (!result_) return;
+  headline_->setText(result_->passed ? QStringLiteral("✅ Challenge passed!") : QStringLiteral("❌ Not quite yet"));
+  headline_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(result_->passed ? "#008138" : "#bf000f"));
+  for (const auto& check : result_->checkResults) {
+    auto* box = new QLabel(checkBoxText(check));
+    box->setTextFormat(Qt::RichText);
+    box->setWordWrap(true);
+    box->setStyleSheet(check.passed
+                           ? QStringLiteral("border: 1px solid #7bf1a8; background: #f0fdf4; color: #016630; padding: 6px;")
+                           : QStringLiteral("border: 1px solid #ffa3a3; background: #fef2f2; color: #9f0712; padding: 6px;"));
+    results_->addWidget(box);
+  }
+}

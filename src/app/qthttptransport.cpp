@@ -1,0 +1,93 @@
+// The assistant client's transport on Qt Network, held to a fixed URL scope (redirects included).
+#include "qthttptransport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+// Replies with these statuses carry no body.
+bool hasNoBody(int status) { return status == 101 || status == 103 || status == 204 || status == 205 || status == 304; }
+
+int defaultPort(const QString& scheme) { return scheme == QLatin1String("https") ? 443 : 80; }
+
+}  // namespace
+
+QStringList httpScopeOrigins() {
+  QStringList origins{QString::fromLatin1(HOSTED_ASSISTANT_ORIGIN), QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN)};
+  const QUrl base(QString::fromStdString(std::string(vw::DEFAULT_API_BASE_URL)), QUrl::StrictMode);
+  if (base.isValid() && base.scheme() == QLatin1String("https") && !base.host().isEmpty())
+    origins.prepend(base.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
+  return origins;
+}
+
+bool isInHttpScope(const QUrl& url, const QStringList& origins) {
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+  if (!url.userInfo().isEmpty()) return false;
+  const QString scheme = url.scheme();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
+  for (const auto& text : origins) {
+    const QUrl origin(text, QUrl::StrictMode);
+    if (origin.scheme() == scheme && origin.host() == url.host() &&
+        origin.port(defaultPort(scheme)) == url.port(defaultPort(scheme)))
+      return true;
+  }
+  return false;
+}
+
+QtHttpTransport::QtHttpTransport(QStringList origins, QObject* parent)
+    : QObject(parent), origins_(std::move(origins)), manager_(new QNetworkAccessManager(this)) {}
+
+QtHttpTransport::~QtHttpTransport() = default;
+
+void QtHttpTransport::send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) {
+  const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
+  if (!isInHttpScope(url, origins_)) {
+    // Refused here, before any traffic; the caller still hears back later, as with any reply.
+    QTimer::singleShot(0, this, [done = std::move(done), text = request.url] {
+      done(vw::Error{"the URL " + text + " is outside the assistant's scope"});
+    });
+    return;
+  }
+  QNetworkRequest outgoing(url);
+  outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  for (const auto& header : request.headers)
+    outgoing.setRawHeader(QByteArray::fromStdString(header.name), QByteArray::fromStdString(header.value));
+  const QByteArray method = QByteArray::fromStdString(request.method);
+  QNetworkReply* reply = nullptr;
+  if (request.body && !request.body->empty())
+    reply = manager_->sendCustomRequest(outgoing, method, QByteArray::fromStdString(*request.body));
+  else
+    reply = manager_->sendCustomRequest(outgoing, method);
+
+  auto leftScope = std::make_shared<QString>();
+  connect(reply, &QNetworkReply::redirected, reply, [this, reply, leftScope](const QUrl& target) {
+    const QUrl next = reply->url().resolved(target);
+    if (isInHttpScope(next, origins_)) {
+      emit reply->redirectAllowed();
+    } else {
+      *leftScope = next.toString();
+      reply->abort();
+    }
+  });
+  connect(reply, &QNetworkReply::finished, this, [reply, leftScope, done = std::move(done)] {
+    reply->deleteLater();
+    if (!leftScope->isEmpty()) {
+      done(vw::Error{"a redirect left the assistant's scope: " + leftScope->toStdString()});
+      return;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+      done(vw::Error{reply->errorString().toStdString()});
+      return;
+    }
+    vw::HttpResponse response;
+    response.status = status.toInt();
+    if (!hasNoBody(response.status)) response.body = reply->readAll().toStdString();
+    done(std::move(response));
+  });
+}

@@ -1,0 +1,207 @@
+// The assistant's views on a fake transport: chat, challenge, photo import, explanation and review.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <deque>
+
+#include "appfixture.h"
+#include "assistantchat.h"
+#include "challengepanel.h"
+#include "codereviewblock.h"
+#include "diagnosisexplainer.h"
+#include "photoimportpanel.h"
+
+namespace {
+
+// Holds each request until the test answers it.
+struct FakeTransport final : vw::HttpTransport {
+  struct Pending {
+    vw::HttpRequest request;
+    std::function<void(vw::Expected<vw::HttpResponse>)> done;
+  };
+  std::deque<Pending>* pending;
+  explicit FakeTransport(std::deque<Pending>* queue) : pending(queue) {}
+  void send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) override {
+    pending->push_back({std::move(request), std::move(done)});
+  }
+};
+
+struct AssistFixture : AppFixture {
+  std::deque<FakeTransport::Pending> pending;
+  AssistFixture() { session->setTransport(std::make_unique<FakeTransport>(&pending)); }
+  // Answers the oldest request with a status and body.
+  void answer(int status, const std::string& body) {
+    auto next = std::move(pending.front());
+    pending.pop_front();
+    next.done(vw::HttpResponse{status, body});
+  }
+  void failTransport() {
+    auto next = std::move(pending.front());
+    pending.pop_front();
+    next.done(vw::Error{"connection refused"});
+  }
+};
+
+const QString CONNECTION = QStringLiteral("Could not reach the AI assistant. Check your connection and try again.");
+const QString RATE_LIMITED = QStringLiteral("You've sent a lot of requests -- wait a moment and try again.");
+
+}  // namespace
+
+class AssistantTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void chatClearWhilePendingRestoresTheConversationWithTheAnswer() {
+    AssistFixture f;
+    AssistantChat chat(*f.session);
+    QVERIFY(!chat.sendButton()->isEnabled());
+    chat.input()->setText(QStringLiteral("  why is my LED dark?  "));
+    QVERIFY(chat.sendButton()->isEnabled());
+    QTest::keyClick(chat.input(), Qt::Key_Return);
+    QCOMPARE(f.pending.size(), size_t(1));
+    QVERIFY(QByteArray::fromStdString(f.pending.front().request.url).endsWith("/api/ai/chat"));
+    QVERIFY(chat.input()->text().isEmpty());
+    QVERIFY(chat.thinkingShown());
+    chat.input()->setText(QStringLiteral("again"));
+    QVERIFY(!chat.sendButton()->isEnabled());  // one message in flight
+    chat.clearButton()->click();
+    QVERIFY(chat.bubbleTexts().isEmpty());
+    f.answer(200, R"({"reply":"Add a resistor."})");
+    QCOMPARE(chat.bubbleTexts(), (QStringList{"why is my LED dark?", "Add a resistor."}));
+    QVERIFY(!chat.thinkingShown());
+  }
+
+  void chatFailuresShowTheirTexts_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("rate limited") << 429 << R"({"error":"rate_limited"})" << RATE_LIMITED;
+    QTest::newRow("unavailable") << 503 << R"({"error":"ai_unavailable"})"
+                                 << "The AI assistant is temporarily unavailable. Please try again shortly.";
+    QTest::newRow("html") << 500 << "<html>oops</html>" << "Something went wrong talking to the AI assistant.";
+    QTest::newRow("no answer") << 0 << "" << CONNECTION;
+  }
+  void chatFailuresShowTheirTexts() {
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, text);
+    AssistFixture f;
+    AssistantChat chat(*f.session);
+    chat.input()->setText(QStringLiteral("hello"));
+    chat.sendButton()->click();
+    if (status == 0)
+      f.failTransport();
+    else
+      f.answer(status, body.toStdString());
+    QVERIFY(!chat.errorLine()->isHidden());
+    QCOMPARE(chat.errorLine()->text(), text);
+    QCOMPARE(chat.bubbleTexts(), QStringList{"hello"});
+  }
+
+  void explanationAndReviewShowBusyAndAnswer() {
+    AssistFixture f;
+    DiagnosisExplainer explainer(*f.session, [] { return std::vector<vw::Finding>{}; });
+    explainer.explainButton()->click();
+    QCOMPARE(explainer.explainButton()->text(), QStringLiteral("Asking the AI assistant…"));
+    QVERIFY(!explainer.explainButton()->isEnabled());
+    f.answer(200, R"({"explanation":"All fine.\nReally."})");
+    QCOMPARE(explainer.explanation()->text(), QStringLiteral("All fine.\nReally."));
+    QVERIFY(explainer.explainButton()->isEnabled());
+
+    CodeReviewBlock review(*f.session);
+    review.reviewButton()->click();
+    QCOMPARE(review.reviewButton()->text(), QStringLiteral("Reviewing…"));
+    QCOMPARE(f.pending.front().request.body.value_or(""), std::string(R"({"code":""})"));
+    f.answer(200, "not json");  // a reply without its member leaves the review empty
+    QCOMPARE(review.reviewButton()->text(), QStringLiteral("Review with AI"));
+    QVERIFY(review.errorLine()->isHidden());
+  }
+
+  void challengeKeepsThePreviousOneOnFailure() {
+    AssistFixture f;
+    ChallengePanel panel(*f.session);
+    QVERIFY(!panel.generateButton()->isEnabled());
+    panel.goalField()->setText(QStringLiteral(" light an LED "));
+    panel.generateButton()->click();
+    QCOMPARE(panel.generateButton()->text(), QStringLiteral("Generating…"));
+    QVERIFY(f.pending.front().request.body->find(R"("goal":"light an LED")") != std::string::npos);
+    f.answer(200, R"({"challenge":{"title":"Glow","goal":"Light it","checks":[{"description":"LED lit",
+      "switchSettings":[],"expectations":[{"ref":{"type":"led","occurrence":2},"metric":"current",
+      "comparator":">","thresholdAbs":0.001,"description":"LED current"}]}]}})");
+    QVERIFY(panel.challenge());
+    panel.verifyButton()->click();
+    QCOMPARE(panel.headline()->text(), QStringLiteral("❌ Not quite yet"));
+    QCOMPARE(panel.checkTexts().size(), 1);
+    QVERIFY(panel.checkTexts()[0].contains(QStringLiteral("LED current: n/a ✗")));
+    QVERIFY(panel.checkTexts()[0].contains(QStringLiteral("Your circuit is missing a component")));
+
+    panel.generateButton()->click();
+    f.answer(429, R"({"error":"rate_limited"})");
+    QCOMPARE(panel.errorLine()->text(), RATE_LIMITED);
+    QVERIFY(panel.challenge());
+    QVERIFY(panel.headline()->isHidden());
+    panel.generateButton()->click();
+    f.answer(500, R"({"error":"ai_invalid_response"})");
+    QCOMPARE(panel.errorLine()->text(), QStringLiteral("Could not generate a challenge right now. Please try again."));
+    panel.generateButton()->click();
+    f.failTransport();
+    QCOMPARE(panel.errorLine()->text(), CONNECTION);
+  }
+
+  void photoSizeLimit() {
+    AssistFixture f;
+    PhotoImportPanel panel(*f.session);
+    QTemporaryFile exact, over;
+    QVERIFY(exact.open() && over.open());
+    exact.write(QByteArray(PhotoImportPanel::MAX_PHOTO_BYTES, 'x'));
+    over.write(QByteArray(PhotoImportPanel::MAX_PHOTO_BYTES + 1, 'x'));
+    exact.flush();
+    over.flush();
+    panel.choosePhoto(over.fileName());
+    QCOMPARE(panel.errorLine()->text(), QStringLiteral("That image is too large — try a smaller photo (under 6MB)."));
+    QVERIFY(f.pending.empty());
+    panel.choosePhoto(exact.fileName());
+    QVERIFY(panel.errorLine()->isHidden());
+    QCOMPARE(f.pending.size(), size_t(1));
+    QVERIFY(!panel.busyLine()->isHidden());
+    QVERIFY(panel.previewDataUrl()->startsWith(QStringLiteral("data:")));
+    QVERIFY(panel.previewDataUrl()->contains(QStringLiteral(";base64,eHh4")));
+    f.answer(429, R"({"error":"rate_limited"})");
+    QCOMPARE(panel.errorLine()->text(), RATE_LIMITED);
+    QVERIFY(panel.busyLine()->isHidden());
+    panel.choosePhoto(QStringLiteral("/nonexistent/photo.png"));
+    QCOMPARE(panel.errorLine()->text(), CONNECTION);
+  }
+
+  void importingAnAllSkippedReconstructionLeavesUndoAlone() {
+    AssistFixture f;
+    PhotoImportPanel panel(*f.session);
+    QTemporaryFile photo;
+    QVERIFY(photo.open());
+    photo.write("small");
+    photo.flush();
+    panel.choosePhoto(photo.fileName());
+    f.answer(200, R"({"components":[{"id":"a","type":"warpcore"}],"connections":[],"notes":"blurry"})");
+    QVERIFY(panel.importButton()->isVisibleTo(&panel));
+    const size_t before = f.undoSteps();
+    const size_t parts = f.state().components->size();
+    panel.importButton()->click();
+    QCOMPARE(f.undoSteps(), before);
+    QCOMPARE(f.state().components->size(), parts);
+    QVERIFY(!panel.importedLine()->isHidden());
+    QVERIFY(!panel.importButton()->isVisibleTo(&panel));
+
+    panel.choosePhoto(photo.fileName());
+    f.answer(200, R"({"components":[{"id":"r","type":"resistor"},{"id":"b","type":"battery"}],
+      "connections":[{"fromId":"r","fromTerminal":0,"toId":"b","toTerminal":0}]})");
+    panel.importButton()->click();
+    QCOMPARE(f.undoSteps(), before + 1);
+    QCOMPARE(f.state().components->size(), parts + 2);
+    QCOMPARE(f.state().wires->size(), size_t(1));
+  }
+};
+
+QTEST_MAIN(AssistantTest)
+#include "assistant_test.moc"

@@ -1,0 +1,200 @@
+// The Qt Network transport: its URL scope, redirects held to it, bodies sent and received.
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <functional>
+#include <optional>
+
+#include "qthttptransport.h"
+
+namespace {
+
+// A one-request-at-a-time HTTP server on the loopback address that records what it was sent and
+// answers with whatever the test gives it.
+class LoopbackServer : public QObject {
+ public:
+  std::function<QByteArray(const QByteArray& head)> answer;
+  QList<QByteArray> heads;   // request line and headers
+  QList<QByteArray> bodies;  // the bytes after them
+
+  LoopbackServer() {
+    server_.listen(QHostAddress::LocalHost);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (auto* socket = server_.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+
+ private:
+  void serve(QTcpSocket* socket) {
+    QByteArray& pending = buffers_[socket];
+    pending += socket->readAll();
+    const int end = pending.indexOf("\r\n\r\n");
+    if (end < 0) return;
+    const QByteArray head = pending.left(end);
+    qsizetype length = 0;
+    for (const auto& line : head.split('\n'))
+      if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+    if (pending.size() < end + 4 + length) return;
+    heads << head;
+    bodies << pending.mid(end + 4, length);
+    buffers_.remove(socket);
+    socket->write(answer(head));
+    socket->disconnectFromHost();
+  }
+
+  QTcpServer server_;
+  QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+QByteArray reply(const QByteArray& statusLine, const QByteArray& body, const QByteArray& extra = {}) {
+  return "HTTP/1.1 " + statusLine + "\r\n" + extra + "Content-Length: " + QByteArray::number(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Sends one request and waits (a bounded while) for its answer.
+std::optional<vw::Expected<vw::HttpResponse>> exchange(QtHttpTransport& transport, vw::HttpRequest request) {
+  std::optional<vw::Expected<vw::HttpResponse>> result;
+  transport.send(std::move(request), [&](vw::Expected<vw::HttpResponse> r) { result = std::move(r); });
+  (void)QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+  return result;
+}
+
+}  // namespace
+
+class HttpTransportTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void scopeAdmitsTheTwoOriginsOnly_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("admitted");
+    QTest::newRow("hosted origin, a path under it") << "https://assistant.voltwick.app/api/ai/chat" << true;
+    QTest::newRow("hosted origin, explicit port 443") << "https://assistant.voltwick.app:443/api" << true;
+    QTest::newRow("hosted origin over plain HTTP") << "http://assistant.voltwick.app/api/ai/chat" << false;
+    QTest::newRow("hosted origin, another port") << "https://assistant.voltwick.app:8443/api" << false;
+    QTest::newRow("another origin") << "https://evil.test/api/ai/chat" << false;
+    QTest::newRow("a subdomain of the hosted origin") << "https://x.assistant.voltwick.app/api" << false;
+    QTest::newRow("local origin") << "http://127.0.0.1:3000/api/ai/chat" << true;
+    QTest::newRow("local origin, no path") << "http://127.0.0.1:3000" << true;
+    QTest::newRow("local origin over HTTPS") << "https://127.0.0.1:3000/api" << false;
+    QTest::newRow("local port 3001") << "http://127.0.0.1:3001/api/ai/chat" << false;
+    QTest::newRow("local, default port") << "http://127.0.0.1/api" << false;
+    QTest::newRow("another loopback address") << "http://127.0.0.2:3000/api" << false;
+    QTest::newRow("userinfo hides the host") << "http://127.0.0.1:3000@evil.test/" << false;
+    QTest::newRow("userinfo before the local origin") << "http://evil.test@127.0.0.1:3000/api" << false;
+    QTest::newRow("userinfo before the hosted origin") << "https://a:b@assistant.voltwick.app/api" << false;
+    QTest::newRow("another scheme") << "ftp://127.0.0.1:3000/api" << false;
+    QTest::newRow("relative") << "/api/ai/chat" << false;
+    QTest::newRow("not a URL") << "http://[::1" << false;
+  }
+  void scopeAdmitsTheTwoOriginsOnly() {
+    QFETCH(QString, url);
+    QFETCH(bool, admitted);
+    const QStringList origins{QString::fromLatin1(HOSTED_ASSISTANT_ORIGIN), QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN)};
+    QCOMPARE(isInHttpScope(QUrl(url, QUrl::StrictMode), origins), admitted);
+  }
+
+  void theBuildsBaseUrlIsInScope() {
+    QVERIFY(isInHttpScope(QUrl(QString::fromStdString(std::string(vw::DEFAULT_API_BASE_URL)) + "/api/ai/chat"),
+                          httpScopeOrigins()));
+  }
+
+  void aUrlOutsideTheScopeFailsLaterWithoutTraffic() {
+    LoopbackServer server;  // in scope of nothing: its port is not the transport's
+    server.answer = [](const QByteArray&) { return reply("200 OK", "{}"); };
+    QtHttpTransport transport({QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN)});
+    bool called = false;
+    std::optional<vw::Expected<vw::HttpResponse>> result;
+    transport.send({"POST", (server.origin() + "/api/ai/chat").toStdString(), {}, std::string("{}")}, [&](auto r) {
+      called = true;
+      result = std::move(r);
+    });
+    QVERIFY(!called);  // never inside send
+    QTRY_VERIFY_WITH_TIMEOUT(called, 5000);
+    QVERIFY(!result->ok());
+    QVERIFY(server.heads.isEmpty());
+  }
+
+  void aBodyIsSentAndTheWholeReplyComesBack() {
+    LoopbackServer server;
+    server.answer = [](const QByteArray&) { return reply("201 Created", QByteArray("{\"reply\":\"ok\"}\n").repeated(300)); };
+    QtHttpTransport transport({server.origin()});
+    auto result = exchange(transport, {"POST", (server.origin() + "/api/ai/chat").toStdString(),
+                                       {{"Content-Type", "application/json"}}, std::string("{\"a\":1}")});
+    QVERIFY(result && result->ok());
+    QCOMPARE((*result)->status, 201);
+    QCOMPARE(QByteArray::fromStdString((*result)->body), QByteArray("{\"reply\":\"ok\"}\n").repeated(300));
+    QCOMPARE(server.bodies.value(0), QByteArray("{\"a\":1}"));
+    QVERIFY(server.heads.value(0).startsWith("POST /api/ai/chat HTTP/1.1"));
+    QVERIFY(server.heads.value(0).toLower().contains("content-type: application/json"));
+  }
+
+  void anEmptyBodySendsNoBody_data() {
+    QTest::addColumn<bool>("emptyText");
+    QTest::newRow("no body") << false;
+    QTest::newRow("an empty text") << true;
+  }
+  void anEmptyBodySendsNoBody() {
+    QFETCH(bool, emptyText);
+    LoopbackServer server;
+    server.answer = [](const QByteArray&) { return reply("200 OK", "{}"); };
+    QtHttpTransport transport({server.origin()});
+    vw::HttpRequest request{"POST", (server.origin() + "/x").toStdString(), {}, std::nullopt};
+    if (emptyText) request.body = std::string();
+    auto result = exchange(transport, request);
+    QVERIFY(result && result->ok());
+    QCOMPARE(server.bodies.value(0), QByteArray());
+    const QByteArray head = server.heads.value(0).toLower();
+    QVERIFY(!head.contains("transfer-encoding"));
+    QVERIFY(!head.contains("content-length") || head.contains("content-length: 0"));
+  }
+
+  void statusesWithoutABodyGiveNone() {
+    LoopbackServer server;
+    server.answer = [](const QByteArray&) { return QByteArray("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"); };
+    QtHttpTransport transport({server.origin()});
+    auto result = exchange(transport, {"GET", (server.origin() + "/x").toStdString(), {}, std::nullopt});
+    QVERIFY(result && result->ok());
+    QCOMPARE((*result)->status, 204);
+    QVERIFY((*result)->body.empty());
+  }
+
+  void errorStatusesAreRepliesNotFailures() {
+    LoopbackServer server;
+    server.answer = [](const QByteArray&) { return reply("429 Too Many Requests", "{\"error\":\"rate_limited\"}"); };
+    QtHttpTransport transport({server.origin()});
+    auto result = exchange(transport, {"POST", (server.origin() + "/x").toStdString(), {}, std::string("{}")});
+    QVERIFY(result && result->ok());
+    QCOMPARE((*result)->status, 429);
+    QCOMPARE((*result)->body, std::string("{\"error\":\"rate_limited\"}"));
+  }
+
+  void redirectsAreHeldToTheScope() {
+    LoopbackServer server;
+    server.answer = [](const QByteArray& head) {
+      if (head.startsWith("POST /out ")) return reply("307 Temporary Redirect", "", "Location: http://127.0.0.1:3001/x\r\n");
+      if (head.startsWith("POST /userinfo "))
+        return reply("307 Temporary Redirect", "", "Location: http://127.0.0.1:3000@evil.test/x\r\n");
+      if (head.startsWith("POST /in ")) return reply("307 Temporary Redirect", "", "Location: /there\r\n");
+      return reply("200 OK", "arrived");
+    };
+    QtHttpTransport transport({server.origin()});
+    auto inside = exchange(transport, {"POST", (server.origin() + "/in").toStdString(), {}, std::string("{}")});
+    QVERIFY(inside && inside->ok());
+    QCOMPARE((*inside)->body, std::string("arrived"));
+    QCOMPARE(server.heads.size(), 2);
+    for (const char* path : {"/out", "/userinfo"}) {
+      auto outside = exchange(transport, {"POST", (server.origin() + path).toStdString(), {}, std::string("{}")});
+      QVERIFY(outside && !outside->ok());
+    }
+    QCOMPARE(server.heads.size(), 4);  // the two redirecting requests, and nothing after them
+  }
+};
+
+QTEST_MAIN(HttpTransportTest)
+#include "httptransport_test.moc"
