@@ -192,15 +192,22 @@ std::string whyLed(const CircuitStudy& study, size_t led) {
     return s;
   }
   std::string s = capitalized(name) + " is dark (" + formatAmps(amps) + "). ";
-  if (!study.solve.converged) return s + "The simulator can't solve the circuit: " + study.solve.error.value_or("") + "";
+  // Broken parts and open switches leave nodes floating, so they come before the solver's complaint.
   if (study.solve.isBroken(c.id)) return s + "It is out of its safe range and counts as broken.";
-  for (size_t t = 0; t < study.graph.terminalCount(led); ++t) {
-    if (neighboursOf(study, led, t) == 0) return s + "One of its legs isn't wired to anything, so no current can flow. Wire both legs into the loop.";
-  }
   for (size_t i = 0; i < study.parts().size(); ++i) {
     if (study.solve.isBroken(study.parts()[i]->id)) {
       return s + capitalized(partName(study, i)) + " is outside its valid range, so the simulator treats it as a broken "
              "(open) part and the loop is cut. For a resistor in series with an LED, use 110 to 400 ohms, e.g. 220.";
+    }
+  }
+  for (size_t t = 0; t < study.graph.terminalCount(led); ++t) {
+    if (neighboursOf(study, led, t) == 0) return s + "One of its legs isn't wired to anything, so no current can flow. Wire both legs into the loop.";
+  }
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    const Component& p = *study.parts()[i];
+    if (isClosedBased(p.type) && !p.properties.boolean("closed").value_or(false)) {
+      return s + capitalized(partName(study, i)) + " is open, which breaks the loop. Close it (click it) and the LED "
+             "should light.";
     }
   }
   if (!supplyVolts(study) && partsOfType(study, "currentsource").empty()) {
@@ -210,17 +217,11 @@ std::string whyLed(const CircuitStudy& study, size_t led) {
     }
     return s + "There is no battery in the circuit. Add one and wire it in a loop with the LED and a resistor.";
   }
+  if (!study.solve.converged) return s + "The simulator can't solve the circuit: " + study.solve.error.value_or("unknown error");
   const auto anode = terminalVoltage(study, led, 0), cathode = terminalVoltage(study, led, 1);
   if (anode && cathode && *cathode - *anode > 0.5) {
     return s + "It is in backwards: its cathode is at the higher voltage. Turn it around so the anode (terminal 0) "
            "faces the battery's +.";
-  }
-  for (size_t i = 0; i < study.parts().size(); ++i) {
-    const Component& p = *study.parts()[i];
-    if (isClosedBased(p.type) && !p.properties.boolean("closed").value_or(false)) {
-      return s + capitalized(partName(study, i)) + " is open, which breaks the loop. Close it (click it) and the LED "
-             "should light.";
-    }
   }
   return s + "Current needs a complete loop: battery +, resistor, LED anode, LED cathode, back to battery -. "
          "Something in that loop is missing.";
@@ -443,6 +444,11 @@ EventWords eventWords(const std::string& event) {
   return {1, event};
 }
 
+std::string withoutFullStop(std::string text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 std::string sentence(std::string text) {
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
   return capitalized(std::move(text)) + ".";
@@ -484,7 +490,7 @@ std::optional<LedResistorChoice> chooseLedResistor(double supplyVolts, std::stri
   LedResistorChoice choice;
   choice.forwardVolts = ledForwardVolts(color);
   const double headroom = supplyVolts - choice.forwardVolts;
-  if (!(headroom > 0.05) || !std::isfinite(supplyVolts)) return std::nullopt;
+  if (!(headroom >= 0.5) || !std::isfinite(supplyVolts)) return std::nullopt;
   choice.exactOhms = headroom / LED_TARGET_AMPS;
   choice.ohms = COMMON[std::size(COMMON) - 1];
   for (const double r : COMMON) {
@@ -563,7 +569,7 @@ std::string narrateEvents(const std::vector<std::string>& events) {
   std::vector<std::string> switched, other;
   for (const auto& e : events) {
     EventWords w = eventWords(e);
-    (w.kind == 0 ? switched : other).push_back(std::move(w.text));
+    (w.kind == 0 ? switched : other).push_back(withoutFullStop(std::move(w.text)));
   }
   const auto joinAnd = [](const std::vector<std::string>& items, size_t limit) {
     std::string s;
