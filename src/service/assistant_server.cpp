@@ -75,7 +75,12 @@ Expected<int> AssistantServer::bind() {
 void AssistantServer::run() { server_->listen_after_bind(); }
 
 void AssistantServer::start() {
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    run();
+    runEnded_ = true;
+  });
+  // The library ignores a stop that comes before its loop runs, so wait for the loop.
+  while (!server_->is_running() && !runEnded_) std::this_thread::yield();
 }
 
 void AssistantServer::stop() {

@@ -62,6 +62,7 @@ class AssistantServer {
   ServerCounters counters_;
   int port_ = 0;
   std::thread thread_;
+  std::atomic<bool> runEnded_{false};
 };
 
 }  // namespace vw::service
