@@ -52,6 +52,7 @@ Expected<int> AssistantServer::bind() {
   server_->set_read_timeout(std::chrono::seconds(10));
   server_->set_write_timeout(std::chrono::seconds(10));
   server_->set_keep_alive_max_count(100);
+  server_->set_tcp_nodelay(true);
   // Reusing an address lets the service restart at once; sharing a port with
   // another listener (the library's default) would hide a second copy.
   server_->set_socket_options([](socket_t sock) {
