@@ -13,12 +13,12 @@ namespace {
 
 // Keeps the answers' solves small: the reader takes at most 60 parts, but a
 // long body would only slow the search down.
-constexpr size_t MAX_INPUT = 64 * 1024;
+constexpr size_t LARGEST_INPUT = 64 * 1024;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > MAX_INPUT) return 0;
+  if (size < 1 || size > LARGEST_INPUT) return 0;
   const unsigned mode = data[0] % 10;
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   if (mode < 6) {
