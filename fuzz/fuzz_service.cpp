@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned mode = data[0] % 10;
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   if (mode < 6) {
-    // The raw body of a request.
-    (void)vw::answerServiceRequest(vw::SERVICE_ENDPOINTS[mode], rest);
+    // The raw body of a request, answered as for a model too.
+    (void)vw::answerServiceRequest(vw::SERVICE_ENDPOINTS[mode], rest, vw::AnswerSettings{true, {}});
   } else if (mode == 6) {
     // The input as a summary: read, solved, and talked about.
     (void)vw::readCircuitSummary(rest);

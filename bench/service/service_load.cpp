@@ -100,9 +100,15 @@ int main(int argc, char** argv) {
       for (const auto& r : reqs) (void)warm.Post(r.path, r.body, "application/json");
     }
   }
+  // The figures are kept in memory taken (and touched) before the start size is read,
+  // so that the resident size shows the service, not the client's bookkeeping.
+  const auto perClient = static_cast<size_t>(total);  // any client may take any share
+  std::vector<std::vector<double>> took(static_cast<size_t>(clients), std::vector<double>(perClient, 0.0));
+  std::vector<std::vector<unsigned char>> which(static_cast<size_t>(clients), std::vector<unsigned char>(perClient, 0));
   const long rssStart = residentKiB();
 
   std::atomic<long> next{0};
+  std::atomic<int> clientIndex{0};
   std::mutex mutex;
   std::map<std::string, std::vector<double>> latencies;
   std::map<int, long> statuses;
@@ -116,7 +122,8 @@ int main(int argc, char** argv) {
       httplib::Client client("127.0.0.1", server.port());
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
-      std::map<std::string, std::vector<double>> mine;
+      const auto me = static_cast<size_t>(clientIndex++);
+      size_t count = 0;
       std::map<int, long> myStatuses;
       long myErrors = 0;
       for (long i; (i = next++) < total && std::chrono::steady_clock::now() < deadline;) {
@@ -129,10 +136,14 @@ int main(int argc, char** argv) {
           continue;
         }
         ++myStatuses[res->status];
-        mine[r.name].push_back(ms);
+        if (count < perClient) {
+          took[me][count] = ms;
+          which[me][count++] = static_cast<unsigned char>(static_cast<size_t>(i) % reqs.size());
+        }
       }
+      took[me].resize(count);
+      which[me].resize(count);
       std::lock_guard lock(mutex);
-      for (auto& [name, v] : mine) latencies[name].insert(latencies[name].end(), v.begin(), v.end());
       for (auto [status, n] : myStatuses) statuses[status] += n;
       transportErrors += myErrors;
     });
@@ -141,6 +152,9 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   const long rssEnd = residentKiB();
   server.stop();
+  for (size_t c = 0; c < took.size(); ++c) {
+    for (size_t k = 0; k < took[c].size(); ++k) latencies[reqs[which[c][k]].name].push_back(took[c][k]);
+  }
 
   long done = 0;
   std::cout << mode << ": " << clients << " clients, learner circuit (" << vw::bench::learnerCircuit().components->size()

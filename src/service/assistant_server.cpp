@@ -33,9 +33,16 @@ std::string_view codeForStatus(int status) {
 
 }  // namespace
 
+// The library listens with a short backlog: many clients connecting at once
+// would wait a second for a retry. Listening again on the bound socket widens it.
+class AssistantServer::Listener : public httplib::Server {
+ public:
+  void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 AssistantServer::AssistantServer(ServerOptions options)
     : options_(std::move(options)),
-      server_(std::make_unique<httplib::Server>()),
+      server_(std::make_unique<Listener>()),
       limiter_(options_.ratePerMinute, options_.burst) {}
 
 AssistantServer::~AssistantServer() { stop(); }
@@ -70,6 +77,7 @@ Expected<int> AssistantServer::bind() {
     }
     port_ = options_.port;
   }
+  server_->widenBacklog();
   return port_;
 }
 
@@ -99,7 +107,10 @@ void AssistantServer::installRoutes() {
         sendJson(res, serviceError(429, ERROR_RATE_LIMITED));
         return;
       }
-      RuleAnswer answer = answerServiceRequest(endpoint, req.body);
+      AnswerSettings settings;
+      settings.forModel = model_.has_value();
+      settings.study = [this](const std::string& summary) { return studies_.study(summary); };
+      RuleAnswer answer = answerServiceRequest(endpoint, req.body, settings);
       if (model_ && !answer.modelInstructions.empty()) {
         if (endpoint == ServiceEndpoint::ReconstructCircuit) {
           if (model_->acceptsImages()) {

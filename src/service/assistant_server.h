@@ -9,6 +9,7 @@
 
 #include "model_backend.h"
 #include "rate_limiter.h"
+#include "study_cache.h"
 
 namespace httplib {
 class Server;
@@ -55,10 +56,12 @@ class AssistantServer {
  private:
   void installRoutes();
 
+  class Listener;
   ServerOptions options_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<Listener> server_;
   std::optional<ModelBackend> model_;
   RateLimiter limiter_;
+  StudyCache studies_;
   ServerCounters counters_;
   int port_ = 0;
   std::thread thread_;

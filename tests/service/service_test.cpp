@@ -322,3 +322,23 @@ TEST(ModelBackend, RefusesUnusableUrls) {
 
 }  // namespace
 }  // namespace vw::service
+
+namespace vw::service {
+namespace {
+
+TEST(StudyCache, RemembersRecentSummariesAndForgetsTheOldest) {
+  StudyCache cache(2);
+  const std::string a = "1 component(s):\n- Battery (id a), value: 5 V, terminals on nodes: n0, n1";
+  const std::string b = "1 component(s):\n- Battery (id b), value: 9 V, terminals on nodes: n0, n1";
+  const std::string c = "1 component(s):\n- Battery (id c), value: 3 V, terminals on nodes: n0, n1";
+  const auto first = cache.study(a);
+  EXPECT_EQ(cache.study(a), first);
+  EXPECT_EQ(first->parts().front()->id, "a");
+  cache.study(b);
+  cache.study(c);  // a is now the oldest and goes
+  EXPECT_NE(cache.study(a), first);
+  EXPECT_EQ(cache.study(a)->parts().front()->id, "a");
+}
+
+}  // namespace
+}  // namespace vw::service

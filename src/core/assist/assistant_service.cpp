@@ -202,7 +202,7 @@ ServiceReply serviceError(int status, std::string_view code) {
   return r;
 }
 
-RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body) {
+RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body, const AnswerSettings& settings) {
   RuleAnswer out;
   if (body.size() > SERVICE_MAX_BODY_BYTES) {
     out.reply = serviceError(413, ERROR_TOO_LARGE);
@@ -215,6 +215,9 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body)
   }
   const Json& json = *parsed;
   RequestReader r(json);
+  const auto studyOf = [&](const std::string& summary) {
+    return settings.study ? settings.study(summary) : std::make_shared<const CircuitStudy>(studyCircuit(summary));
+  };
   const auto invalid = [&] {
     out.reply = serviceError(400, ERROR_INVALID_REQUEST);
     out.reply.body["message"] = *r.problem();
@@ -235,12 +238,14 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body)
       }
       const std::string summary = r.text("circuitSummary");
       if (r.problem()) return invalid();
-      const CircuitStudy study = studyCircuit(summary);
+      const auto studied = studyOf(summary);
+      const CircuitStudy& study = *studied;
       const std::string answer = answerChat(messages, study);
+      out.reply = ok(endpoint, answer);
+      if (!settings.forModel) break;
       std::string conversation = "Conversation (oldest first, the last message is the question):\n";
       const size_t from = messages.size() > MODEL_CONVERSATION_MESSAGES ? messages.size() - MODEL_CONVERSATION_MESSAGES : 0;
       for (size_t i = from; i < messages.size(); ++i) conversation += messages[i].role + ": " + messages[i].content + "\n";
-      out.reply = ok(endpoint, answer);
       out.modelInstructions = std::string(INSTRUCTIONS_COMMON) + " Answer the learner's last message.";
       out.modelContext = contextOf(summary, study, answer, conversation);
       break;
@@ -254,11 +259,13 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body)
         }
       }
       if (r.problem()) return invalid();
-      const CircuitStudy study = studyCircuit(summary);
+      const auto studied = studyOf(summary);
+      const CircuitStudy& study = *studied;
       const std::string answer = explainFindings(findings, study);
+      out.reply = ok(endpoint, answer);
+      if (!settings.forModel) break;
       std::string request = "Findings to explain, each with its fix, most serious first:\n";
       for (const auto& f : findings) request += "- " + f.severity + ": " + f.message + "\n";
-      out.reply = ok(endpoint, answer);
       out.modelInstructions = std::string(INSTRUCTIONS_COMMON) + " Explain the findings.";
       out.modelContext = contextOf(summary, study, answer, request);
       break;
@@ -267,10 +274,11 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body)
       const std::string code = r.text("code");
       const auto summary = r.optionalText("circuitSummary");
       if (r.problem()) return invalid();
-      std::optional<CircuitStudy> study;
-      if (summary) study = studyCircuit(*summary);
-      const std::string answer = reviewSketch(code, study && !study->unreadable ? &*study : nullptr);
+      std::shared_ptr<const CircuitStudy> study;
+      if (summary) study = studyOf(*summary);
+      const std::string answer = reviewSketch(code, study && !study->unreadable ? study.get() : nullptr);
       out.reply = ok(endpoint, answer);
+      if (!settings.forModel) break;
       out.modelInstructions = std::string(INSTRUCTIONS_COMMON) +
                               " Review the learner's ESP32 sketch (an Arduino-style dialect): name each problem with "
                               "its line number and the fix.";
@@ -288,9 +296,10 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body)
       const std::string summary = r.text("circuitSummary");
       if (r.problem()) return invalid();
       const std::string answer = narrateEvents(events);
+      out.reply = ok(endpoint, answer);
+      if (!settings.forModel) break;
       std::string request = "Events, oldest first:\n";
       for (const auto& e : events) request += "- " + e + "\n";
-      out.reply = ok(endpoint, answer);
       out.modelInstructions = std::string(INSTRUCTIONS_COMMON) +
                               " Narrate the events in one or two sentences, in order. Say only what the events say.";
       out.modelContext = "Rule-based narration:\n" + answer + "\n\n" + clipped(request, MODEL_CONTEXT_PART_BYTES);
@@ -300,9 +309,11 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body)
       const std::string goal = r.text("goal");
       const std::string summary = r.text("circuitSummary");
       if (r.problem()) return invalid();
-      const CircuitStudy study = studyCircuit(summary);
+      const auto studied = studyOf(summary);
+      const CircuitStudy& study = *studied;
       const FilledChallenge filled = generateChallenge(goal, study);
       out.reply = ok(endpoint, toJson(filled.challenge));
+      if (!settings.forModel) break;
       out.modelInstructions =
           std::string(INSTRUCTIONS_COMMON) +
           " Write a challenge for the learner's goal as one JSON object and nothing else: {\"title\": string, \"goal\": "
@@ -324,6 +335,7 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body)
       if (r.problem()) return invalid();
       // Only a vision model can read a photo: without one there is no answer, never an invented circuit.
       out.reply = serviceError(503, ERROR_AI_UNAVAILABLE);
+      if (!settings.forModel) return out;
       out.imageDataUrl = image;
       out.modelInstructions =
           "You see a photo of a breadboard circuit. Reply with one JSON object and nothing else: {\"components\": "

@@ -1,10 +1,13 @@
 // The assistant service's answering side: reading each endpoint's request, answering it by rule, and checking a model's answer.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "assist/circuit_study.h"
 #include "assist/service_records.h"
 #include "model/expected.h"
 #include "model/json_text.h"
@@ -54,11 +57,20 @@ struct RuleAnswer {
   std::string imageDataUrl;       // the photo, for the reconstruction
 };
 
+// How a caller wants requests answered.
+struct AnswerSettings {
+  // Fill in the model's instructions and context (only worth it when a model will be asked).
+  bool forModel = false;
+  // Where studies of summaries come from; studyCircuit when empty. A caller that
+  // answers many requests about the same circuit can hand out remembered studies.
+  std::function<std::shared_ptr<const CircuitStudy>(const std::string& summary)> study;
+};
+
 // Reads the body for the endpoint and answers it. A body that is not JSON is
 // 400 "invalid_json"; a member missing or of the wrong type is 400
 // "invalid_request"; a reconstruction without a vision model is 503
 // "ai_unavailable". Never throws.
-RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body);
+RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body, const AnswerSettings& settings = {});
 
 // A model's text answer made ready to pass on: trimmed, code fences removed;
 // nothing when it is empty, too long, not valid UTF-8 or looks like markup or a JSON record.
