@@ -107,6 +107,13 @@ class RequestReader {
   std::optional<std::string> problem_;
 };
 
+// Every catalogue type, for a model that has to name parts.
+std::string catalogueTypes() {
+  std::string types;
+  for (const auto t : COMPONENT_TYPES) types += (types.empty() ? "" : ", ") + std::string(t);
+  return types;
+}
+
 std::string clipped(std::string_view text, size_t limit) {
   if (text.size() <= limit) return std::string(text);
   return std::string(text.substr(0, limit)) + "\n[...]";
@@ -321,11 +328,7 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
           "\"occurrence\": n}, \"closed\": bool}], \"expectations\": [{\"ref\": {\"type\", \"occurrence\"}, \"metric\": "
           "\"current\" or \"voltage\", \"comparator\": \">\", \"<\", \">=\" or \"<=\", \"thresholdAbs\": number in amperes "
           "or volts, \"description\": string}]}]}. Component types: " +
-          [] {
-            std::string types;
-            for (const auto t : COMPONENT_TYPES) types += (types.empty() ? "" : ", ") + std::string(t);
-            return types;
-          }() + ". The example challenge below is valid; adapt it to the goal.";
+          catalogueTypes() + ". The example challenge below is valid; adapt it to the goal.";
       out.modelContext = contextOf(summary, study, dumpJson(toJson(filled.challenge)), "Goal: " + goal);
       break;
     }
@@ -342,11 +345,7 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
           "[{\"id\": your tag, \"type\": component type, \"properties\": {optional resistance, voltage, current, closed, "
           "distance, color}}], \"connections\": [{\"fromId\", \"fromTerminal\": 0-based index, \"toId\", \"toTerminal\"}], "
           "\"notes\": optional text}. Only list parts you can see. Component types: " +
-          [] {
-            std::string types;
-            for (const auto t : COMPONENT_TYPES) types += (types.empty() ? "" : ", ") + std::string(t);
-            return types;
-          }() + ".";
+          catalogueTypes() + ".";
       return out;
     }
   }
