@@ -211,11 +211,16 @@ std::string whyLed(const CircuitStudy& study, size_t led) {
     }
   }
   if (!supplyVolts(study) && partsOfType(study, "currentsource").empty()) {
-    if (onEsp32Pin(study, led)) {
+    if (onEsp32Pin(study, led) || !partsOfType(study, "esp32").empty()) {
       return s + "It is wired to the ESP32, so it lights only when the sketch drives its pin HIGH (pinMode(pin, OUTPUT), "
              "then digitalWrite(pin, HIGH)), with its other leg to GND.";
     }
     return s + "There is no battery in the circuit. Add one and wire it in a loop with the LED and a resistor.";
+  }
+  if (!study.solve.converged && !partsOfType(study, "esp32").empty()) {
+    return s + "Part of it hangs on ESP32 pins, which only carry a voltage while the sketch runs, so I can't solve it "
+           "from here. Check that the sketch sets the LED's pin as an OUTPUT and writes it HIGH, and that the LED's "
+           "other leg goes back to GND through a resistor.";
   }
   if (!study.solve.converged) return s + "The simulator can't solve the circuit: " + study.solve.error.value_or("unknown error");
   const auto anode = terminalVoltage(study, led, 0), cathode = terminalVoltage(study, led, 1);
@@ -258,6 +263,9 @@ std::string answerWhy(const std::string& q, const CircuitStudy& study) {
   if (leds.empty() && (hasAny(q, "led", "light", "dark", "glow", "bright"))) leds = partsOfType(study, "led");
   const std::string broken = whyBroken(study);
   if (hasAny(q, "broke", "burn", "damage", "blown", "fried") && !broken.empty()) return broken;
+  if (has(q, "led") && !has(q, "rgb") && partsOfType(study, "led").empty()) {
+    return "I don't see an LED in this circuit. " + describeCircuit(study);
+  }
   if (!leds.empty()) {
     std::string out;
     for (size_t k = 0; k < leds.size() && k < 4; ++k) out += (k ? "\n" : "") + whyLed(study, leds[k]);
@@ -382,9 +390,12 @@ std::string explainOne(const std::string& message, const CircuitStudy& study) {
     const size_t close = message.rfind(" not wired)");
     std::string list = open != std::string::npos && close != std::string::npos && close > open
                            ? message.substr(open + 1, close - open - 1) : "one lead";
+    if (message.rfind("esp32 ", 0) == 0) {
+      return "The ESP32 has pins with nothing on them. That is fine: only the pins your circuit uses need wires, and "
+             "each part you drive from a pin needs its other end back to the board's GND.";
+    }
     return typeWords(message) + " has a loose end (" + list + "). Current only flows around a complete loop. Fix: wire " +
-           (list == "one lead" ? std::string("its other lead") : list) + " to where it should go, or leave unused pins "
-           "of a board alone.";
+           (list == "one lead" ? std::string("its other lead") : list) + " to where it should go.";
   }
   if (has(m, "short-circuited")) {
     return typeWords(message) + "'s + and - are joined directly by a wire, so the current skips every other part - a "

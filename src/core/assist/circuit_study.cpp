@@ -1,6 +1,7 @@
 // A circuit studied from its summary: read back, solved, rated and diagnosed, with the words that name its parts.
 #include "assist/circuit_study.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -84,8 +85,12 @@ std::string describeCircuit(const CircuitStudy& study) {
   if (const auto v = supplyVolts(study)) out += ", powered by " + formatVolts(*v);
   out += ".";
   if (!study.solve.converged) {
-    out += " The simulator can't solve it right now (" + study.solve.error.value_or("unknown error") +
-           "), so nothing runs.";
+    const bool board = std::any_of(study.parts().begin(), study.parts().end(),
+                                   [](const ComponentPtr& p) { return p->type == "esp32"; });
+    out += board ? " Parts of it hang on ESP32 pins, which only carry a voltage while the sketch runs, so what it does "
+                   "depends on the sketch."
+                 : " The simulator can't solve it right now (" + study.solve.error.value_or("unknown error") +
+                       "), so nothing runs.";
     return out;
   }
   std::vector<std::string> on, off;
