@@ -2,6 +2,7 @@
 //
 //   voltwick_service_load latency [CLIENTS] [REQUESTS_PER_CLIENT]
 //   voltwick_service_load soak [REQUESTS] [CLIENTS]
+//   voltwick_service_load soak-limited [REQUESTS] [CLIENTS]   (the default rate limit on: 429s expected)
 //
 // Starts the service in this process on 127.0.0.1 (a free port, rate limit off),
 // drives it from CLIENTS threads with keep-alive connections, and stops by itself
@@ -76,14 +77,15 @@ double percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "latency";
-  const bool soak = mode == "soak";
+  const bool limited = mode == "soak-limited";
+  const bool soak = mode == "soak" || limited;
   const int clients = std::stoi(argc > 3 && soak ? argv[3] : argc > 2 && !soak ? argv[2] : soak ? "8" : "32");
   const long total = soak ? std::stol(argc > 2 ? argv[2] : "20000") : clients * std::stol(argc > 3 ? argv[3] : "100");
 
   vw::service::ServerOptions options;
   options.host = "127.0.0.1";
   options.port = 0;
-  options.ratePerMinute = 0;
+  options.ratePerMinute = limited ? 60 : 0;
   options.threads = static_cast<size_t>(std::max(16, clients));
   vw::service::AssistantServer server(options);
   if (!server.bind()) {
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
   const auto reqs = requests(soak);
 
   // Warm up: every request once, so that the first-touch costs are not in the figures.
-  {
+  if (!limited) {
     httplib::Client warm("127.0.0.1", server.port());
     for (int i = 0; i < 50; ++i) {
       for (const auto& r : reqs) (void)warm.Post(r.path, r.body, "application/json");
