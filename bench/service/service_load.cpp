@@ -1,0 +1,176 @@
+// Load on voltwick-assistant over the loopback address: latency under concurrent clients, and a long mixed soak.
+//
+//   voltwick_service_load latency [CLIENTS] [REQUESTS_PER_CLIENT]
+//   voltwick_service_load soak [REQUESTS] [CLIENTS]
+//   voltwick_service_load soak-limited [REQUESTS] [CLIENTS]   (the default rate limit on: 429s expected)
+//
+// Starts the service in this process on 127.0.0.1 (a free port, rate limit off),
+// drives it from CLIENTS threads with keep-alive connections, and stops by itself
+// after the requests or MAX_SECONDS, whichever comes first.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "assist/circuit_summary.h"
+#include "assistant_server.h"
+#include "bench_circuits.h"
+#include "model/catalogue.h"
+#include "model/json_text.h"
+
+namespace {
+
+constexpr double MAX_SECONDS = 300;
+
+long residentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+struct Request {
+  std::string name;
+  std::string path;
+  std::string body;
+};
+
+std::vector<Request> requests(bool all) {
+  const std::string summary = vw::buildCircuitSummary(vw::bench::learnerCircuit());
+  using vw::Json;
+  std::vector<Request> out = {
+      {"chat", "/api/ai/chat",
+       vw::dumpJson(Json{{"messages", Json::array({Json{{"role", "user"}, {"content", "Why is led3 dark? What current does it draw?"}}})},
+                         {"circuitSummary", summary}})},
+      {"diagnose", "/api/ai/diagnose",
+       vw::dumpJson(Json{{"circuitSummary", summary},
+                         {"findings", Json::array({Json{{"severity", "warning"}, {"message", "led has an unconnected terminal (one lead not wired)."}}})}})},
+      {"review", "/api/ai/review-code", vw::dumpJson(Json{{"code", vw::DEFAULT_SKETCH}, {"circuitSummary", summary}})},
+      {"narrate", "/api/ai/narrate",
+       vw::dumpJson(Json{{"events", Json::array({"LED (led0) turned on.", "New warning: x."})}, {"circuitSummary", summary}})},
+  };
+  if (all) {
+    out.push_back({"challenge", "/api/ai/generate-challenge",
+                   vw::dumpJson(Json{{"goal", "light an LED only while a switch is closed"}, {"circuitSummary", summary}})});
+    out.push_back({"photo", "/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:image/png;base64,AAAA"})"});
+  }
+  return out;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "latency";
+  const bool limited = mode == "soak-limited";
+  const bool soak = mode == "soak" || limited;
+  const int clients = std::stoi(argc > 3 && soak ? argv[3] : argc > 2 && !soak ? argv[2] : soak ? "8" : "32");
+  const long total = soak ? std::stol(argc > 2 ? argv[2] : "20000") : clients * std::stol(argc > 3 ? argv[3] : "100");
+
+  vw::service::ServerOptions options;
+  options.host = "127.0.0.1";
+  options.port = 0;
+  options.ratePerMinute = limited ? 60 : 0;
+  options.threads = static_cast<size_t>(std::max(16, clients));
+  vw::service::AssistantServer server(options);
+  if (!server.bind()) {
+    std::cerr << "could not listen on 127.0.0.1\n";
+    return 2;
+  }
+  server.start();
+  const auto reqs = requests(soak);
+
+  // Warm up: every request once, so that the first-touch costs are not in the figures.
+  if (!limited) {
+    httplib::Client warm("127.0.0.1", server.port());
+    for (int i = 0; i < 50; ++i) {
+      for (const auto& r : reqs) (void)warm.Post(r.path, r.body, "application/json");
+    }
+  }
+  // The figures are kept in memory taken (and touched) before the start size is read,
+  // so that the resident size shows the service, not the client's bookkeeping.
+  const auto perClient = static_cast<size_t>(total);  // any client may take any share
+  std::vector<std::vector<double>> took(static_cast<size_t>(clients), std::vector<double>(perClient, 0.0));
+  std::vector<std::vector<unsigned char>> which(static_cast<size_t>(clients), std::vector<unsigned char>(perClient, 0));
+  const long rssStart = residentKiB();
+
+  std::atomic<long> next{0};
+  std::atomic<int> clientIndex{0};
+  std::mutex mutex;
+  std::map<std::string, std::vector<double>> latencies;
+  std::map<int, long> statuses;
+  long transportErrors = 0;
+  const auto began = std::chrono::steady_clock::now();
+  const auto deadline = began + std::chrono::duration<double>(MAX_SECONDS);
+
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&] {
+      httplib::Client client("127.0.0.1", server.port());
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      const auto me = static_cast<size_t>(clientIndex++);
+      size_t count = 0;
+      std::map<int, long> myStatuses;
+      long myErrors = 0;
+      for (long i; (i = next++) < total && std::chrono::steady_clock::now() < deadline;) {
+        const Request& r = reqs[static_cast<size_t>(i) % reqs.size()];
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto res = client.Post(r.path, r.body, "application/json");
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (!res) {
+          ++myErrors;
+          continue;
+        }
+        ++myStatuses[res->status];
+        if (count < perClient) {
+          took[me][count] = ms;
+          which[me][count++] = static_cast<unsigned char>(static_cast<size_t>(i) % reqs.size());
+        }
+      }
+      took[me].resize(count);
+      which[me].resize(count);
+      std::lock_guard lock(mutex);
+      for (auto [status, n] : myStatuses) statuses[status] += n;
+      transportErrors += myErrors;
+    });
+  }
+  for (auto& t : threads) t.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const long rssEnd = residentKiB();
+  server.stop();
+  for (size_t c = 0; c < took.size(); ++c) {
+    for (size_t k = 0; k < took[c].size(); ++k) latencies[reqs[which[c][k]].name].push_back(took[c][k]);
+  }
+
+  long done = 0;
+  std::cout << mode << ": " << clients << " clients, learner circuit (" << vw::bench::learnerCircuit().components->size()
+            << " parts)\n";
+  std::cout << "endpoint    count    p50 ms   p99 ms   max ms\n";
+  for (const auto& [name, v] : latencies) {
+    done += static_cast<long>(v.size());
+    std::printf("%-10s %6zu  %8.2f %8.2f %8.2f\n", name.c_str(), v.size(), percentile(v, 0.5), percentile(v, 0.99),
+                percentile(v, 1.0));
+  }
+  std::cout << "statuses:";
+  for (auto [status, n] : statuses) std::cout << " " << status << "=" << n;
+  std::cout << "  transport errors=" << transportErrors << "\n";
+  std::printf("%ld requests in %.1f s (%.0f/s)\n", done, seconds, static_cast<double>(done) / seconds);
+  std::cout << "resident size: start " << rssStart << " KiB, end " << rssEnd << " KiB\n";
+  return transportErrors == 0 ? 0 : 1;
+}

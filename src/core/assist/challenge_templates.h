@@ -1,0 +1,31 @@
+// The library of challenge templates the assistant service fills in from a learner's goal and circuit.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assist/circuit_study.h"
+#include "assist/service_records.h"
+#include "model/circuit.h"
+
+namespace vw {
+
+struct FilledChallenge {
+  std::string templateName;
+  Challenge challenge;
+  Circuit solution;  // a circuit that meets every check
+};
+
+// "led-resistor", "voltage-divider", "parallel-leds", "switch-led", "sensor-divider".
+const std::vector<std::string_view>& challengeTemplateNames();
+
+// The template filled in for the goal's words and the studied circuit: its
+// supply voltage, the switch or sensor it already has, a voltage the goal names.
+// An unknown name gives the first template.
+FilledChallenge fillChallengeTemplate(std::string_view name, std::string_view goal, const CircuitStudy& study);
+
+// The template that best matches the goal's words and the parts of the circuit, filled in.
+FilledChallenge generateChallenge(std::string_view goal, const CircuitStudy& study);
+
+}  // namespace vw

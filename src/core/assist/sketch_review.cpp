@@ -1,0 +1,363 @@
+// A rule-based review of a sketch: its syntax error explained, then the mistakes beginners make, each at its line.
+#include "assist/sketch_review.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "runtime/sketch_compiler.h"
+#include "runtime/standin_board_environment.h"
+
+namespace vw {
+
+namespace {
+
+// Longer sketches are compiled but not combed for beginner mistakes.
+constexpr size_t REVIEW_MAX_BYTES = 256 * 1024;
+constexpr size_t REVIEW_MAX_NOTES = 12;
+// A for loop that waits at least this long in one go blocks the sketch noticeably.
+constexpr double LONG_BLOCK_MS = 2000;
+
+struct Token {
+  std::string text;
+  int line = 0;
+  bool number = false;
+};
+
+// Identifiers, numbers and single punctuation characters; comments, texts and
+// character literals are skipped.
+std::vector<Token> tokenize(std::string_view s) {
+  std::vector<Token> out;
+  int line = 1;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char ch = s[i];
+    if (ch == '\n') {
+      ++line;
+      ++i;
+    } else if (std::isspace(static_cast<unsigned char>(ch))) {
+      ++i;
+    } else if (ch == '/' && i + 1 < s.size() && s[i + 1] == '/') {
+      while (i < s.size() && s[i] != '\n') ++i;
+    } else if (ch == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+      i += 2;
+      while (i < s.size() && !(s[i] == '*' && i + 1 < s.size() && s[i + 1] == '/')) line += s[i++] == '\n' ? 1 : 0;
+      i += 2;
+    } else if (ch == '"' || ch == '\'') {
+      ++i;
+      while (i < s.size() && s[i] != ch && s[i] != '\n') i += s[i] == '\\' ? 2 : 1;
+      ++i;
+      out.push_back({std::string(1, ch), line, false});
+    } else if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.') {
+      const bool number = std::isdigit(static_cast<unsigned char>(ch)) || ch == '.';
+      const size_t start = i;
+      if (ch == '.' && !(i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+        out.push_back({".", line, false});
+        ++i;
+        continue;
+      }
+      while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || (number && s[i] == '.'))) ++i;
+      out.push_back({std::string(s.substr(start, i - start)), line, number});
+    } else {
+      out.push_back({std::string(1, ch), line, false});
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::optional<double> numberOf(const Token& t) {
+  if (!t.number) return std::nullopt;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), v);
+  if (ec != std::errc() || end != t.text.data() + t.text.size()) return std::nullopt;
+  return v;
+}
+
+// The index of the bracket closing the one at open, or the end.
+size_t closing(const std::vector<Token>& t, size_t open) {
+  const std::string o = t[open].text, c = o == "(" ? ")" : "}";
+  int depth = 0;
+  for (size_t i = open; i < t.size(); ++i) {
+    if (t[i].text == o) ++depth;
+    if (t[i].text == c && --depth == 0) return i;
+  }
+  return t.size();
+}
+
+struct Call {
+  std::string name;
+  size_t at;                                // index of the name token
+  std::vector<std::vector<Token>> args;     // tokens of each argument
+  int line;
+};
+
+std::vector<Call> callsOf(const std::vector<Token>& t) {
+  std::vector<Call> calls;
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t[i + 1].text != "(" || t[i].number || !(std::isalpha(static_cast<unsigned char>(t[i].text[0])) || t[i].text[0] == '_')) continue;
+    Call call{t[i].text, i, {{}}, t[i].line};
+    const size_t end = closing(t, i + 1);
+    int depth = 0;
+    for (size_t k = i + 2; k < end; ++k) {
+      if (t[k].text == "(") ++depth;
+      if (t[k].text == ")") --depth;
+      if (depth == 0 && t[k].text == ",") call.args.emplace_back();
+      else call.args.back().push_back(t[k]);
+    }
+    calls.push_back(std::move(call));
+  }
+  return calls;
+}
+
+struct FunctionBody {
+  std::string name;
+  size_t open, close;  // token indexes of its braces
+};
+
+std::vector<FunctionBody> functionsOf(const std::vector<Token>& t) {
+  std::vector<FunctionBody> out;
+  int depth = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].text == "{") {
+      ++depth;
+    } else if (t[i].text == "}") {
+      --depth;
+    } else if (depth == 0 && i + 1 < t.size() && t[i + 1].text == "(" && i > 0 && !t[i].number) {
+      const size_t close = closing(t, i + 1);
+      if (close + 1 < t.size() && t[close + 1].text == "{") {
+        const size_t end = closing(t, close + 1);
+        out.push_back({t[i].text, close + 1, end});
+        i = end == t.size() ? end : end;  // skip the body; depth stays 0
+      }
+    }
+  }
+  return out;
+}
+
+std::string explainCompileError(const SketchError& error, std::string_view code) {
+  std::string line;
+  size_t start = 0;
+  for (int n = 1; n < error.line && start != std::string_view::npos; ++n) {
+    start = code.find('\n', start);
+    if (start != std::string_view::npos) ++start;
+  }
+  if (start != std::string_view::npos && start < code.size()) {
+    const size_t end = code.find('\n', start);
+    line = std::string(code.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (line.size() > 120) line = line.substr(0, 120) + "...";
+  }
+  std::string out = "The sketch doesn't compile: " + error.message + ".";
+  while (out.size() > 2 && out[out.size() - 2] == '.') out.pop_back();
+  if (!line.empty() && line.find_first_not_of(" \t\r") != std::string::npos) out += "\nThat line is: " + line;
+  std::string d = error.message;
+  for (auto& ch : d) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string fix;
+  if (d.find("';'") != std::string::npos || d.find("semicolon") != std::string::npos) {
+    fix = "A semicolon ; is probably missing at the end of this line or the one before it.";
+  } else if (d.find("'}'") != std::string::npos || d.find("'{'") != std::string::npos || d.find("brace") != std::string::npos) {
+    fix = "The curly brackets { } don't pair up: every { needs a matching }. Check the end of each function.";
+  } else if (d.find("')'") != std::string::npos || d.find("'('") != std::string::npos || d.find("parenthes") != std::string::npos) {
+    fix = "A round bracket ( or ) is missing: count them on this line.";
+  } else if (d.find("undeclared") != std::string::npos || d.find("not declared") != std::string::npos ||
+             d.find("unknown") != std::string::npos || d.find("undefined") != std::string::npos) {
+    fix = "A name isn't known. Check its spelling and capitals (digitalWrite, not digitalwrite) and declare variables "
+          "before using them.";
+  } else if (d.find("setup") != std::string::npos || d.find("loop") != std::string::npos) {
+    fix = "A sketch needs both void setup() { ... } and void loop() { ... }.";
+  } else {
+    fix = "Look closely at this line and the one before it for a typo.";
+  }
+  return out + "\nLikely fix: " + fix;
+}
+
+std::string pinName(const std::vector<Token>& arg, const std::map<std::string, std::string>& aliases) {
+  if (arg.size() != 1) return "";
+  std::string name = arg[0].text;
+  for (int hops = 0; hops < 4; ++hops) {
+    const auto it = aliases.find(name);
+    if (it == aliases.end()) break;
+    name = it->second;
+  }
+  if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    name = "D" + name;
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
+  const std::vector<Token> tokens = tokenize(code.substr(0, std::min(code.size(), REVIEW_MAX_BYTES)));
+  if (tokens.empty()) {
+    return "The sketch is empty. Every sketch has two parts:\n"
+           "void setup() { ... } runs once at the start: set pins up there, e.g. pinMode(D13, OUTPUT);\n"
+           "void loop() { ... } runs again and again: e.g. digitalWrite(D13, HIGH); delay(500); "
+           "digitalWrite(D13, LOW); delay(500); blinks an LED wired from D13 through a resistor to GND.";
+  }
+
+  StandInBoardEnvironment environment;
+  const auto compiled = compileSketch(code, environment);
+  if (!compiled) return explainCompileError(compiled.error(), code);
+  if (code.size() > REVIEW_MAX_BYTES) return "The sketch compiles. It is too long for me to review line by line.";
+
+  // Names given a single pin value: "const int LED = 13;" and "#define LED D13".
+  std::map<std::string, std::string> aliases;
+  std::map<std::string, int> assignments;
+  for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+    if (tokens[i + 1].text == "=" && i + 3 < tokens.size() && tokens[i + 3].text == ";" && tokens[i + 2].text != "=") {
+      aliases[tokens[i].text] = tokens[i + 2].text;
+      ++assignments[tokens[i].text];
+    }
+    if (tokens[i].text == "define" && i > 0 && tokens[i - 1].text == "#") aliases[tokens[i + 1].text] = tokens[i + 2].text;
+  }
+  for (const auto& [name, count] : assignments) {
+    if (count > 1) aliases.erase(name);
+  }
+
+  const auto functions = functionsOf(tokens);
+  const FunctionBody* setup = nullptr;
+  const FunctionBody* loop = nullptr;
+  for (const auto& f : functions) {
+    if (f.name == "setup") setup = &f;
+    if (f.name == "loop") loop = &f;
+  }
+  // Setup runs before everything else, whatever the order in the text.
+  const auto order = [&](size_t at) {
+    const int region = setup && at > setup->open && at < setup->close ? 0 : loop && at > loop->open && at < loop->close ? 2 : 1;
+    return std::pair<int, size_t>(region, at);
+  };
+
+  std::vector<std::pair<int, std::string>> notes;  // line, text
+  const auto calls = callsOf(tokens);
+  std::map<std::string, std::pair<int, size_t>> outputAt;  // pin -> earliest pinMode(OUTPUT)
+  for (const auto& c : calls) {
+    if (c.name != "pinMode" || c.args.size() != 2 || c.args[1].size() != 1 || c.args[1][0].text != "OUTPUT") continue;
+    const std::string pin = pinName(c.args[0], aliases);
+    const auto key = order(c.at);
+    if (!outputAt.count(pin) || key < outputAt[pin]) outputAt[pin] = key;
+  }
+  std::map<std::string, bool> flaggedWrite;
+  bool displayFlagged = false;
+  const bool hasOled = study && std::any_of(study->parts().begin(), study->parts().end(),
+                                            [](const ComponentPtr& p) { return p->type == "oled96"; });
+  const Component* board = nullptr;
+  size_t boardIndex = 0;
+  if (study) {
+    for (size_t i = 0; i < study->parts().size() && !board; ++i) {
+      if (study->parts()[i]->type == "esp32") {
+        board = study->parts()[i].get();
+        boardIndex = i;
+      }
+    }
+  }
+  const auto unwired = [&](const std::string& pin) {
+    if (!board) return false;
+    for (size_t t = 0; t < board->terminals.size(); ++t) {
+      if (board->terminals[t].label == pin) return neighboursOf(*study, boardIndex, t) == 0;
+    }
+    return false;
+  };
+  std::map<std::string, bool> flaggedUnwired;
+
+  for (const auto& c : calls) {
+    if ((c.name == "digitalWrite" || c.name == "analogWrite") && !c.args.empty()) {
+      const std::string pin = pinName(c.args[0], aliases);
+      if (pin.empty()) continue;
+      const auto it = outputAt.find(pin);
+      if ((it == outputAt.end() || order(c.at) < it->second) && !flaggedWrite[pin]) {
+        flaggedWrite[pin] = true;
+        notes.push_back({c.line, c.name + " on " + pin + " before any pinMode(" + pin +
+                                     ", OUTPUT). Add pinMode(" + pin + ", OUTPUT); to setup() so the pin can drive a part."});
+      }
+      if (unwired(pin) && !flaggedUnwired[pin]) {
+        flaggedUnwired[pin] = true;
+        notes.push_back({c.line, pin + " is written but nothing is wired to it on the board."});
+      }
+    }
+    if (c.name == "analogWrite" && c.args.size() == 2) {
+      const auto& v = c.args[1];
+      std::optional<double> value;
+      if (v.size() == 1) value = numberOf(v[0]);
+      if (v.size() == 2 && v[0].text == "-" && numberOf(v[1])) value = -*numberOf(v[1]);
+      if (value && (*value < 0 || *value > 255)) {
+        notes.push_back({c.line, "analogWrite takes a value from 0 to 255, not " + v.back().text +
+                                     (v.size() == 2 ? " below zero" : "") + ". 255 is full brightness."});
+      }
+    }
+    if ((c.name == "digitalRead" || c.name == "analogRead") && !c.args.empty()) {
+      const std::string pin = pinName(c.args[0], aliases);
+      if (unwired(pin) && !flaggedUnwired[pin]) {
+        flaggedUnwired[pin] = true;
+        notes.push_back({c.line, pin + " is read, but nothing is wired to it on the board, so it reads nothing useful. "
+                                      "Wire the sensor or button to " + pin + "."});
+      }
+    }
+  }
+  if (study && !hasOled) {
+    for (size_t i = 0; i + 1 < tokens.size() && !displayFlagged; ++i) {
+      if (tokens[i].text == "display" && tokens[i + 1].text == ".") {
+        displayFlagged = true;
+        notes.push_back({tokens[i].line, "The sketch draws on a display, but the circuit has no OLED. Add a 0.96\" OLED "
+                                         "and wire GND, VCC, SCL and SDA to the board."});
+      }
+    }
+  }
+
+  // A loop that never waits.
+  const auto delaysIn = [&](size_t open, size_t close) {
+    for (size_t i = open; i < close && i < tokens.size(); ++i) {
+      if (tokens[i].text == "delay" || tokens[i].text == "delayMicroseconds") return true;
+    }
+    return false;
+  };
+  if (loop && loop->close > loop->open + 1 && !delaysIn(loop->open, loop->close)) {
+    bool helperWaits = false;
+    for (const auto& f : functions) {
+      if (&f != setup && &f != loop && delaysIn(f.open, f.close)) helperWaits = true;
+    }
+    if (!helperWaits) {
+      notes.push_back({tokens[loop->open].line, "loop() never waits, so it runs flat out and a blink would be too fast "
+                                                 "to see. Add a delay(...) in loop(), e.g. delay(100);."});
+    }
+  }
+
+  // delay inside a long for loop: "for (...; i < N; ...) { ... delay(D); ... }".
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].text != "for" || tokens[i + 1].text != "(") continue;
+    const size_t head = closing(tokens, i + 1);
+    if (head + 1 >= tokens.size() || tokens[head + 1].text != "{") continue;
+    std::optional<double> count;
+    for (size_t k = i + 2; k + 1 < head; ++k) {
+      if ((tokens[k].text == "<" || tokens[k].text == ">") && numberOf(tokens[k + 1])) count = numberOf(tokens[k + 1]);
+      if (tokens[k].text == "=" && tokens[k - 1].text == "<" && numberOf(tokens[k + 1])) count = *numberOf(tokens[k + 1]) + 1;
+    }
+    const size_t body = closing(tokens, head + 1);
+    double waits = 0;
+    for (size_t k = head + 1; k + 2 < body; ++k) {
+      if (tokens[k].text == "delay" && tokens[k + 1].text == "(") waits += numberOf(tokens[k + 2]).value_or(0);
+    }
+    if (count && waits > 0 && *count * waits >= LONG_BLOCK_MS) {
+      notes.push_back({tokens[i].line, "This for loop waits about " + std::to_string(static_cast<long long>(*count * waits / 1000)) +
+                                           " s in one go; nothing else in the sketch runs meanwhile (buttons aren't read). "
+                                           "Keep loops short and let loop() do the repeating, or time with millis()."});
+    }
+  }
+
+  std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (notes.empty()) {
+    return "The sketch compiles, and I found none of the usual beginner mistakes: pins are set up before use, "
+           "analogWrite values are in range and loop() waits. Nice work!";
+  }
+  std::string out = "The sketch compiles. Things to check:";
+  for (size_t k = 0; k < notes.size() && k < REVIEW_MAX_NOTES; ++k) {
+    out += "\n- Line " + std::to_string(notes[k].first) + ": " + notes[k].second;
+  }
+  if (notes.size() > REVIEW_MAX_NOTES) out += "\n(and " + std::to_string(notes.size() - REVIEW_MAX_NOTES) + " more)";
+  return out;
+}
+
+}  // namespace vw

@@ -1,0 +1,71 @@
+// The voltwick-assistant HTTP server: the six endpoints, the request limits and the worker pool.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "model_backend.h"
+#include "rate_limiter.h"
+#include "study_cache.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace vw::service {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 3000;  // 0 takes any free port
+  double ratePerMinute = 60;  // per client; 0 turns the limit off
+  double burst = 60;
+  size_t threads = 16;
+  std::optional<ModelSettings> model;
+};
+
+// Counts of what the server did, for tests and the closing log line.
+struct ServerCounters {
+  std::atomic<long> requests{0};
+  std::atomic<long> rateLimited{0};
+  std::atomic<long> modelAnswers{0};
+  std::atomic<long> modelFallbacks{0};
+};
+
+class AssistantServer {
+ public:
+  explicit AssistantServer(ServerOptions options);
+  ~AssistantServer();
+  AssistantServer(const AssistantServer&) = delete;
+  AssistantServer& operator=(const AssistantServer&) = delete;
+
+  // Binds the address; the error says why it could not (the port is taken, the
+  // host is not an address of this machine, the model URL is unusable).
+  Expected<int> bind();
+  // Serves until stop(); call after bind().
+  void run();
+  // Serves on a thread of its own until stop() or destruction.
+  void start();
+  void stop();
+
+  int port() const { return port_; }
+  const ServerCounters& counters() const { return counters_; }
+
+ private:
+  void installRoutes();
+
+  class Listener;
+  ServerOptions options_;
+  std::unique_ptr<Listener> server_;
+  std::optional<ModelBackend> model_;
+  RateLimiter limiter_;
+  StudyCache studies_;
+  ServerCounters counters_;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> runEnded_{false};
+};
+
+}  // namespace vw::service

@@ -1,0 +1,95 @@
+// voltwick-assistant: the assistant service on the learner's own machine, answering from the simulator's core.
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include <pthread.h>
+
+#include <CLI/CLI.hpp>
+
+#include "assistant_server.h"
+
+namespace {
+
+// "HOST:PORT", "[V6ADDRESS]:PORT" or ":PORT" (loopback).
+bool parseListen(const std::string& text, std::string& host, int& port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty()) host = "127.0.0.1";
+  try {
+    size_t used = 0;
+    port = std::stoi(text.substr(colon + 1), &used);
+    return used == text.size() - colon - 1 && port >= 0 && port <= 65535;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool isLoopback(const std::string& host) {
+  return host == "127.0.0.1" || host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"voltwick-assistant: the Voltwick assistant service, answering from the simulator itself"};
+  std::string listen = "127.0.0.1:3000";
+  vw::service::ServerOptions options;
+  std::string modelUrl, modelName;
+  int modelTimeoutMs = 20000;
+  bool modelImages = false;
+  app.add_option("--listen", listen, "HOST:PORT to listen on (default 127.0.0.1:3000)");
+  app.add_option("--rate-limit", options.ratePerMinute, "requests per minute per client, 0 for no limit (default 60)")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--burst", options.burst, "requests a client may send at once (default 60)")->check(CLI::PositiveNumber);
+  app.add_option("--threads", options.threads, "worker threads (default 16)")->check(CLI::Range(1, 512));
+  app.add_option("--model-url", modelUrl, "an OpenAI-compatible chat-completions endpoint to improve the answers");
+  app.add_option("--model", modelName, "the model name sent to --model-url");
+  app.add_option("--model-timeout-ms", modelTimeoutMs, "how long to wait for the model (default 20000)")
+      ->check(CLI::Range(1, 600000));
+  app.add_flag("--model-images", modelImages, "the model reads images: use it to rebuild circuits from photos");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+
+  if (!parseListen(listen, options.host, options.port)) {
+    std::cerr << "voltwick-assistant: --listen needs HOST:PORT, for example 127.0.0.1:3000\n";
+    return 2;
+  }
+  if (!modelUrl.empty()) options.model = vw::service::ModelSettings{modelUrl, modelName, modelTimeoutMs, modelImages};
+
+  // Signals are taken by one thread that stops the server, so that no handler runs inside the workers.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  vw::service::AssistantServer server(options);
+  const auto bound = server.bind();
+  if (!bound) {
+    std::cerr << "voltwick-assistant: " << bound.error() << "\n";
+    return 2;
+  }
+  std::cerr << "voltwick-assistant: listening on " << options.host << ":" << *bound
+            << (options.model ? " (rule-based answers, improved by a model)" : " (rule-based answers)") << "\n";
+  if (!isLoopback(options.host)) {
+    std::cerr << "voltwick-assistant: note: " << options.host
+              << " is not a loopback address, so other machines can reach this service\n";
+  }
+  std::thread waiter([&] {
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+  });
+  server.run();
+  // run() also ends when listening fails; wake the waiter so it can finish.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return 0;
+}
