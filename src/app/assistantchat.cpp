@@ -1,6 +1,8 @@
 // The assistant chat: the conversation as bubbles, the error line and the input row.
 #include "assistantchat.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,7 +26,10 @@ QLabel* bubble(const vw::ChatMessage& message) {
   l->setTextFormat(Qt::PlainText);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   const bool user = message.role == "user";
-  l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;")
+  // The padding is a contents margin rather than style-sheet padding, which a wrapped label leaves
+  // out of its height, cutting off the last lines.
+  l->setContentsMargins(10, 6, 10, 6);
+  l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 0;")
                        .arg(user ? QStringLiteral("#dbeafe") : QStringLiteral("#f3f4f6"),
                             user ? QStringLiteral("#1c398e") : QStringLiteral("#1e2939")));
   return l;
@@ -98,7 +103,11 @@ void AssistantChat::refresh() {
   if (chat.value->empty()) messages_->addWidget(assistNote(HINT, true, 13));
   for (const auto& message : *chat.value) {
     auto* b = bubble(message);
-    b->setMaximumWidth(maxBubble);
+    // A bubble as wide as its text, up to the limit, so that the layout can give it the height of its lines.
+    b->ensurePolished();
+    const QRect text = b->fontMetrics().boundingRect(QRect(0, 0, maxBubble - 20, 100000), Qt::TextWordWrap, b->text());
+    b->setFixedWidth(std::min(maxBubble, text.width() + 22));
+    b->setFixedHeight(b->heightForWidth(b->width()));
     messages_->addWidget(b, 0, message.role == "user" ? Qt::AlignRight : Qt::AlignLeft);
   }
   if (chat.loading) {

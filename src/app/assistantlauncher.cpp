@@ -26,7 +26,12 @@ QString AssistantLauncher::defaultProgram() {
 #ifdef Q_OS_WIN
   name += QStringLiteral(".exe");
 #endif
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+  const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+#ifdef VOLTWICK_BUILD_TREE_ASSISTANT
+  // Run from the build tree, the service sits in its own folder rather than beside the window.
+  if (!QFileInfo::exists(beside)) return QStringLiteral(VOLTWICK_BUILD_TREE_ASSISTANT);
+#endif
+  return beside;
 }
 
 void AssistantLauncher::startIfNeeded(const QString& program) {
