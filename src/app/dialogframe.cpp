@@ -43,7 +43,7 @@ DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidg
   body_ = new QVBoxLayout;
   body_->setSpacing(16);
   column->addLayout(body_);
-  layer->addWidget(panel_);
+  layer->addWidget(panel_, 0, Qt::AlignCenter);  // as tall as its content needs, within its limit
   host->installEventFilter(this);
   qApp->installEventFilter(this);
   hide();
