@@ -1,6 +1,8 @@
 // Tests of the sketch compiler: programs rejected before they run, and the code emitted for suspension and loops.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "runtime/sketch_compiler.h"
 #include "runtime/sketch_disassembler.h"
 #include "runtime/standin_board_environment.h"
@@ -19,6 +21,8 @@ struct RejectionCase {
   const char* text;
   const char* message;
 };
+// Prints a case as its name, so that listings and failures say which case it is.
+inline void PrintTo(const RejectionCase& c, std::ostream* out) { *out << c.name; }
 
 class Rejection : public testing::TestWithParam<RejectionCase> {};
 

@@ -1,6 +1,8 @@
 // Tests of the sketch tokenizer: number literals, strings, punctuators, positions and bad characters.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "runtime/sketch_lexer.h"
@@ -18,6 +20,8 @@ struct NumberCase {
   const char* text;
   double value;  // NaN: not-a-number
 };
+// Prints a case as its literal, so that listings and failures say which case it is.
+inline void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class NumberLiteral : public testing::TestWithParam<NumberCase> {};
 

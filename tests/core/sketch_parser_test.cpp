@@ -1,6 +1,8 @@
 // Tests of the sketch parser: program shapes, operator grouping, every error description and the nesting bounds.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "runtime/sketch_parser.h"
 
 namespace vw {
@@ -154,6 +156,8 @@ struct ErrorCase {
   const char* text;
   const char* message;
 };
+// Prints a case as its name, so that listings and failures say which case it is.
+inline void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class ParseError : public testing::TestWithParam<ErrorCase> {};
 

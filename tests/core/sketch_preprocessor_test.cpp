@@ -1,6 +1,8 @@
 // Tests of sketch preprocessing: comments, #define substitution and other directives, with line numbers kept.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "runtime/sketch_preprocessor.h"
 
 namespace vw {
@@ -11,6 +13,8 @@ struct PreprocessCase {
   const char* input;
   const char* output;
 };
+// Prints a case as its name, so that listings and failures say which case it is.
+inline void PrintTo(const PreprocessCase& c, std::ostream* out) { *out << c.name; }
 
 class Preprocess : public testing::TestWithParam<PreprocessCase> {};
 
