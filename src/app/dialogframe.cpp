@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidget(host) {
@@ -67,17 +69,41 @@ void DialogFrame::dismiss() {
   emit closed();
 }
 
+bool DialogFrame::isPanelControl(const QWidget* w) const {
+  // A scrolling area is no control of its own; its content is.
+  return panel_->isAncestorOf(w) && w->isVisibleTo(panel_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+         !qobject_cast<const QScrollArea*>(w);
+}
+
 void DialogFrame::focusFirstControl() {
   // Walks the focus chain from "Close": the body's controls come after it in creation order.
   for (QWidget* w = close_->nextInFocusChain(); w && w != close_; w = w->nextInFocusChain()) {
-    // A scrolling area is no control of its own; its content is.
-    if (panel_->isAncestorOf(w) && w->isVisibleTo(panel_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-        !qobject_cast<QScrollArea*>(w)) {
+    if (isPanelControl(w)) {
       w->setFocus(Qt::TabFocusReason);
       return;
     }
   }
   close_->setFocus(Qt::TabFocusReason);
+}
+
+// Tab and Shift+Tab go round the panel's own controls and never leave the dialog for the window behind it.
+bool DialogFrame::cycleFocus(const QKeyEvent& key) {
+  const bool forward = key.key() == Qt::Key_Tab && !(key.modifiers() & ~Qt::KeypadModifier);
+  const bool backward = key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && key.modifiers() == Qt::ShiftModifier);
+  if (!forward && !backward) return false;
+  QWidget* from = QApplication::focusWidget();
+  if (!from || !panel_->isAncestorOf(from)) from = close_;
+  // A text area that takes Tab as text keeps it.
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(from); edit && !edit->tabChangesFocus()) return false;
+  if (auto* edit = qobject_cast<QTextEdit*>(from); edit && !edit->tabChangesFocus()) return false;
+  for (QWidget* w = forward ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+       w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (isPanelControl(w)) {
+      w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return true;
 }
 
 void DialogFrame::fitHost() { setGeometry(parentWidget()->rect()); }
@@ -105,6 +131,8 @@ bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (target->window() == window() && !isAncestorOf(target) && target != this) return true;
+    if (event->type() == QEvent::KeyPress && panel_->isAncestorOf(target) && cycleFocus(*static_cast<QKeyEvent*>(event)))
+      return true;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -36,6 +37,8 @@ class DialogFrame final : public QWidget {
  private:
   void fitHost();
   void focusFirstControl();
+  bool cycleFocus(const QKeyEvent& key);
+  bool isPanelControl(const QWidget* w) const;
 
   QWidget* panel_ = nullptr;
   QLabel* title_ = nullptr;

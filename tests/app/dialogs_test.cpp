@@ -317,7 +317,12 @@ class DialogsTest : public QObject {
       QVERIFY2(focus && frame->panel()->isAncestorOf(focus), qPrintable(title));
       if (title == QStringLiteral("Settings")) QCOMPARE(focus->accessibleName(), QStringLiteral("Light"));
       if (title == QStringLiteral("My Projects")) QCOMPARE(focus->accessibleName(), QStringLiteral("Untitled Project"));
-      QTest::keyClick(focus, Qt::Key_Escape);
+      // Tab and Shift+Tab go round the dialog's controls, never to the window behind it.
+      for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, i % 3 == 2 ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY2(frame->panel()->isAncestorOf(QApplication::focusWidget()), qPrintable(title));
+      }
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       QVERIFY2(!f.window->openDialog(), qPrintable(title));
     }
   }
