@@ -20,6 +20,7 @@ QWidget* scrolling(QWidget* view, QWidget* host) {
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setWidget(view);
+  view->setAutoFillBackground(false);  // setWidget turns it on; the view lies on the panel's colour
   area->setMaximumHeight(host->height() * 8 / 10 - 64);
   area->setMinimumHeight(std::min(360, area->maximumHeight()));
   return area;
