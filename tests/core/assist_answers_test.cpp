@@ -136,7 +136,9 @@ TEST(AssistantNarrate, TellsTheEventsInOrderInOneOrTwoSentences) {
        "The LED turned on. A new warning: LED has no current-limiting resistor."},
       {{"LED (a) turned off.", "DC Motor (m) turned on."}, "The LED turned off and the DC Motor turned on."},
       {{"Resolved: battery is short-circuited.", "Circuit is solving again."},
-       "Fixed: battery is short-circuited and the circuit is solving again."},
+       "Fixed: battery is short-circuited; the circuit is solving again."},
+      {{"LED (a) turned on.", "LED (b) turned on.", "Buzzer (z) turned on."},
+       "The LED a turned on, the LED b turned on and the Buzzer turned on."},
       {{}, "Nothing has changed yet."},
   };
   for (const auto& c : cases) EXPECT_EQ(narrateEvents(c.events), c.narration);
@@ -163,6 +165,9 @@ TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
       {"void setup() { pinMode(D4, INPUT); }\nvoid loop() {\n  int v = digitalRead(D4);\n  display.println(v);\n  delay(10);\n}\n",
        &board, {"Line 3: D4 is read, but nothing is wired", "Line 4", "no OLED"}, {}},
       {std::string(DEFAULT_SKETCH), nullptr, {"none of the usual"}, {}},
+      {"void setup() {\n  pinMode(D2, OUTPUT;\n}\nvoid loop() {}\n", nullptr, {"Line 2", "round bracket"}, {"semicolon"}},
+      {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalWrit(D2, HIGH);\n  Serial.println(1);\n  delay(10);\n}\n",
+       nullptr, {"Line 3: digitalWrit(...) isn't a function"}, {"println", "Line 4", "Line 5"}},
   };
   for (const auto& c : cases) {
     const std::string review = reviewSketch(c.code, c.study);
@@ -211,6 +216,27 @@ TEST(ChallengeTemplates, TheGoalChoosesTheTemplateAndItsValues) {
   }
   const auto divider = generateChallenge("make 3.3 V out of 5 V with a voltage divider", empty);
   EXPECT_NEAR(divider.challenge.checks[0].expectations[0].thresholdAbs, 3.3 * 0.95, 1e-9);
+}
+
+TEST(ChallengeTemplates, TheTaskComesFirstAndTheLearnersWordsAreQuotedAfterIt) {
+  const CircuitStudy empty = studyCircuit("The circuit canvas is empty -- no components placed yet.");
+  const std::string task = fillChallengeTemplate("led-resistor", "", empty).challenge.goal;
+  EXPECT_EQ(task.rfind("Power an LED from a 5 V battery", 0), 0u) << task;
+  struct Case {
+    std::string goal, quoted;
+  };
+  const std::string euros = [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i) s += "\u20AC";  // three bytes each
+    return s;
+  }();
+  for (const auto& c : std::vector<Case>{{"Make the LED glow dimmer", "Make the LED glow dimmer"},
+                                         {"light it up!. ", "light it up!"},
+                                         {" . ", ""},
+                                         {euros, euros.substr(0, 198) + "\u2026"}}) {
+    const std::string goal = fillChallengeTemplate("led-resistor", c.goal, empty).challenge.goal;
+    EXPECT_EQ(goal, c.quoted.empty() ? task : task + " You asked for: \u201C" + c.quoted + "\u201D.") << c.goal;
+  }
 }
 
 TEST(ModelAnswers, OnlyUsableAnswersArePassedOn) {

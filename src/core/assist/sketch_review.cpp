@@ -6,6 +6,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "runtime/sketch_compiler.h"
@@ -153,14 +154,20 @@ std::string explainCompileError(const SketchError& error, std::string_view code)
   std::string out = "The sketch doesn't compile: " + error.message + ".";
   while (out.size() > 2 && out[out.size() - 2] == '.') out.pop_back();
   if (!line.empty() && line.find_first_not_of(" \t\r") != std::string::npos) out += "\nThat line is: " + line;
-  std::string d = error.message;
-  for (auto& ch : d) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string d = lowercased(error.message);
+  // "expected ')' but found ';'": what was expected names the fix, not what was found.
+  std::string_view named = d;
+  if (const size_t at = d.find("expected '"); at != std::string::npos) {
+    const size_t end = d.find('\'', at + 10);
+    if (end != std::string::npos) named = std::string_view(d).substr(at, end + 1 - at);
+  }
+  const auto names = [&](std::string_view token) { return named.find(token) != std::string_view::npos; };
   std::string fix;
-  if (d.find("';'") != std::string::npos || d.find("semicolon") != std::string::npos) {
+  if (names("';'") || d.find("semicolon") != std::string::npos) {
     fix = "A semicolon ; is probably missing at the end of this line or the one before it.";
-  } else if (d.find("'}'") != std::string::npos || d.find("'{'") != std::string::npos || d.find("brace") != std::string::npos) {
+  } else if (names("'}'") || names("'{'") || d.find("brace") != std::string::npos) {
     fix = "The curly brackets { } don't pair up: every { needs a matching }. Check the end of each function.";
-  } else if (d.find("')'") != std::string::npos || d.find("'('") != std::string::npos || d.find("parenthes") != std::string::npos) {
+  } else if (names("')'") || names("'('") || d.find("parenthes") != std::string::npos) {
     fix = "A round bracket ( or ) is missing: count them on this line.";
   } else if (d.find("undeclared") != std::string::npos || d.find("not declared") != std::string::npos ||
              d.find("unknown") != std::string::npos || d.find("undefined") != std::string::npos) {
@@ -218,6 +225,13 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
     if (count > 1) aliases.erase(name);
   }
 
+  // Names declared nowhere compile to stubs that do nothing when called: most often a misspelt function.
+  std::set<std::string> stubs;
+  const SketchMachine& machine = *compiled->machine;
+  for (size_t g = 0; g < machine.globals.size() && g < machine.globalNames.size(); ++g) {
+    if (machine.globals[g].type() == SketchValueType::Stub) stubs.insert(machine.globalNames[g]);
+  }
+
   const auto functions = functionsOf(tokens);
   const FunctionBody* setup = nullptr;
   const FunctionBody* loop = nullptr;
@@ -263,7 +277,13 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
   };
   std::map<std::string, bool> flaggedUnwired;
 
+  std::set<std::string> flaggedStubs;
   for (const auto& c : calls) {
+    const bool member = c.at > 0 && tokens[c.at - 1].text == ".";
+    if (!member && stubs.count(c.name) && flaggedStubs.insert(c.name).second) {
+      notes.push_back({c.line, c.name + "(...) isn't a function the board knows, so the call does nothing. Check its "
+                                        "spelling and capitals (digitalWrite, not digitalwrite)."});
+    }
     if ((c.name == "digitalWrite" || c.name == "analogWrite") && !c.args.empty()) {
       const std::string pin = pinName(c.args[0], aliases);
       if (pin.empty()) continue;
