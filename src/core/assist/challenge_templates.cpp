@@ -80,6 +80,12 @@ Expectation expect(std::string_view type, double occurrence, std::string metric,
                      std::move(description)};
 }
 
+// A reading held between two bounds, inclusive: two expectations.
+std::vector<Expectation> within(std::string_view type, double occurrence, const std::string& metric, double low,
+                                double high, const std::string& lowText, const std::string& highText) {
+  return {expect(type, occurrence, metric, ">=", low, lowText), expect(type, occurrence, metric, "<=", high, highText)};
+}
+
 // A voltage the goal names ("2.5 V", "3.3v", "3 volts").
 std::optional<double> goalVolts(const std::string& g) {
   for (size_t i = 0; i < g.size(); ++i) {
@@ -135,8 +141,8 @@ Plan ledResistor(const Setting& s) {
           "Power an LED from a " + formatVolts(s.volts) + " battery through a resistor, so it is clearly lit without "
           "too much current (between 5 and 25 mA).",
           {{"The LED is lit, but not overdriven", {},
-            {expect("led", 1, "current", ">=", LIT_AMPS, "LED current at least 5 mA (A)"),
-             expect("led", 1, "current", "<=", SAFE_LED_AMPS, "LED current at most 25 mA (A)")}},
+            within("led", 1, "current", LIT_AMPS, SAFE_LED_AMPS, "LED current at least 5 mA (A)",
+                   "LED current at most 25 mA (A)")},
            {"A resistor takes up the extra voltage", {},
             {expect("resistor", 1, "voltage", ">=", 0.5, "Voltage across the resistor (V)")}}},
           {{{"resistor", {{"resistance", choice->ohms}}}, redLed()}}};
@@ -152,8 +158,8 @@ Plan voltageDivider(const Setting& s) {
           "Use two resistors in series across a " + formatVolts(volts) + " battery so that the second resistor has " +
               formatVolts(target) + " across it (within 5%).",
           {{"The second resistor gets " + formatVolts(target), {},
-            {expect("resistor", 2, "voltage", ">=", target * (1 - DIVIDER_TOLERANCE), "Voltage across resistor 2 (V)"),
-             expect("resistor", 2, "voltage", "<=", target * (1 + DIVIDER_TOLERANCE), "Voltage across resistor 2 (V)")}},
+            within("resistor", 2, "voltage", target * (1 - DIVIDER_TOLERANCE), target * (1 + DIVIDER_TOLERANCE),
+                   "Voltage across resistor 2 (V)", "Voltage across resistor 2 (V)")},
            {"The first resistor takes the rest", {},
             {expect("resistor", 1, "voltage", ">=", (volts - target) * (1 - DIVIDER_TOLERANCE),
                     "Voltage across resistor 1 (V)")}}},
@@ -204,8 +210,8 @@ Plan sensorDivider(const Setting& s) {
           "point between them sits between 20% and 80% of the supply: a voltage an ESP32 could read with analogRead.",
           {{"Current flows through the " + label, {}, {expect(type, 1, "current", ">", 0.00001, label + " current (A)")}},
            {"The reading is in a useful range", {},
-            {expect("resistor", 1, "voltage", ">=", 0.2 * s.volts, "Voltage across the fixed resistor (V)"),
-             expect("resistor", 1, "voltage", "<=", 0.8 * s.volts, "Voltage across the fixed resistor (V)")}}},
+            within("resistor", 1, "voltage", 0.2 * s.volts, 0.8 * s.volts, "Voltage across the fixed resistor (V)",
+                   "Voltage across the fixed resistor (V)")}},
           {{{type, {}}, {"resistor", {{"resistance", sensorOhms}}}}}};
 }
 
