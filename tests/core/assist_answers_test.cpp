@@ -134,6 +134,8 @@ TEST(AssistantNarrate, TellsTheEventsInOrderInOneOrTwoSentences) {
       {{"LED (led-1) turned on."}, "The LED turned on."},
       {{"LED (led-1) turned on.", "New warning: LED has no current-limiting resistor."},
        "The LED turned on. A new warning: LED has no current-limiting resistor."},
+      {{"Resolved: LED has no current-limiting resistor.", "LED (led-1) turned off."},
+       "Fixed: LED has no current-limiting resistor. The LED turned off."},
       {{"LED (a) turned off.", "DC Motor (m) turned on."}, "The LED turned off and the DC Motor turned on."},
       {{"Resolved: battery is short-circuited.", "Circuit is solving again."},
        "Fixed: battery is short-circuited; the circuit is solving again."},
@@ -167,7 +169,9 @@ TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
       {std::string(DEFAULT_SKETCH), nullptr, {"none of the usual"}, {}},
       {"void setup() {\n  pinMode(D2, OUTPUT;\n}\nvoid loop() {}\n", nullptr, {"Line 2", "round bracket"}, {"semicolon"}},
       {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalWrit(D2, HIGH);\n  Serial.println(1);\n  delay(10);\n}\n",
-       nullptr, {"Line 3: digitalWrit(...) isn't a function"}, {"println", "Line 4", "Line 5"}},
+       nullptr, {"Line 3: digitalWrit(...) isn't a function", "spelling"}, {"println", "Line 4", "Line 5"}},
+      {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalwrite(D2, map(5, 0, 9, 0, 255));\n  delay(10);\n}\n",
+       nullptr, {"did you mean digitalWrite?", "map(...) isn't available"}, {}},
   };
   for (const auto& c : cases) {
     const std::string review = reviewSketch(c.code, c.study);

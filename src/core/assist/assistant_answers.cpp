@@ -594,13 +594,12 @@ std::string narrateEvents(const std::vector<std::string>& events) {
     if (items.size() > limit) s += " and " + std::to_string(items.size() - limit) + " more change(s)";
     return s;
   };
-  std::string out;
-  if (!switched.empty()) out = sentence(join(switched, 3, ", ", " and "));
-  if (!other.empty()) {
-    std::string second = sentence(join(other, 2, "; ", "; "));
-    out += out.empty() ? second : " " + second;
-  }
-  return out;
+  std::vector<std::string> sentences;
+  if (!switched.empty()) sentences.push_back(sentence(join(switched, 3, ", ", " and ")));
+  if (!other.empty()) sentences.push_back(sentence(join(other, 2, "; ", "; ")));
+  // The sentence of the kind that happened first comes first.
+  if (sentences.size() == 2 && !words.front().switched) std::swap(sentences[0], sentences[1]);
+  return sentences.size() == 2 ? sentences[0] + " " + sentences[1] : sentences[0];
 }
 
 }  // namespace vw

@@ -21,6 +21,10 @@ constexpr size_t REVIEW_MAX_BYTES = 256 * 1024;
 constexpr size_t REVIEW_MAX_NOTES = 12;
 // A for loop that waits at least this long in one go blocks the sketch noticeably.
 constexpr double LONG_BLOCK_MS = 2000;
+// Arduino functions a learner may know that the simulated board does not offer.
+constexpr std::string_view ARDUINO_EXTRAS[] = {"map",  "random", "randomSeed", "abs",   "constrain", "min",  "max",
+                                               "pow",  "sqrt",   "micros",     "String", "tone",     "noTone",
+                                               "attachInterrupt", "shiftOut", "shiftIn"};
 
 struct Token {
   std::string text;
@@ -227,10 +231,23 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
 
   // Names declared nowhere compile to stubs that do nothing when called: most often a misspelt function.
   std::set<std::string> stubs;
+  std::map<std::string, std::string> knownByLowercase;  // "digitalwrite" -> "digitalWrite"
   const SketchMachine& machine = *compiled->machine;
   for (size_t g = 0; g < machine.globals.size() && g < machine.globalNames.size(); ++g) {
-    if (machine.globals[g].type() == SketchValueType::Stub) stubs.insert(machine.globalNames[g]);
+    const std::string& name = machine.globalNames[g];
+    if (machine.globals[g].type() == SketchValueType::Stub) stubs.insert(name);
+    else knownByLowercase.emplace(lowercased(name), name);
   }
+  const auto unknownCall = [&](const std::string& name) {
+    if (const auto it = knownByLowercase.find(lowercased(name)); it != knownByLowercase.end()) {
+      return name + "(...) isn't a function the board knows: did you mean " + it->second + "? Capitals matter.";
+    }
+    if (std::find(std::begin(ARDUINO_EXTRAS), std::end(ARDUINO_EXTRAS), name) != std::end(ARDUINO_EXTRAS)) {
+      return name + "(...) isn't available on the simulated board, so the call does nothing and gives no value.";
+    }
+    return name + "(...) isn't a function the board knows, so the call does nothing. Check its spelling and "
+                  "capitals (digitalWrite, not digitalwrite).";
+  };
 
   const auto functions = functionsOf(tokens);
   const FunctionBody* setup = nullptr;
@@ -281,8 +298,7 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
   for (const auto& c : calls) {
     const bool member = c.at > 0 && tokens[c.at - 1].text == ".";
     if (!member && stubs.count(c.name) && flaggedStubs.insert(c.name).second) {
-      notes.push_back({c.line, c.name + "(...) isn't a function the board knows, so the call does nothing. Check its "
-                                        "spelling and capitals (digitalWrite, not digitalwrite)."});
+      notes.push_back({c.line, unknownCall(c.name)});
     }
     if ((c.name == "digitalWrite" || c.name == "analogWrite") && !c.args.empty()) {
       const std::string pin = pinName(c.args[0], aliases);
