@@ -9,8 +9,8 @@
 #include <set>
 
 #include "analysis/ratings.h"
+#include "assist/battery_loops.h"
 #include "model/catalogue.h"
-#include "model/geometry.h"
 
 namespace vw {
 
@@ -466,21 +466,8 @@ std::string sentence(std::string text) { return capitalized(withoutFullStop(std:
 
 // The LED current the solver gives for the supply, the resistor and the LED in one loop.
 double ledCurrentWith(double supplyVolts, double ohms, std::string_view color) {
-  auto battery = std::make_shared<Component>(createComponent("b", "battery", 0, 0, 0));
-  battery->properties.set("voltage", supplyVolts);
-  auto resistor = std::make_shared<Component>(createComponent("r", "resistor", 0, 0, 0));
-  resistor->properties.set("resistance", ohms);
-  auto led = std::make_shared<Component>(createComponent("l", "led", 0, 0, 0));
-  led->properties.set("color", std::string(color));
-  const auto wire = [](const Component& a, size_t ta, const Component& b, size_t tb) {
-    auto w = std::make_shared<Wire>();
-    w->fromTerminal = a.terminals[ta].id;
-    w->toTerminal = b.terminals[tb].id;
-    return WirePtr(std::move(w));
-  };
-  WireList wires = {wire(*battery, 1, *resistor, 0), wire(*resistor, 1, *led, 0), wire(*led, 1, *battery, 0)};
-  const Circuit loop(ComponentList{battery, resistor, led}, std::move(wires));
-  return std::fabs(solveCircuit(loop).branchCurrent("l").value_or(0));
+  const Circuit loop = batteryLoops(supplyVolts, {{{"resistor", {{"resistance", ohms}}}, {"led", {{"color", std::string(color)}}}}});
+  return std::fabs(solveCircuit(loop).branchCurrent(loop.components->back()->id).value_or(0));
 }
 
 }  // namespace

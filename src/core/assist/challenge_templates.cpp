@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "assist/assistant_answers.h"
+#include "assist/battery_loops.h"
 #include "model/catalogue.h"
-#include "model/geometry.h"
 
 namespace vw {
 
@@ -26,21 +26,13 @@ constexpr std::string_view SWITCH_TYPES[] = {"pushbutton", "switch", "toggle", "
 constexpr std::string_view SENSOR_TYPES[] = {"photoresistor", "thermistor",  "forcesensor",  "soundsensor",
                                              "gassensor",     "potentiometer", "rheostat"};
 
-using Properties = std::vector<std::pair<std::string_view, PropertyValue>>;
-
-// A part of a solution circuit: its type and the properties that differ from the type's defaults.
-struct PartSpec {
-  std::string_view type;
-  Properties properties;
-};
-
 // What a template fills in: the challenge's words and checks, and a solution made of
 // loops, each running from the battery's + through its parts in order back to its -.
 struct Plan {
   std::string title;
   std::string task;  // what to build, in a sentence or two
   std::vector<ChallengeCheck> checks;
-  std::vector<std::vector<PartSpec>> loops;
+  std::vector<std::vector<LoopPart>> loops;
 };
 
 // The setting a template is filled in for.
@@ -48,30 +40,6 @@ struct Setting {
   std::string goal;  // lower case
   const CircuitStudy& study;
   double volts;  // the battery of the solution
-};
-
-// Builds a solution circuit part by part.
-class Builder {
- public:
-  size_t add(std::string_view type, const Properties& props = {}) {
-    Component c = createComponent(std::string(type) + "-" + std::to_string(parts_.size() + 1), type,
-                                  120.0 * static_cast<double>(parts_.size()), 0, 0);
-    for (const auto& [k, v] : props) c.properties.set(k, v);
-    parts_.push_back(std::make_shared<Component>(std::move(c)));
-    return parts_.size() - 1;
-  }
-  void wire(size_t a, size_t ta, size_t b, size_t tb) {
-    auto w = std::make_shared<Wire>();
-    w->id = "w" + std::to_string(wires_.size() + 1);
-    w->fromTerminal = parts_[a]->terminals[ta].id;
-    w->toTerminal = parts_[b]->terminals[tb].id;
-    wires_.push_back(std::move(w));
-  }
-  Circuit build() const { return Circuit(ComponentList(parts_.begin(), parts_.end()), WireList(wires_)); }
-
- private:
-  std::vector<std::shared_ptr<Component>> parts_;
-  WireList wires_;
 };
 
 Expectation expect(std::string_view type, double occurrence, std::string metric, std::string comparator, double threshold,
@@ -133,7 +101,7 @@ std::string describeGoal(std::string_view goal, const std::string& task) {
   return task + " You asked for: \u201C" + quoted + "\u201D.";
 }
 
-PartSpec redLed() { return {"led", {{"color", std::string("red")}}}; }
+LoopPart redLed() { return {"led", {{"color", std::string("red")}}}; }
 
 Plan ledResistor(const Setting& s) {
   const auto choice = chooseLedResistor(s.volts, "red");
@@ -168,7 +136,7 @@ Plan voltageDivider(const Setting& s) {
 
 Plan parallelLeds(const Setting& s) {
   const auto choice = chooseLedResistor(s.volts, "red");
-  const PartSpec resistor{"resistor", {{"resistance", choice->ohms}}};
+  const LoopPart resistor{"resistor", {{"resistance", choice->ohms}}};
   return {"Two LEDs in parallel",
           "Light two LEDs side by side (in parallel) from a " + formatVolts(s.volts) + " battery, each with its own "
           "resistor, so both glow at full brightness.",
@@ -243,19 +211,8 @@ const std::vector<TemplateEntry>& templates() {
 FilledChallenge fill(const TemplateEntry& entry, std::string_view goal, const CircuitStudy& study) {
   const Setting setting{lowercased(goal), study, supplyFor(study)};
   Plan plan = entry.plan(setting);
-  Builder b;
-  const size_t battery = b.add("battery", {{"voltage", setting.volts}});
-  for (const auto& loop : plan.loops) {
-    size_t previous = battery;
-    for (const auto& part : loop) {
-      const size_t next = b.add(part.type, part.properties);
-      b.wire(previous, 1, next, 0);
-      previous = next;
-    }
-    b.wire(previous, 1, battery, 0);
-  }
   return {std::string(entry.name), Challenge{std::move(plan.title), describeGoal(goal, plan.task), std::move(plan.checks)},
-          b.build()};
+          batteryLoops(setting.volts, plan.loops)};
 }
 
 }  // namespace
