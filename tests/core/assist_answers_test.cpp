@@ -157,7 +157,7 @@ TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
   };
   const std::vector<Case> cases = {
       {"", nullptr, {"empty", "setup", "loop"}, {}},
-      {"void setup() {\n  pinMode(D13, OUTPUT)\n}\nvoid loop() {}\n", nullptr, {"doesn't compile", "Line 3", "semicolon"}, {}},
+      {"void setup() {\n  pinMode(D13, OUTPUT)\n}\nvoid loop() {}\n", nullptr, {"doesn't compile", "Line 3", "semicolon", "The line before is:   pinMode(D13, OUTPUT)\n"}, {}},
       {"void setup() {}\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  delay(10);\n}\n", nullptr,
        {"Line 3", "pinMode(D13, OUTPUT)"}, {"never waits"}},
       {"const int LED = 13;\nvoid setup() { pinMode(LED, OUTPUT); }\nvoid loop() {\n  analogWrite(LED, 300);\n}\n", nullptr,

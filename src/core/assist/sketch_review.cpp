@@ -143,21 +143,27 @@ std::vector<FunctionBody> functionsOf(const std::vector<Token>& t) {
   return out;
 }
 
-std::string explainCompileError(const SketchError& error, std::string_view code) {
-  std::string line;
+// The text of a line counted from 1, cut when long; empty when there is no such line.
+std::string lineOf(std::string_view code, int number) {
   size_t start = 0;
-  for (int n = 1; n < error.line && start != std::string_view::npos; ++n) {
+  for (int n = 1; n < number && start != std::string_view::npos; ++n) {
     start = code.find('\n', start);
     if (start != std::string_view::npos) ++start;
   }
-  if (start != std::string_view::npos && start < code.size()) {
-    const size_t end = code.find('\n', start);
-    line = std::string(code.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (line.size() > 120) line = line.substr(0, 120) + "...";
-  }
+  if (number < 1 || start == std::string_view::npos || start >= code.size()) return "";
+  const size_t end = code.find('\n', start);
+  std::string line(code.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  if (line.size() > 120) line = line.substr(0, 120) + "...";
+  return line;
+}
+
+bool blank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+
+std::string explainCompileError(const SketchError& error, std::string_view code) {
+  const std::string line = lineOf(code, error.line);
   std::string out = "The sketch doesn't compile: " + error.message + ".";
   while (out.size() > 2 && out[out.size() - 2] == '.') out.pop_back();
-  if (!line.empty() && line.find_first_not_of(" \t\r") != std::string::npos) out += "\nThat line is: " + line;
+  if (!blank(line)) out += "\nThat line is: " + line;
   const std::string d = lowercased(error.message);
   // "expected ')' but found ';'": what was expected names the fix, not what was found.
   std::string_view named = d;
@@ -169,6 +175,13 @@ std::string explainCompileError(const SketchError& error, std::string_view code)
   std::string fix;
   if (names("';'") || d.find("semicolon") != std::string::npos) {
     fix = "A semicolon ; is probably missing at the end of this line or the one before it.";
+    // A missing semicolon shows on the next line that has code: quote the one before it.
+    for (int n = error.line - 1; n >= 1 && n >= error.line - 5; --n) {
+      const std::string before = lineOf(code, n);
+      if (blank(before)) continue;
+      out += "\nThe line before is: " + before;
+      break;
+    }
   } else if (names("'}'") || names("'{'") || d.find("brace") != std::string::npos) {
     fix = "The curly brackets { } don't pair up: every { needs a matching }. Check the end of each function.";
   } else if (names("')'") || names("'('") || d.find("parenthes") != std::string::npos) {
