@@ -144,6 +144,12 @@ TEST(AssistantNarrate, TellsTheEventsInOrderInOneOrTwoSentences) {
       {{}, "Nothing has changed yet."},
   };
   for (const auto& c : cases) EXPECT_EQ(narrateEvents(c.events), c.narration);
+  // With the summary, parts of one kind are named by their place in the circuit.
+  const std::string summary = "3 component(s):\n- LED (id 9f0c), value: red, terminals on nodes: n0, n1\n"
+                              "- LED (id 1ab2), value: red, terminals on nodes: n1, n2\n"
+                              "- Battery (id 77), value: 5 V, terminals on nodes: n2, n0";
+  EXPECT_EQ(narrateEvents({"LED (1ab2) turned on.", "LED (9f0c) turned off.", "LED (5e5e) turned on."}, summary),
+            "The second LED turned on, the first LED turned off and the LED 5e5e turned on.");
 }
 
 TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {

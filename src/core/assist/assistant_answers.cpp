@@ -457,6 +457,27 @@ EventWords eventWords(const std::string& event) {
   return clause(event);
 }
 
+// Which of the summary's parts with the label the id is, counted from 1; nothing when it is not listed.
+std::optional<size_t> occurrenceIn(std::string_view summary, const std::string& label, const std::string& id) {
+  const std::string line = "\n- " + label + " (id ";
+  size_t n = 0;
+  for (size_t at = summary.find(line); at != std::string_view::npos; at = summary.find(line, at + 1)) {
+    ++n;
+    if (summary.substr(at + line.size(), id.size() + 1) == id + ")") return n;
+  }
+  return std::nullopt;
+}
+
+// "the second LED" for a part the summary lists, else "the LED {id}".
+std::string nthPart(std::string_view summary, const std::string& label, const std::string& id) {
+  static constexpr std::string_view ORDINALS[] = {"first", "second",  "third",  "fourth", "fifth",
+                                                  "sixth", "seventh", "eighth", "ninth",  "tenth"};
+  const auto n = occurrenceIn(summary, label, id);
+  if (n && *n <= std::size(ORDINALS)) return "the " + std::string(ORDINALS[*n - 1]) + " " + label;
+  if (n) return "the " + label + " number " + std::to_string(*n);
+  return "the " + label + " " + id;
+}
+
 std::string withoutFullStop(std::string text) {
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
   return text;
@@ -552,7 +573,7 @@ std::string explainFindings(const std::vector<FindingBrief>& findings, const Cir
   return out;
 }
 
-std::string narrateEvents(const std::vector<std::string>& events) {
+std::string narrateEvents(const std::vector<std::string>& events, std::string_view circuitSummary) {
   if (events.empty()) return "Nothing has changed yet.";
   std::vector<EventWords> words;
   std::map<std::string, std::set<std::string>> switchedIds;  // label -> ids of the parts switched in the batch
@@ -567,7 +588,7 @@ std::string narrateEvents(const std::vector<std::string>& events) {
       continue;
     }
     const bool several = switchedIds[w.label].size() > 1 && !w.id.empty();
-    switched.push_back("the " + w.label + (several ? " " + w.id : "") + " " + w.change);
+    switched.push_back((several ? nthPart(circuitSummary, w.label, w.id) : "the " + w.label) + " " + w.change);
   }
   // Finding messages carry words of their own, so they are kept apart with semicolons.
   const auto join = [](const std::vector<std::string>& items, size_t limit, std::string_view separator,

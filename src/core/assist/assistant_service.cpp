@@ -302,7 +302,7 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
       }
       const std::string summary = r.text("circuitSummary");
       if (r.problem()) return invalid();
-      const std::string answer = narrateEvents(events);
+      const std::string answer = narrateEvents(events, summary);
       out.reply = ok(endpoint, answer);
       if (!settings.forModel) break;
       std::string request = "Events, oldest first:\n";
