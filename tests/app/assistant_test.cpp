@@ -1,5 +1,8 @@
-// The assistant's views on a fake transport: chat, challenge, photo import, explanation and review.
+// The assistant's views on a fake transport: chat, narration, challenge, photo import, explanation and review.
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 #include "challengepanel.h"
 #include "codereviewblock.h"
 #include "diagnosisexplainer.h"
+#include "livenarrationpanel.h"
 #include "photoimportpanel.h"
 
 namespace {
@@ -41,6 +45,10 @@ struct AssistFixture : AppFixture {
     auto next = std::move(pending.front());
     pending.pop_front();
     next.done(vw::Error{"connection refused"});
+  }
+  // The member of the oldest request's body.
+  QJsonValue sent(const char* member) const {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(pending.front().request.body.value_or(""))).object()[member];
   }
 };
 
@@ -117,6 +125,56 @@ class AssistantTest : public QObject {
     f.answer(200, "not json");  // a reply without its member leaves the review empty
     QCOMPARE(review.reviewButton()->text(), QStringLiteral("Review with AI"));
     QVERIFY(review.errorLine()->isHidden());
+  }
+
+  void narrationBatchesSolveResultsOnTheClock() {
+    AssistFixture f;
+    auto& store = f.store();
+    const std::string battery = store.addComponent("battery", 200, 200),
+                      resistor = store.addComponent("resistor", 400, 200), led = store.addComponent("led", 600, 200);
+    const auto loop = {std::pair{battery, resistor}, std::pair{resistor, led}, std::pair{led, battery}};
+    for (const auto& [from, to] : loop) store.addWire(f.component(from)->terminals[1].id, f.component(to)->terminals[0].id);
+    const auto supply = [&](double volts) { store.setProperty(battery, "voltage", volts); };
+    supply(0);
+    f.clock.advance(100);  // a tick solves the circuit as it now is
+    const QString turnedOn = QStringLiteral("LED (%1) turned on.").arg(QString::fromStdString(led));
+    const QString turnedOff = QStringLiteral("LED (%1) turned off.").arg(QString::fromStdString(led));
+
+    LiveNarrationPanel panel(*f.session);
+    panel.show();
+    QVERIFY(panel.waitingLine()->isHidden());
+    panel.checkBox()->click();
+    QVERIFY(panel.waitingLine()->isVisibleTo(&panel));
+    f.clock.advance(1000);
+    QVERIFY(f.pending.empty());  // ticks without a change send nothing
+
+    supply(5);
+    f.clock.advance(100);  // the next tick sees the LED on and sends at once
+    QCOMPARE(f.pending.size(), size_t(1));
+    QCOMPARE(f.sent("events").toArray(), QJsonArray{turnedOn});
+    QVERIFY(panel.busyLine()->isVisibleTo(&panel));
+    QVERIFY(panel.waitingLine()->isHidden());
+    f.answer(200, R"({"narration":"The LED turned on."})");
+    QCOMPARE(panel.narration()->text(), QStringLiteral("The LED turned on."));
+    QVERIFY(panel.busyLine()->isHidden());
+
+    f.clock.advance(1000);
+    supply(0);
+    f.clock.advance(2900);  // ticks up to 3900 ms after the send: the change waits
+    QVERIFY(f.pending.empty());
+    f.clock.advance(100);  // the tick at 4000 ms takes it
+    QCOMPARE(f.pending.size(), size_t(1));
+    QCOMPARE(f.sent("events").toArray(), QJsonArray{turnedOff});
+    f.answer(429, R"({"error":"rate_limited"})");
+    QCOMPARE(panel.errorLine()->text(), QStringLiteral("Narrating too fast -- I'll catch the next change instead."));
+    QCOMPARE(panel.narration()->text(), QStringLiteral("The LED turned on."));  // the last narration stays
+
+    f.clock.advance(10000);
+    QVERIFY(f.pending.empty());  // the failed batch is not sent again
+    panel.hide();  // closing forgets everything: showing again starts unticked
+    panel.show();
+    QVERIFY(!panel.checkBox()->isChecked());
+    QVERIFY(panel.errorLine()->isHidden());
   }
 
   void challengeKeepsThePreviousOneOnFailure() {
@@ -200,6 +258,27 @@ class AssistantTest : public QObject {
     QCOMPARE(f.undoSteps(), before + 1);
     QCOMPARE(f.state().components->size(), parts + 2);
     QCOMPARE(f.state().wires->size(), size_t(1));
+  }
+
+  // The symbols the assistant and lesson views put before their texts.
+  void symbolGlyphsHaveAFont_data() {
+    QTest::addColumn<QString>("glyph");
+    for (const char* g : {"\u2705", "\u274C", "\U0001F4A1", "\u2B1C", "\u2713", "\u2717"}) {
+      QTest::newRow(g) << QString::fromUtf8(g);
+    }
+  }
+  void symbolGlyphsHaveAFont() {
+    // A character no font has comes out as an empty box: a drawn glyph differs from it.
+    QFETCH(QString, glyph);
+    const auto shown = [](const QString& text) {
+      QLabel label(text);
+      label.setFixedSize(48, 48);
+      label.setAlignment(Qt::AlignCenter);
+      return label.grab().toImage();
+    };
+    const QImage image = shown(glyph);
+    QVERIFY(image != shown(QString::fromUcs4(U"\U0010FFFD")));
+    QVERIFY(image != shown(QString()));
   }
 };
 

@@ -134,12 +134,22 @@ TEST(AssistantNarrate, TellsTheEventsInOrderInOneOrTwoSentences) {
       {{"LED (led-1) turned on."}, "The LED turned on."},
       {{"LED (led-1) turned on.", "New warning: LED has no current-limiting resistor."},
        "The LED turned on. A new warning: LED has no current-limiting resistor."},
+      {{"Resolved: LED has no current-limiting resistor.", "LED (led-1) turned off."},
+       "Fixed: LED has no current-limiting resistor. The LED turned off."},
       {{"LED (a) turned off.", "DC Motor (m) turned on."}, "The LED turned off and the DC Motor turned on."},
       {{"Resolved: battery is short-circuited.", "Circuit is solving again."},
-       "Fixed: battery is short-circuited and the circuit is solving again."},
+       "Fixed: battery is short-circuited; the circuit is solving again."},
+      {{"LED (a) turned on.", "LED (b) turned on.", "Buzzer (z) turned on."},
+       "The LED a turned on, the LED b turned on and the Buzzer turned on."},
       {{}, "Nothing has changed yet."},
   };
   for (const auto& c : cases) EXPECT_EQ(narrateEvents(c.events), c.narration);
+  // With the summary, parts of one kind are named by their place in the circuit.
+  const std::string summary = "3 component(s):\n- LED (id 9f0c), value: red, terminals on nodes: n0, n1\n"
+                              "- LED (id 1ab2), value: red, terminals on nodes: n1, n2\n"
+                              "- Battery (id 77), value: 5 V, terminals on nodes: n2, n0";
+  EXPECT_EQ(narrateEvents({"LED (1ab2) turned on.", "LED (9f0c) turned off.", "LED (5e5e) turned on."}, summary),
+            "The second LED turned on, the first LED turned off and the LED 5e5e turned on.");
 }
 
 TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
@@ -153,7 +163,7 @@ TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
   };
   const std::vector<Case> cases = {
       {"", nullptr, {"empty", "setup", "loop"}, {}},
-      {"void setup() {\n  pinMode(D13, OUTPUT)\n}\nvoid loop() {}\n", nullptr, {"doesn't compile", "Line 3", "semicolon"}, {}},
+      {"void setup() {\n  pinMode(D13, OUTPUT)\n}\nvoid loop() {}\n", nullptr, {"doesn't compile", "Line 3", "semicolon", "The line before is:   pinMode(D13, OUTPUT)\n"}, {}},
       {"void setup() {}\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  delay(10);\n}\n", nullptr,
        {"Line 3", "pinMode(D13, OUTPUT)"}, {"never waits"}},
       {"const int LED = 13;\nvoid setup() { pinMode(LED, OUTPUT); }\nvoid loop() {\n  analogWrite(LED, 300);\n}\n", nullptr,
@@ -163,6 +173,11 @@ TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
       {"void setup() { pinMode(D4, INPUT); }\nvoid loop() {\n  int v = digitalRead(D4);\n  display.println(v);\n  delay(10);\n}\n",
        &board, {"Line 3: D4 is read, but nothing is wired", "Line 4", "no OLED"}, {}},
       {std::string(DEFAULT_SKETCH), nullptr, {"none of the usual"}, {}},
+      {"void setup() {\n  pinMode(D2, OUTPUT;\n}\nvoid loop() {}\n", nullptr, {"Line 2", "round bracket"}, {"semicolon"}},
+      {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalWrit(D2, HIGH);\n  Serial.println(1);\n  delay(10);\n}\n",
+       nullptr, {"Line 3: digitalWrit(...) isn't a function", "spelling"}, {"println", "Line 4", "Line 5"}},
+      {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalwrite(D2, map(5, 0, 9, 0, 255));\n  delay(10);\n}\n",
+       nullptr, {"did you mean digitalWrite?", "map(...) isn't available"}, {}},
   };
   for (const auto& c : cases) {
     const std::string review = reviewSketch(c.code, c.study);
@@ -211,6 +226,27 @@ TEST(ChallengeTemplates, TheGoalChoosesTheTemplateAndItsValues) {
   }
   const auto divider = generateChallenge("make 3.3 V out of 5 V with a voltage divider", empty);
   EXPECT_NEAR(divider.challenge.checks[0].expectations[0].thresholdAbs, 3.3 * 0.95, 1e-9);
+}
+
+TEST(ChallengeTemplates, TheTaskComesFirstAndTheLearnersWordsAreQuotedAfterIt) {
+  const CircuitStudy empty = studyCircuit("The circuit canvas is empty -- no components placed yet.");
+  const std::string task = fillChallengeTemplate("led-resistor", "", empty).challenge.goal;
+  EXPECT_EQ(task.rfind("Power an LED from a 5 V battery", 0), 0u) << task;
+  struct Case {
+    std::string goal, quoted;
+  };
+  const std::string euros = [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i) s += "\u20AC";  // three bytes each
+    return s;
+  }();
+  for (const auto& c : std::vector<Case>{{"Make the LED glow dimmer", "Make the LED glow dimmer"},
+                                         {"light it up!. ", "light it up!"},
+                                         {" . ", ""},
+                                         {euros, euros.substr(0, 198) + "\u2026"}}) {
+    const std::string goal = fillChallengeTemplate("led-resistor", c.goal, empty).challenge.goal;
+    EXPECT_EQ(goal, c.quoted.empty() ? task : task + " You asked for: \u201C" + c.quoted + "\u201D.") << c.goal;
+  }
 }
 
 TEST(ModelAnswers, OnlyUsableAnswersArePassedOn) {

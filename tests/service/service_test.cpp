@@ -102,6 +102,8 @@ TEST(AssistantService, BadRequestsGetTheirStatusAndCode) {
       {"/api/ai/narrate", R"({"events": [1], "circuitSummary": ""})", 400, "invalid_request"},
       {"/api/ai/generate-challenge", R"({"goal": "x"})", 400, "invalid_request"},
       {"/api/ai/reconstruct-circuit", R"({"imageDataUrl": "http://example.com/a.png"})", 400, "invalid_request"},
+      {"/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:text/plain;base64,aGk="})", 400, "invalid_request"},
+      {"/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:image/png,rawbytes"})", 400, "invalid_request"},
       {"/api/ai/unknown", "{}", 404, "not_found"},
       {"/api/ai/chat", std::string(SERVICE_MAX_BODY_BYTES + 1, ' '), 413, "request_too_large"},
   };

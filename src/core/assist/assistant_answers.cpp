@@ -5,20 +5,16 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "analysis/ratings.h"
+#include "assist/battery_loops.h"
 #include "model/catalogue.h"
-#include "model/geometry.h"
 
 namespace vw {
 
 namespace {
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
 
 bool has(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
 
@@ -140,14 +136,14 @@ std::vector<size_t> namedParts(const std::string& q, const CircuitStudy& study) 
   std::vector<size_t> byId, byType;
   for (size_t i = 0; i < study.parts().size(); ++i) {
     const Component& c = *study.parts()[i];
-    if (c.id.size() >= 2 && has(q, lowered(c.id))) byId.push_back(i);
+    if (c.id.size() >= 2 && has(q, lowercased(c.id))) byId.push_back(i);
   }
   if (!byId.empty()) return byId;
   // The most specific match wins: "rgb led" names the RGB LED, not the LED.
   size_t bestLength = 0;
   for (size_t i = 0; i < study.parts().size(); ++i) {
     const Component& c = *study.parts()[i];
-    for (const std::string& word : {lowered(componentLabelOrType(c.type)), lowered(c.type)}) {
+    for (const std::string& word : {lowercased(componentLabelOrType(c.type)), lowercased(c.type)}) {
       if (word.empty() || !has(q, word)) continue;
       if (word.size() > bestLength) {
         bestLength = word.size();
@@ -351,7 +347,7 @@ std::string typeWords(std::string_view message) {
 }
 
 std::string explainOne(const std::string& message, const CircuitStudy& study) {
-  const std::string m = lowered(message);
+  const std::string m = lowercased(message);
   if (has(m, "singular matrix")) {
     return "The simulator can't solve the circuit: part of it floats (is not connected back to the rest) or a source "
            "is shorted. Fix: make sure every part is wired at both ends into a loop, and that no wire joins a battery's "
@@ -429,30 +425,57 @@ int severityRank(const std::string& severity) {
 
 // --- Narration ---
 
+// One event in the narration's words. A part switching keeps its label and id
+// apart: the id is named only when the batch switches several parts of one label.
 struct EventWords {
-  int kind;  // 0 part switched, 1 new finding, 2 resolved finding, 3 solving state
-  std::string text;
+  bool switched = false;
+  std::string label, id, change;  // a part switching: "LED", "led-1", "turned on"
+  std::string text;               // anything else: the clause
 };
 
 EventWords eventWords(const std::string& event) {
-  static constexpr std::string_view ON = " turned on.", OFF = " turned off.";
-  for (const auto suffix : {ON, OFF}) {
+  for (const std::string_view change : {"turned on", "turned off"}) {
+    const std::string suffix = " " + std::string(change) + ".";
     if (event.size() > suffix.size() && event.compare(event.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      std::string who = event.substr(0, event.size() - suffix.size());
-      // "LED (led-1)" -> "The LED"; the id only matters when the narration names several parts.
-      const size_t paren = who.rfind(" (");
-      if (paren != std::string::npos && who.back() == ')') who = who.substr(0, paren);
-      return {0, "the " + who + std::string(suffix.substr(0, suffix.size() - 1))};
+      EventWords w{true, event.substr(0, event.size() - suffix.size()), "", std::string(change), ""};
+      const size_t paren = w.label.rfind(" (");
+      if (paren != std::string::npos && w.label.back() == ')') {
+        w.id = w.label.substr(paren + 2, w.label.size() - paren - 3);
+        w.label.resize(paren);
+      }
+      return w;
     }
   }
+  const auto clause = [](std::string text) { return EventWords{false, "", "", "", std::move(text)}; };
   if (event.rfind("New ", 0) == 0) {
     const size_t colon = event.find(": ");
-    if (colon != std::string::npos) return {1, "a new " + event.substr(4, colon - 4) + ": " + event.substr(colon + 2)};
+    if (colon != std::string::npos) return clause("a new " + event.substr(4, colon - 4) + ": " + event.substr(colon + 2));
   }
-  if (event.rfind("Resolved: ", 0) == 0) return {2, "fixed: " + event.substr(10)};
-  if (event.rfind("Circuit stopped solving", 0) == 0) return {3, "the circuit" + event.substr(7)};
-  if (event.rfind("Circuit is solving again", 0) == 0) return {3, "the circuit is solving again"};
-  return {1, event};
+  if (event.rfind("Resolved: ", 0) == 0) return clause("fixed: " + event.substr(10));
+  if (event.rfind("Circuit stopped solving", 0) == 0) return clause("the circuit" + event.substr(7));
+  if (event.rfind("Circuit is solving again", 0) == 0) return clause("the circuit is solving again");
+  return clause(event);
+}
+
+// Which of the summary's parts with the label the id is, counted from 1; nothing when it is not listed.
+std::optional<size_t> occurrenceIn(std::string_view summary, const std::string& label, const std::string& id) {
+  const std::string line = "\n- " + label + " (id ";
+  size_t n = 0;
+  for (size_t at = summary.find(line); at != std::string_view::npos; at = summary.find(line, at + 1)) {
+    ++n;
+    if (summary.substr(at + line.size(), id.size() + 1) == id + ")") return n;
+  }
+  return std::nullopt;
+}
+
+// "the second LED" for a part the summary lists, else "the LED {id}".
+std::string nthPart(std::string_view summary, const std::string& label, const std::string& id) {
+  static constexpr std::string_view ORDINALS[] = {"first", "second",  "third",  "fourth", "fifth",
+                                                  "sixth", "seventh", "eighth", "ninth",  "tenth"};
+  const auto n = occurrenceIn(summary, label, id);
+  if (n && *n <= std::size(ORDINALS)) return "the " + std::string(ORDINALS[*n - 1]) + " " + label;
+  if (n) return "the " + label + " number " + std::to_string(*n);
+  return "the " + label + " " + id;
 }
 
 std::string withoutFullStop(std::string text) {
@@ -460,28 +483,12 @@ std::string withoutFullStop(std::string text) {
   return text;
 }
 
-std::string sentence(std::string text) {
-  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
-  return capitalized(std::move(text)) + ".";
-}
+std::string sentence(std::string text) { return capitalized(withoutFullStop(std::move(text))) + "."; }
 
 // The LED current the solver gives for the supply, the resistor and the LED in one loop.
 double ledCurrentWith(double supplyVolts, double ohms, std::string_view color) {
-  auto battery = std::make_shared<Component>(createComponent("b", "battery", 0, 0, 0));
-  battery->properties.set("voltage", supplyVolts);
-  auto resistor = std::make_shared<Component>(createComponent("r", "resistor", 0, 0, 0));
-  resistor->properties.set("resistance", ohms);
-  auto led = std::make_shared<Component>(createComponent("l", "led", 0, 0, 0));
-  led->properties.set("color", std::string(color));
-  const auto wire = [](const Component& a, size_t ta, const Component& b, size_t tb) {
-    auto w = std::make_shared<Wire>();
-    w->fromTerminal = a.terminals[ta].id;
-    w->toTerminal = b.terminals[tb].id;
-    return WirePtr(std::move(w));
-  };
-  WireList wires = {wire(*battery, 1, *resistor, 0), wire(*resistor, 1, *led, 0), wire(*led, 1, *battery, 0)};
-  const Circuit loop(ComponentList{battery, resistor, led}, std::move(wires));
-  return std::fabs(solveCircuit(loop).branchCurrent("l").value_or(0));
+  const Circuit loop = batteryLoops(supplyVolts, {{{"resistor", {{"resistance", ohms}}}, {"led", {{"color", std::string(color)}}}}});
+  return std::fabs(solveCircuit(loop).branchCurrent(loop.components->back()->id).value_or(0));
 }
 
 }  // namespace
@@ -513,7 +520,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       break;
     }
   }
-  const std::string q = lowered(question);
+  const std::string q = lowercased(question);
   if (q.find_first_not_of(" \t\r\n") == std::string::npos) return std::string(CAPABILITIES);
   const std::string unreadable =
       study.unreadable ? "I couldn't read the description of your circuit, so I can't quote its numbers. " : "";
@@ -566,30 +573,41 @@ std::string explainFindings(const std::vector<FindingBrief>& findings, const Cir
   return out;
 }
 
-std::string narrateEvents(const std::vector<std::string>& events) {
+std::string narrateEvents(const std::vector<std::string>& events, std::string_view circuitSummary) {
   if (events.empty()) return "Nothing has changed yet.";
-  std::vector<std::string> switched, other;
+  std::vector<EventWords> words;
+  std::map<std::string, std::set<std::string>> switchedIds;  // label -> ids of the parts switched in the batch
   for (const auto& e : events) {
-    EventWords w = eventWords(e);
-    (w.kind == 0 ? switched : other).push_back(withoutFullStop(std::move(w.text)));
+    words.push_back(eventWords(e));
+    if (words.back().switched) switchedIds[words.back().label].insert(words.back().id);
   }
-  const auto joinAnd = [](const std::vector<std::string>& items, size_t limit) {
+  std::vector<std::string> switched, other;
+  for (auto& w : words) {
+    if (!w.switched) {
+      other.push_back(withoutFullStop(std::move(w.text)));
+      continue;
+    }
+    const bool several = switchedIds[w.label].size() > 1 && !w.id.empty();
+    switched.push_back((several ? nthPart(circuitSummary, w.label, w.id) : "the " + w.label) + " " + w.change);
+  }
+  // Finding messages carry words of their own, so they are kept apart with semicolons.
+  const auto join = [](const std::vector<std::string>& items, size_t limit, std::string_view separator,
+                       std::string_view last) {
     std::string s;
     const size_t shown = std::min(items.size(), limit);
     for (size_t i = 0; i < shown; ++i) {
-      if (i > 0) s += i + 1 == shown && items.size() <= limit ? " and " : ", ";
+      if (i > 0) s += i + 1 == shown && items.size() <= limit ? last : separator;
       s += items[i];
     }
     if (items.size() > limit) s += " and " + std::to_string(items.size() - limit) + " more change(s)";
     return s;
   };
-  std::string out;
-  if (!switched.empty()) out = sentence(joinAnd(switched, 3));
-  if (!other.empty()) {
-    std::string second = sentence(joinAnd(other, 2));
-    out += out.empty() ? second : " " + second;
-  }
-  return out;
+  std::vector<std::string> sentences;
+  if (!switched.empty()) sentences.push_back(sentence(join(switched, 3, ", ", " and ")));
+  if (!other.empty()) sentences.push_back(sentence(join(other, 2, "; ", "; ")));
+  // The sentence of the kind that happened first comes first.
+  if (sentences.size() == 2 && !words.front().switched) std::swap(sentences[0], sentences[1]);
+  return sentences.size() == 2 ? sentences[0] + " " + sentences[1] : sentences[0];
 }
 
 }  // namespace vw

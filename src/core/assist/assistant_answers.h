@@ -35,7 +35,8 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
 // Each finding in plain words with its fix, most serious first; with none, what the circuit does.
 std::string explainFindings(const std::vector<FindingBrief>& findings, const CircuitStudy& study);
 
-// The event texts of live narration as one or two sentences, in order.
-std::string narrateEvents(const std::vector<std::string>& events);
+// The event texts of live narration as one or two sentences, in order. Parts of one
+// kind are told apart by their place in the circuit summary ("the second LED").
+std::string narrateEvents(const std::vector<std::string>& events, std::string_view circuitSummary = {});
 
 }  // namespace vw

@@ -302,7 +302,7 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
       }
       const std::string summary = r.text("circuitSummary");
       if (r.problem()) return invalid();
-      const std::string answer = narrateEvents(events);
+      const std::string answer = narrateEvents(events, summary);
       out.reply = ok(endpoint, answer);
       if (!settings.forModel) break;
       std::string request = "Events, oldest first:\n";
@@ -334,7 +334,12 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
     }
     case ServiceEndpoint::ReconstructCircuit: {
       const std::string image = r.text("imageDataUrl");
-      if (!r.problem() && image.rfind("data:", 0) != 0) r.fail("`imageDataUrl` must be a data URL");
+      // Only a photo goes on to a model: "data:image/<type>;base64,<payload>".
+      const size_t payload = image.find(";base64,");
+      if (!r.problem() && (image.rfind("data:image/", 0) != 0 || payload == std::string::npos ||
+                           image.find(',') != payload + 7)) {
+        r.fail("`imageDataUrl` must be a base64 data URL of an image");
+      }
       if (r.problem()) return invalid();
       // Only a vision model can read a photo: without one there is no answer, never an invented circuit.
       out.reply = serviceError(503, ERROR_AI_UNAVAILABLE);

@@ -67,6 +67,12 @@ std::string capitalized(std::string text) {
   return text;
 }
 
+std::string lowercased(std::string_view text) {
+  std::string out(text);
+  for (auto& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
 std::optional<double> supplyVolts(const CircuitStudy& study) {
   std::optional<double> best;
   for (const auto& c : study.parts()) {

@@ -43,6 +43,8 @@ size_t neighboursOf(const CircuitStudy& study, size_t part, size_t terminal);
 std::string partName(const CircuitStudy& study, size_t part);
 // The same with a capital first letter, to start a sentence.
 std::string capitalized(std::string text);
+// The text in lower case (ASCII letters only), for matching a learner's words.
+std::string lowercased(std::string_view text);
 
 // The supply a learner would quote: the largest battery or solar cell voltage, nothing without one.
 std::optional<double> supplyVolts(const CircuitStudy& study);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "runtime/sketch_compiler.h"
@@ -20,6 +21,10 @@ constexpr size_t REVIEW_MAX_BYTES = 256 * 1024;
 constexpr size_t REVIEW_MAX_NOTES = 12;
 // A for loop that waits at least this long in one go blocks the sketch noticeably.
 constexpr double LONG_BLOCK_MS = 2000;
+// Arduino functions a learner may know that the simulated board does not offer.
+constexpr std::string_view ARDUINO_EXTRAS[] = {"map",  "random", "randomSeed", "abs",   "constrain", "min",  "max",
+                                               "pow",  "sqrt",   "micros",     "String", "tone",     "noTone",
+                                               "attachInterrupt", "shiftOut", "shiftIn"};
 
 struct Token {
   std::string text;
@@ -138,29 +143,48 @@ std::vector<FunctionBody> functionsOf(const std::vector<Token>& t) {
   return out;
 }
 
-std::string explainCompileError(const SketchError& error, std::string_view code) {
-  std::string line;
+// The text of a line counted from 1, cut when long; empty when there is no such line.
+std::string lineOf(std::string_view code, int number) {
   size_t start = 0;
-  for (int n = 1; n < error.line && start != std::string_view::npos; ++n) {
+  for (int n = 1; n < number && start != std::string_view::npos; ++n) {
     start = code.find('\n', start);
     if (start != std::string_view::npos) ++start;
   }
-  if (start != std::string_view::npos && start < code.size()) {
-    const size_t end = code.find('\n', start);
-    line = std::string(code.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (line.size() > 120) line = line.substr(0, 120) + "...";
-  }
+  if (number < 1 || start == std::string_view::npos || start >= code.size()) return "";
+  const size_t end = code.find('\n', start);
+  std::string line(code.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+  if (line.size() > 120) line = line.substr(0, 120) + "...";
+  return line;
+}
+
+bool blank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+
+std::string explainCompileError(const SketchError& error, std::string_view code) {
+  const std::string line = lineOf(code, error.line);
   std::string out = "The sketch doesn't compile: " + error.message + ".";
   while (out.size() > 2 && out[out.size() - 2] == '.') out.pop_back();
-  if (!line.empty() && line.find_first_not_of(" \t\r") != std::string::npos) out += "\nThat line is: " + line;
-  std::string d = error.message;
-  for (auto& ch : d) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (!blank(line)) out += "\nThat line is: " + line;
+  const std::string d = lowercased(error.message);
+  // "expected ')' but found ';'": what was expected names the fix, not what was found.
+  std::string_view named = d;
+  if (const size_t at = d.find("expected '"); at != std::string::npos) {
+    const size_t end = d.find('\'', at + 10);
+    if (end != std::string::npos) named = std::string_view(d).substr(at, end + 1 - at);
+  }
+  const auto names = [&](std::string_view token) { return named.find(token) != std::string_view::npos; };
   std::string fix;
-  if (d.find("';'") != std::string::npos || d.find("semicolon") != std::string::npos) {
+  if (names("';'") || d.find("semicolon") != std::string::npos) {
     fix = "A semicolon ; is probably missing at the end of this line or the one before it.";
-  } else if (d.find("'}'") != std::string::npos || d.find("'{'") != std::string::npos || d.find("brace") != std::string::npos) {
+    // A missing semicolon shows on the next line that has code: quote the one before it.
+    for (int n = error.line - 1; n >= 1 && n >= error.line - 5; --n) {
+      const std::string before = lineOf(code, n);
+      if (blank(before)) continue;
+      out += "\nThe line before is: " + before;
+      break;
+    }
+  } else if (names("'}'") || names("'{'") || d.find("brace") != std::string::npos) {
     fix = "The curly brackets { } don't pair up: every { needs a matching }. Check the end of each function.";
-  } else if (d.find("')'") != std::string::npos || d.find("'('") != std::string::npos || d.find("parenthes") != std::string::npos) {
+  } else if (names("')'") || names("'('") || d.find("parenthes") != std::string::npos) {
     fix = "A round bracket ( or ) is missing: count them on this line.";
   } else if (d.find("undeclared") != std::string::npos || d.find("not declared") != std::string::npos ||
              d.find("unknown") != std::string::npos || d.find("undefined") != std::string::npos) {
@@ -218,6 +242,26 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
     if (count > 1) aliases.erase(name);
   }
 
+  // Names declared nowhere compile to stubs that do nothing when called: most often a misspelt function.
+  std::set<std::string> stubs;
+  std::map<std::string, std::string> knownByLowercase;  // "digitalwrite" -> "digitalWrite"
+  const SketchMachine& machine = *compiled->machine;
+  for (size_t g = 0; g < machine.globals.size() && g < machine.globalNames.size(); ++g) {
+    const std::string& name = machine.globalNames[g];
+    if (machine.globals[g].type() == SketchValueType::Stub) stubs.insert(name);
+    else knownByLowercase.emplace(lowercased(name), name);
+  }
+  const auto unknownCall = [&](const std::string& name) {
+    if (const auto it = knownByLowercase.find(lowercased(name)); it != knownByLowercase.end()) {
+      return name + "(...) isn't a function the board knows: did you mean " + it->second + "? Capitals matter.";
+    }
+    if (std::find(std::begin(ARDUINO_EXTRAS), std::end(ARDUINO_EXTRAS), name) != std::end(ARDUINO_EXTRAS)) {
+      return name + "(...) isn't available on the simulated board, so the call does nothing and gives no value.";
+    }
+    return name + "(...) isn't a function the board knows, so the call does nothing. Check its spelling and "
+                  "capitals (digitalWrite, not digitalwrite).";
+  };
+
   const auto functions = functionsOf(tokens);
   const FunctionBody* setup = nullptr;
   const FunctionBody* loop = nullptr;
@@ -263,7 +307,12 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
   };
   std::map<std::string, bool> flaggedUnwired;
 
+  std::set<std::string> flaggedStubs;
   for (const auto& c : calls) {
+    const bool member = c.at > 0 && tokens[c.at - 1].text == ".";
+    if (!member && stubs.count(c.name) && flaggedStubs.insert(c.name).second) {
+      notes.push_back({c.line, unknownCall(c.name)});
+    }
     if ((c.name == "digitalWrite" || c.name == "analogWrite") && !c.args.empty()) {
       const std::string pin = pinName(c.args[0], aliases);
       if (pin.empty()) continue;
