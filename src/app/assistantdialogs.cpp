@@ -2,6 +2,8 @@
 // "Import from Photo".
 #include "assistantdialogs.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -32,7 +34,12 @@ DialogFrame* openAssistantDialog(const QString& button, AppSession& session, QWi
   DialogFrame* frame = nullptr;
   if (button == QStringLiteral("AI Assistant")) {
     frame = new DialogFrame(QStringLiteral("Voltwick Assistant"), host, AssistantChat::WIDTH);
-    frame->body()->addWidget(new AssistantChat(session));
+    auto* chat = new AssistantChat(session);
+    frame->body()->addWidget(chat);
+    // The question field comes first, so a learner can type as soon as the chat opens.
+    QWidget::setTabOrder(frame->closeButton(), chat->input());
+    QWidget::setTabOrder(chat->input(), chat->sendButton());
+    QWidget::setTabOrder(chat->sendButton(), chat->clearButton());
     frame->panel()->setFixedHeight(AssistantChat::HEIGHT);
   } else if (button == QStringLiteral("Live Narration")) {
     frame = new DialogFrame(QStringLiteral("Live Narration"), host, LiveNarrationPanel::WIDTH);

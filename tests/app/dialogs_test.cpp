@@ -316,6 +316,7 @@ class DialogsTest : public QObject {
       QWidget* focus = QApplication::focusWidget();
       QVERIFY2(focus && frame->panel()->isAncestorOf(focus), qPrintable(title));
       if (title == QStringLiteral("Settings")) QCOMPARE(focus->accessibleName(), QStringLiteral("Light"));
+      if (title == QStringLiteral("AI Assistant")) QVERIFY2(qobject_cast<QLineEdit*>(focus), focus->metaObject()->className());
       if (title == QStringLiteral("My Projects")) QCOMPARE(focus->accessibleName(), QStringLiteral("Untitled Project"));
       // Tab and Shift+Tab go round the dialog's controls, never to the window behind it.
       for (int i = 0; i < 12; ++i) {
