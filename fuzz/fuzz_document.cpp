@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again || vw::serializeCircuit(*again) != written) __builtin_trap();
     // Large inputs are read and written but not solved, to keep each run short.
     if (loaded.circuit.components->size() <= 200) {
-      (void)vw::dumpJson(vw::solveResultToJson(vw::solveCircuit(loaded.circuit)));
+      (void)vw::solveResultText(vw::solveCircuit(loaded.circuit));
     }
   }
   return 0;

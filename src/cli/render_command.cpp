@@ -15,6 +15,7 @@
 #include "cli_message.h"
 #include "state/circuit_file.h"
 #include "document_ticks.h"
+#include "render_launcher.h"
 #include "state/settings.h"
 
 namespace vw::cli {
@@ -102,7 +103,7 @@ void render(const RenderOptions& opts) {
 
 void addRenderCommand(CLI::App& app) {
   auto opts = std::make_shared<RenderOptions>();
-  auto* cmd = app.add_subcommand("render", "Paint the canvas of FILE after some ticks into a PNG picture");
+  auto* cmd = app.add_subcommand("render", RENDER_SUMMARY);
   cmd->add_option("FILE", opts->file, "A circuit document, or a project export (its active circuit)")->required();
   cmd->add_option("--out", opts->out, "The PNG file to write")->required();
   cmd->add_option("--ticks", opts->ticks, "Ticks to run before painting (default 1; 0 solves nothing)")

@@ -62,7 +62,7 @@ void addRunCommand(CLI::App& app) {
     std::string line;
     runDocumentTicks(*doc, opts->ticks, opts->periodMs, std::nullopt,
                      [&](long long k, double tMs, const LoadedCircuit& loaded, const StepResult& step) {
-                       line = dumpJson(stepResultToJson(k, tMs, loaded.id, step));
+                       line = stepResultText(k, tMs, loaded.id, step);
                        line.push_back('\n');
                        std::cout << line;
                      });

@@ -23,7 +23,7 @@ void addSolveCommand(CLI::App& app) {
       throw CLI::RuntimeError(2);
     }
     const auto& circuit = file->circuits[file->activeIndex].circuit;
-    std::cout << dumpJson(solveResultToJson(solveCircuit(circuit))) << "\n";
+    std::cout << solveResultText(solveCircuit(circuit)) << "\n";
   });
 }
 

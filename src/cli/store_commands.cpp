@@ -140,7 +140,7 @@ void runStoreTicks(const std::string& storePath, long long ticks, double periodM
     if (!project) break;
     for (const auto& c : project->circuits) {
       auto it = opened.stepper.latest.find(c.id);
-      if (it != opened.stepper.latest.end()) std::cout << dumpJson(stepResultToJson(k, tMs, c.id, it->second)) << "\n";
+      if (it != opened.stepper.latest.end()) std::cout << stepResultText(k, tMs, c.id, it->second) << "\n";
     }
   }
   std::cout.flush();

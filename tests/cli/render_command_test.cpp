@@ -47,6 +47,20 @@ TEST(RenderCommand, WritesAPictureOfTheCanvasWithoutADisplay) {
   std::filesystem::remove_all(dir);
 }
 
+// render runs in a program of its own; its help and its usage errors are still those of voltwick-sim render.
+TEST(RenderCommand, AnswersHelpAndUsageErrorsAsASubcommand) {
+  const auto listed = runSim("--help");
+  EXPECT_EQ(listed.exitCode, 0);
+  EXPECT_NE(listed.out.find("render"), std::string::npos) << listed.out;
+  const auto help = runSim("render --help");
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_NE(help.out.find("render [OPTIONS] FILE"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--theme"), std::string::npos) << help.out;
+  const auto missing = runSim("render --ticks 2");
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err, "voltwick-sim: FILE is required\n");
+}
+
 TEST(RenderCommand, FailsWithOneLineAndLeavesNothingBehind) {
   const auto dir = tempDir();
   const auto out = (dir / "x.png").string();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "model/json_writer.h"
 #include "model/number_text.h"
 
 namespace vw {
@@ -105,10 +106,6 @@ Expected<Json> parseJson(std::string_view text) {
 
 namespace {
 
-void writeString(std::string& out, const std::string& s) {
-  out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 void newline(std::string& out, int indent, int depth) {
   if (indent <= 0) return;
   out.push_back('\n');
@@ -132,11 +129,15 @@ void write(std::string& out, const Json& v, int indent, int depth) {
       return;
     case Json::value_t::number_float: {
       const double d = v.get<double>();
-      out += std::isfinite(d) ? formatNumber(d) : "null";
+      if (std::isfinite(d)) {
+        appendNumber(out, d);
+      } else {
+        out += "null";
+      }
       return;
     }
     case Json::value_t::string:
-      writeString(out, v.get_ref<const std::string&>());
+      appendJsonString(out, v.get_ref<const std::string&>());
       return;
     case Json::value_t::binary:
       out += "null";
@@ -169,7 +170,7 @@ void write(std::string& out, const Json& v, int indent, int depth) {
         if (!first) out.push_back(',');
         first = false;
         newline(out, indent, depth + 1);
-        writeString(out, it.key());
+        appendJsonString(out, it.key());
         out += indent > 0 ? ": " : ":";
         write(out, it.value(), indent, depth + 1);
       }

@@ -8,48 +8,62 @@
 
 namespace vw {
 
-std::string formatNumber(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-  if (value == 0) return "0";
+void appendNumber(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-Infinity" : "Infinity";
+    return;
+  }
+  if (value == 0) {
+    out.push_back('0');
+    return;
+  }
 
   // Shortest round-trip digits in scientific form: d[.ddd]e[+-]x.
   char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-  (void)ec;
-  std::string_view sci(buf, static_cast<size_t>(end - buf));
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
   const size_t ePos = sci.find('e');
-  std::string digits;
+  char digits[32];
+  int k = 0;
   for (char c : sci.substr(0, ePos)) {
-    if (c != '.') digits.push_back(c);
+    if (c != '.') digits[k++] = c;
   }
-  const int exponent = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
-  const int k = static_cast<int>(digits.size());
+  int exponent = 0;
+  std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
   const int n = exponent + 1;  // position of the decimal point relative to the digits
+  const std::string_view all(digits, static_cast<size_t>(k));
 
-  std::string out;
   if (value < 0) out.push_back('-');
   if (k <= n && n <= 21) {
-    out += digits;
+    out += all;
     out.append(static_cast<size_t>(n - k), '0');
   } else if (0 < n && n <= 21) {
-    out += digits.substr(0, static_cast<size_t>(n));
+    out += all.substr(0, static_cast<size_t>(n));
     out.push_back('.');
-    out += digits.substr(static_cast<size_t>(n));
+    out += all.substr(static_cast<size_t>(n));
   } else if (-6 < n && n <= 0) {
     out += "0.";
     out.append(static_cast<size_t>(-n), '0');
-    out += digits;
+    out += all;
   } else {
     out.push_back(digits[0]);
     if (k > 1) {
       out.push_back('.');
-      out += digits.substr(1);
+      out += all.substr(1);
     }
     out.push_back('e');
     out.push_back(n - 1 >= 0 ? '+' : '-');
     out += std::to_string(std::abs(n - 1));
   }
+}
+
+std::string formatNumber(double value) {
+  std::string out;
+  appendNumber(out, value);
   return out;
 }
 

@@ -10,6 +10,8 @@ namespace vw {
 // 1e21 ("200", "0.1", "0.30000000000000004"), exponent form outside that
 // range ("1e+21", "1.5e-7"), and "NaN", "Infinity", "-Infinity". -0 prints as "0".
 std::string formatNumber(double value);
+// formatNumber's text appended to out, without a string of its own.
+void appendNumber(std::string& out, double value);
 
 // Rounds to two decimals on the exact binary value, an exact half going away
 // from zero, then prints the rounded value in shortest form: 0.125 -> "0.13",

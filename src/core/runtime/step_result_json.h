@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "model/json_text.h"
 #include "runtime/cosim_step.h"
 
 namespace vw {
 
-// {"tick", "tMs", "circuitId", the solve's members, "serial", "errors", "rgb", "oled"}.
-Json stepResultToJson(long long tick, double tMs, const std::string& circuitId, const StepResult& step);
+// One compact JSON object: {"tick", "tMs", "circuitId", the solve's members,
+// "serial", "errors", "rgb", "oled"}.
+std::string stepResultText(long long tick, double tMs, const std::string& circuitId, const StepResult& step);
 
 }  // namespace vw

@@ -53,13 +53,18 @@ Expected<std::string> readFileText(const std::string& path, std::size_t maxBytes
   if (std::filesystem::is_directory(path, ec)) return Error{shown + ": is a directory"};
   const std::string tooLarge = shown + ": is larger than " + sizeText(maxBytes);
   // A regular file is measured first; a device or pipe is read up to one byte past the limit.
+  std::size_t expected = 0;
   if (std::filesystem::is_regular_file(path, ec)) {
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > maxBytes) return Error{tooLarge};
+    if (!ec) expected = static_cast<std::size_t>(size);
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) return Error{shown + ": cannot be read (" + std::strerror(errno) + ")"};
   std::string text;
+  // Room for the whole file and the byte that shows the end, so that a large
+  // file is not copied again each time the text outgrows its buffer.
+  text.reserve(expected + 1);
   constexpr std::size_t CHUNK = std::size_t{1} << 16;
   while (in && text.size() <= maxBytes) {
     const std::size_t at = text.size();

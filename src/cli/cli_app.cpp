@@ -1,0 +1,36 @@
+// The command line shared by voltwick-sim and its picture renderer: one top-level app and its error handling.
+#include "cli_app.h"
+
+#include <iostream>
+
+#include "cli_message.h"
+
+namespace vw::cli {
+
+void setUpApp(CLI::App& app) {
+  app.description("voltwick-sim: simulate Voltwick circuits and sketches without the window");
+  app.require_subcommand(1);
+}
+
+int runApp(CLI::App& app, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::RuntimeError& e) {
+    std::cout.flush();
+    return e.get_exit_code();
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // One line, like every other message of the tool.
+    printError(e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    printError(e.what());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace vw::cli

@@ -1,0 +1,15 @@
+// The command line shared by voltwick-sim and its picture renderer: one top-level app and its error handling.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace vw::cli {
+
+// The top-level command of voltwick-sim, asking for exactly one subcommand.
+void setUpApp(CLI::App& app);
+
+// Parses argv and runs the chosen subcommand; returns the process's exit code,
+// having printed any error as one line.
+int runApp(CLI::App& app, int argc, char** argv);
+
+}  // namespace vw::cli
