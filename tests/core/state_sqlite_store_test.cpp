@@ -211,6 +211,49 @@ TEST(SharedStore, AnAutosavingWindowKeepsProjectsAddedByAnotherConnection) {
   EXPECT_FALSE(holds(storedProjectIds(db.path()), added));
 }
 
+// The window's connection, with another program committing right after one of its transactions.
+class InterleavedStore final : public KeyValueStore {
+ public:
+  explicit InterleavedStore(SqliteStore& inner) : inner_(inner) {}
+  void afterNextTransaction(std::function<void()> other) { other_ = std::move(other); }
+
+  Expected<std::optional<std::string>> read(std::string_view key) override { return inner_.read(key); }
+  Expected<void> write(std::string_view key, std::string_view value) override { return inner_.write(key, value); }
+  Expected<void> remove(std::string_view key) override { return inner_.remove(key); }
+  std::uint64_t othersChangeMark() override { return inner_.othersChangeMark(); }
+  Expected<void> writeTransaction(const std::function<Expected<void>()>& body) override {
+    auto done = inner_.writeTransaction(body);
+    if (auto other = std::exchange(other_, nullptr)) other();
+    return done;
+  }
+
+ private:
+  SqliteStore& inner_;
+  std::function<void()> other_;
+};
+
+TEST(SharedStore, AProjectCommittedRightAfterTheWindowsSaveIsKept) {
+  TempDatabase db;
+  auto windowDb = openStore(db.path());
+  InterleavedStore windowStore(*windowDb);
+  ManualScheduler clock(START_WALL_MS);
+  RandomIdSource ids;
+  SolveOnlyStepper stepper;
+  AppStore window(windowStore, clock, ids, stepper);
+  window.initProjects();
+  std::string added;
+  windowStore.afterNextTransaction([&] {
+    auto otherDb = openStore(db.path());
+    AppStore other(*otherDb, clock, ids, stepper);
+    other.initProjects();
+    added = other.createProject("added elsewhere");
+  });
+  window.createProject("mine");       // commits; the other program commits just after
+  window.createProject("mine too");   // this save must still see the other's commit
+  EXPECT_TRUE(holds(storedProjectIds(db.path()), added)) << "the window's save erased a project it had never seen";
+  EXPECT_FALSE(window.lastWriteError());
+}
+
 TEST(SharedStore, ConcurrentWritersLoseNoProject) {
   TempDatabase db;
   { auto create = openStore(db.path()); }

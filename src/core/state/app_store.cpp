@@ -77,15 +77,23 @@ void AppStore::commit(Draft& d) {
   if (d.writeList) {
     // Reading what others stored, merging and writing is one write transaction,
     // so that a writer in another process waits instead of being overwritten.
+    // The mark is taken before the commit: once the transaction ends, another
+    // process may commit before we could look, and its projects would then pass
+    // for seen and be overwritten by the next save.
+    std::uint64_t mark = storedMark_;
     auto written = storage_.writeTransaction([&]() -> Expected<void> {
       keepProjectsAddedElsewhere(d.state);
       auto list = storage_.write(PROJECTS_KEY, listWriter_.write(*d.state.projects));
       if (!list) return list;
       if (d.removeOldCircuit) storage_.remove(OLD_CIRCUIT_KEY);
+      mark = storage_.othersChangeMark();
       return {};
     });
-    if (!written) lastWriteError_ = written.error();
-    storedMark_ = storage_.othersChangeMark();
+    if (written) {
+      storedMark_ = mark;
+    } else {
+      lastWriteError_ = written.error();
+    }
     for (const auto& p : *d.state.projects) {
       if (p) knownProjectIds_.insert(p->id);
     }
