@@ -1,6 +1,7 @@
 // Benchmarks of the canvas painter: one 960 x 640 frame of a learner circuit and of a 200-part circuit.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -13,6 +14,9 @@
 #include "canvas_painter.h"
 #include "model/geometry.h"
 #include "runtime/oled_framebuffer.h"
+#include "state/app_store.h"
+#include "state/circuit_stepper.h"
+#include "state/sqlite_store.h"
 
 namespace vw::bench {
 namespace {
@@ -120,6 +124,51 @@ void BM_Paint200Parts(benchmark::State& state) {
   paintFrames(state, solvedFrame(laidOut(repeatedLearner(200), 20), false));
 }
 BENCHMARK(BM_Paint200Parts)->Unit(benchmark::kMillisecond);
+
+class CountingIds final : public IdSource {
+ public:
+  std::string newId() override { return "id-" + std::to_string(++n_); }
+
+ private:
+  long n_ = 0;
+};
+
+// What the window does on the interface thread when a tick and a frame fall together: one tick of the
+// store (co-simulation stepping of the active circuit) and one frame painted from the store's new state.
+void BM_TickAndFrameLearner(benchmark::State& state) {
+  auto database = std::move(*SqliteStore::open(":memory:"));
+  ManualScheduler clock{1'700'000'000'000};
+  CountingIds ids;
+  CoSimulationStepper stepper;
+  AppStore store{*database, clock, ids, stepper};
+  store.initProjects();
+  const Circuit learner = laidOut(learnerCircuit(), 10);
+  store.importCircuit(*learner.components, *learner.wires);
+  QImage image(CANVAS_WIDTH, CANVAS_HEIGHT, QImage::Format_ARGB32_Premultiplied);
+  double now = 0;
+  for (auto _ : state) {
+    store.tickSimulation(now += 50);
+    const AppState& s = store.state();
+    CanvasFrame frame;
+    frame.circuit = Circuit(s.components, s.wires);
+    frame.solveResult = s.editor.solveResult;
+    frame.oledFramebuffers = s.editor.oledFramebuffers;
+    frame.rgbActivity = s.editor.rgbActivity;
+    frame.selectedId = s.editor.selectedId;
+    frame.timeSeconds = now / 1000;
+    QPainter painter(&image);
+    paintCanvasFrame(painter, frame);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["components"] = static_cast<double>(store.state().components->size());
+  const auto& result = store.state().editor.solveResult;
+  double flowing = 0;
+  if (result)
+    for (const auto& [id, amps] : result->branchCurrents) flowing += std::abs(amps) > 1e-6 ? 1 : 0;
+  state.counters["partsWithCurrent"] = flowing;
+}
+BENCHMARK(BM_TickAndFrameLearner)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vw::bench

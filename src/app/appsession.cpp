@@ -19,8 +19,13 @@ AppSession::AppSession(QString path, std::unique_ptr<vw::SqliteStore> storage, v
     : path_(std::move(path)), storage_(std::move(storage)), scheduler_(scheduler) {
   store_ = std::make_unique<vw::app::Store>(*storage_, scheduler_, ids_, stepper_);
   clock_ = std::make_unique<vw::SimulationClock>(*store_, history_, scheduler_);
-  transport_.inner = std::make_unique<QtHttpTransport>();
   assistant_ = std::make_unique<vw::AssistantStore>(apiClient_);
+}
+
+void AppSession::ForwardingTransport::send(vw::HttpRequest request,
+                                           std::function<void(vw::Expected<vw::HttpResponse>)> done) {
+  if (!inner) inner = std::make_unique<QtHttpTransport>();
+  inner->send(std::move(request), std::move(done));
 }
 
 AppSession::~AppSession() {

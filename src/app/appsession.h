@@ -55,12 +55,11 @@ class AppSession {
   std::unique_ptr<vw::app::Store> store_;
   vw::HistoryStore history_;
   vw::Subscription historyReset_;
-  // Forwards to whichever transport is current, so the client can keep one reference.
+  // Forwards to whichever transport is current, so the client can keep one reference. The Qt Network
+  // transport is made on the first request, so that opening the window does not wait for the network stack.
   struct ForwardingTransport final : vw::HttpTransport {
     std::unique_ptr<vw::HttpTransport> inner;
-    void send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) override {
-      inner->send(std::move(request), std::move(done));
-    }
+    void send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) override;
   };
   ForwardingTransport transport_;
   vw::ApiClient apiClient_{transport_};

@@ -10,6 +10,13 @@
 #include "assist/api_client.h"
 #include "qthttptransport.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 AssistantLauncher::AssistantLauncher(QObject* parent) : QObject(parent) {}
 
 AssistantLauncher::~AssistantLauncher() {
@@ -51,9 +58,22 @@ void AssistantLauncher::startIfNeeded(const QString& program) {
   probe->connectToHost(local.host(), static_cast<quint16>(local.port()));
 }
 
+void AssistantLauncher::endWithThisProgram([[maybe_unused]] QProcess& process) {
+#ifdef Q_OS_LINUX
+  const pid_t parent = getpid();
+  // Runs in the child between fork and exec: only async-signal-safe calls.
+  process.setChildProcessModifier([parent] {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The program may have ended before the request took effect; then nothing would send the signal.
+    if (getppid() != parent) _exit(1);
+  });
+#endif
+}
+
 void AssistantLauncher::launch(const QString& program) {
   if (process_) return;
   process_ = new QProcess(this);
+  endWithThisProgram(*process_);
   process_->setProgram(program);
   process_->setProcessChannelMode(QProcess::ForwardedChannels);
   process_->start();

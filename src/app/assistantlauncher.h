@@ -19,6 +19,10 @@ class AssistantLauncher final : public QObject {
   static QString defaultProgram();
   bool started() const { return process_ != nullptr; }
 
+  // Makes the process, once started, end when this program ends, also when this program is killed
+  // without a chance to stop it (Linux; elsewhere the destructor's stop is all there is).
+  static void endWithThisProgram(QProcess& process);
+
  private:
   void launch(const QString& program);
 

@@ -2,14 +2,23 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
 
 #include "appsession.h"
 #include "assistantlauncher.h"
+#include "circuitcanvas.h"
 #include "mainwindow.h"
 #include "qtscheduler.h"
 #include "singleinstance.h"
+#include "startupclock.h"
 
 int main(int argc, char** argv) {
+  StartupClock::msSinceProcessStart();
+  // --measure-startup: print the milliseconds from process start to the first painted canvas frame, then quit.
+  bool measureStartup = false;
+  for (int i = 1; i < argc; ++i) measureStartup = measureStartup || std::strcmp(argv[i], "--measure-startup") == 0;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Voltwick"));
   QApplication::setApplicationDisplayName(QStringLiteral("Voltwick"));
@@ -45,9 +54,18 @@ int main(int argc, char** argv) {
   }
   MainWindow window(**session);
   QObject::connect(&instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
-  window.show();
-  // The local assistant service, started here when nothing answers on its port and stopped on exit.
+  // The local assistant service (started when nothing answers on its port, stopped on exit) and
+  // everything else the first picture does not need wait until the canvas has painted once.
   AssistantLauncher assistant;
-  assistant.startIfNeeded();
+  QObject::connect(window.canvas(), &CircuitCanvas::firstFramePainted, &app, [&assistant, measureStartup] {
+    if (measureStartup) {
+      std::printf("%.1f\n", StartupClock::msSinceProcessStart());
+      std::fflush(stdout);
+      QTimer::singleShot(0, qApp, &QApplication::quit);
+      return;
+    }
+    QTimer::singleShot(0, &assistant, [&assistant] { assistant.startIfNeeded(); });
+  });
+  window.show();
   return app.exec();
 }

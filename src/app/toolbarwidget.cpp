@@ -39,8 +39,9 @@ ToolbarWidget::ToolbarWidget(AppSession& session, QWidget* parent) : QWidget(par
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   strip_ = new QWidget(this);
   auto* row = new QHBoxLayout(strip_);
+  // Slightly closer than the panels' usual 8 px, so that every item fits a window of the start width.
   row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(8);
+  row->setSpacing(6);
 
   auto* mark = new QLabel;
   mark->setPixmap(QPixmap(QStringLiteral(":/voltwick-mark.png")));

@@ -1,14 +1,19 @@
 // Paints one frame of the circuit canvas: background, grid, wires with current, components and notices.
 #include "canvas_painter.h"
 
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "model/catalogue.h"
+#include "glow_cache.h"
 #include "model/geometry.h"
 #include "state/settings.h"
 #include "symbol_text.h"
@@ -128,28 +133,89 @@ void drawGrid(QPainter& p, const QColor& color) {
   for (int y = 0; y <= CANVAS_HEIGHT; y += static_cast<int>(GRID_SIZE)) p.fillRect(QRectF(0, y, CANVAS_WIDTH, 1), color);
 }
 
+// The layer under the current dots: the theme's background, the grid and the wires. It changes only
+// with the theme, the grid setting, the wires' ends and the device pixels, so it is painted once into
+// an image and copied onto the frames that follow.
+struct StaticLayerKey {
+  QRgb background = 0;
+  QRgb grid = 0;
+  bool gridVisible = false;
+  bool antialiased = false;
+  double scale = 0;
+  std::vector<QLineF> wires;
+  bool operator==(const StaticLayerKey&) const = default;
+};
+
+void paintStaticLayer(QPainter& p, const StaticLayerKey& key) {
+  p.fillRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), QColor::fromRgba(key.background));
+  if (key.gridVisible) drawGrid(p, QColor::fromRgba(key.grid));
+  for (const QLineF& wire : key.wires) drawWire(p, wire.p1(), wire.p2());
+}
+
+// Copies the layer from the image made for the same key, making it first when the key changed. Paints
+// the layer directly when the painter would not copy pixel for pixel (a turn, a fractional offset, a
+// blend mode or opacity of its own). The layer is opaque, so the copy is a plain copy of pixels.
+void drawStaticLayer(QPainter& painter, StaticLayerKey key) {
+  const double scale = uprightDeviceScale(painter);
+  const QTransform world = painter.worldTransform();
+  const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  const bool copies = scale > 0 && whole(world.dx() * dpr) && whole(world.dy() * dpr) &&
+                      whole(CANVAS_WIDTH * scale) && whole(CANVAS_HEIGHT * scale) && painter.opacity() == 1 &&
+                      painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                      qAlpha(key.background) == 255;
+  if (!copies) {
+    paintStaticLayer(painter, key);
+    return;
+  }
+  key.scale = scale;
+  key.antialiased = painter.testRenderHint(QPainter::Antialiasing);
+  struct Layer {
+    StaticLayerKey key;
+    QImage image;
+  };
+  thread_local Layer layer;
+  if (layer.image.isNull() || !(layer.key == key)) {
+    layer.image = QImage(static_cast<int>(std::lround(CANVAS_WIDTH * scale)),
+                         static_cast<int>(std::lround(CANVAS_HEIGHT * scale)), QImage::Format_RGB32);
+    QPainter p(&layer.image);
+    p.setRenderHint(QPainter::Antialiasing, key.antialiased);
+    p.scale(scale, scale);
+    paintStaticLayer(p, key);
+    p.end();
+    layer.key = std::move(key);
+  }
+  blitSprite(painter, QPointF(0, 0), layer.image);
+}
+
 }  // namespace
 
 void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
   const ThemeColors& theme = themeColors(frame.theme);
   painter.save();
   painter.setClipRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), Qt::IntersectClip);
-  painter.fillRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), colorFromHex(theme.canvasBackground));
-  if (frame.gridVisible) drawGrid(painter, colorFromHex(theme.gridLine));
 
   const ComponentList& components = *frame.circuit.components;
   const TerminalIndex terminals(components);
   const ResultIndex result(frame.solveResult.get());
+  // Wires are drawn with the background and grid; their current dots go over all of them.
+  StaticLayerKey layer;
+  layer.background = colorFromHex(theme.canvasBackground).rgba();
+  layer.grid = colorFromHex(theme.gridLine).rgba();
+  layer.gridVisible = frame.gridVisible;
+  std::vector<double> currents;
   for (const auto& wire : *frame.circuit.wires) {
     const auto* from = terminals.find(wire->fromTerminal);
     const auto* to = terminals.find(wire->toTerminal);
     if (!from || !to) continue;
     const Terminal& a = from->owner->terminals[from->index];
     const Terminal& b = to->owner->terminals[to->index];
-    const QPointF pa(a.x, a.y), pb(b.x, b.y);
-    drawWire(painter, pa, pb);
-    drawCurrentFlow(painter, pa, pb, wireCurrent(terminals, result, *wire), frame.timeSeconds);
+    layer.wires.emplace_back(a.x, a.y, b.x, b.y);
+    currents.push_back(wireCurrent(terminals, result, *wire));
   }
+  drawStaticLayer(painter, layer);
+  for (size_t i = 0; i < currents.size(); ++i)
+    drawCurrentFlow(painter, layer.wires[i].p1(), layer.wires[i].p2(), currents[i], frame.timeSeconds);
   if (frame.pendingWire) {
     if (const auto* start = terminals.find(frame.pendingWire->fromTerminalId)) {
       const Terminal& a = start->owner->terminals[start->index];

@@ -50,9 +50,22 @@ const FaceEntry& faceEntry(TextFace face, double size) {
 
 const QFont& canvasFont(TextFace face, double size) { return faceEntry(face, size).font; }
 
-double canvasTextWidth(const QString& text, TextFace face, double size) {
-  return faceEntry(face, size).metrics.horizontalAdvance(text);
+namespace {
+
+// The advance of a text in a face, shaped once: the same few labels come back in every frame.
+double advance(const FaceEntry& e, const QString& text) {
+  thread_local QHash<const FaceEntry*, QHash<QString, double>> widths;
+  QHash<QString, double>& known = widths[&e];
+  if (auto it = known.constFind(text); it != known.constEnd()) return *it;
+  if (known.size() >= 4096) known.clear();  // a bound for texts that keep changing (sketch output)
+  const double width = e.metrics.horizontalAdvance(text);
+  known.insert(text, width);
+  return width;
 }
+
+}  // namespace
+
+double canvasTextWidth(const QString& text, TextFace face, double size) { return advance(faceEntry(face, size), text); }
 
 void drawCanvasText(QPainter& painter, const QString& text, TextFace face, double size, double x, double y,
                     HAlign h, VAlign v) {
@@ -60,7 +73,7 @@ void drawCanvasText(QPainter& painter, const QString& text, TextFace face, doubl
   const FaceEntry& e = faceEntry(face, size);
   double left = x;
   if (h != HAlign::Left) {
-    const double width = e.metrics.horizontalAdvance(text);
+    const double width = advance(e, text);
     left = h == HAlign::Center ? x - width / 2 : x - width;
   }
   double baseline = y;
@@ -79,7 +92,7 @@ void drawCanvasText(QPainter& painter, const QString& text, TextFace face, doubl
     const double pad = 2;
     QImage* sprite = sprites.object(key);
     if (!sprite) {
-      const double width = e.metrics.horizontalAdvance(text);
+      const double width = advance(e, text);
       auto made = std::make_unique<QImage>(static_cast<int>(std::ceil((width + 2 * pad + size) * scale)),
                                            static_cast<int>(std::ceil((ascent + descent + 2 * pad) * scale)),
                                            QImage::Format_ARGB32_Premultiplied);

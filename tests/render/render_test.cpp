@@ -452,6 +452,32 @@ class RenderTest : public QObject {
     QVERIFY(shown != paint([](QPainter&) {}, 1, 40).image);
   }
 
+  // The background, grid and wires are kept between frames: a moved part takes its wire along, and
+  // a picture at another scale is not one of the earlier frame's.
+  void wiresFollowTheirPartsFromFrameToFrame() {
+    const QColor wire(0x37, 0x41, 0x51);
+    const auto frameWithResistorAt = [](double y) {
+      Component a = part("resistor", 200, 200);
+      Component b = part("resistor", 600, y);
+      auto w = std::make_shared<Wire>();
+      w->id = "w";
+      w->fromTerminal = a.terminals[1].id;
+      w->toTerminal = b.terminals[0].id;
+      CanvasFrame frame;
+      frame.circuit = Circuit(ComponentList{std::make_shared<Component>(a), std::make_shared<Component>(b)}, WireList{w});
+      frame.gridVisible = false;
+      return frame;
+    };
+    const CanvasFrame level = frameWithResistorAt(200), lowered = frameWithResistorAt(400);
+    for (double scale : {1.0, 2.0, 1.0}) {
+      const auto first = paint([&](QPainter& p) { paintCanvasFrame(p, level); }, scale, 960);
+      EXPECT_COLOR(first.at(400, 200.2), wire, 6);
+      const auto second = paint([&](QPainter& p) { paintCanvasFrame(p, lowered); }, scale, 960);
+      EXPECT_COLOR(second.at(400, 200.2), WHITE, 0);
+      EXPECT_COLOR(second.at(400, 300.2), wire, 40);
+    }
+  }
+
   void pendingWireIsDashedFromItsTerminal() {
     Component r = part("resistor", 100, 100);
     CanvasFrame frame;
