@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace vw {
 
@@ -214,8 +213,8 @@ inline double exactResidual(const MatrixPattern& p, const std::vector<double>& v
 // solving for its error with the same factors. The residual is summed in
 // double-double: its extra precision is what lets refinement get past the
 // rounding of the factorization, however far apart the entries' sizes are.
-// Stops when the corrections are down to the solution's last bits, or when
-// they stop shrinking. Returns false when what is left is not small (a system
+// Stops when a correction is down to the solution's last digits, or when the
+// corrections stop shrinking. Returns false when what is left is not small (a system
 // too ill-conditioned for these factors, which the reference should decide).
 template <class SolveWithFactors>
 bool refine(const MatrixPattern& p, const std::vector<double>& values, const std::vector<double>& rhs,
@@ -223,6 +222,8 @@ bool refine(const MatrixPattern& p, const std::vector<double>& values, const std
   constexpr int MAX_STEPS = 4;
   // What may be left of the corrections when they stop shrinking, relative to the solution.
   constexpr double LEFT_OVER = 1e-10;
+  // Corrections below this, relative to the solution, end the refinement.
+  constexpr double SETTLED = 1e-12;
   const size_t n = static_cast<size_t>(p.size);
   std::vector<double> residual(n), correction;
   double size = 0;
@@ -240,7 +241,8 @@ bool refine(const MatrixPattern& p, const std::vector<double>& values, const std
       x[i] += correction[i];
       size = std::max(size, std::fabs(x[i]));
     }
-    if (change <= 4 * std::numeric_limits<double>::epsilon() * size) return true;
+    // A correction this small leaves an error far smaller still.
+    if (change <= SETTLED * size) return true;
     previous = change;
   }
   return previous <= LEFT_OVER * size;
