@@ -31,11 +31,13 @@ class Junctions {
 };
 
 // k x k junctions joined by 100-ohm resistors, with a 5 V battery from the last
-// corner (negative) to the first (positive).
-inline Circuit resistorGrid(int k) {
+// corner (negative) to the first (positive). With `grounded`, a ground on the
+// negative corner and a closed switch between two inner junctions: links of
+// 10^6 siemens beside the resistors' 10^-2, as in a learner's real circuit.
+inline Circuit resistorGrid(int k, bool grounded = false) {
   std::vector<std::shared_ptr<Component>> parts;
   parts.push_back(std::make_shared<Component>(createComponent("bat", "battery", 0, 0, 0)));
-  std::vector<std::pair<int, int>> ends;  // junctions of each resistor
+  std::vector<std::pair<int, int>> ends;  // junctions of each part after the battery
   for (int r = 0; r < k; ++r) {
     for (int c = 0; c < k; ++c) {
       if (c + 1 < k) ends.emplace_back(r * k + c, r * k + c + 1);
@@ -47,13 +49,19 @@ inline Circuit resistorGrid(int k) {
     part->properties.set("resistance", 100.0);
     parts.push_back(part);
   }
+  if (grounded && k > 2) {
+    parts.push_back(std::make_shared<Component>(createComponent("gnd", "ground", 0, 0, 0)));
+    ends.emplace_back(k * k - 1, -1);  // the ground's terminal 1 stays unwired
+    parts.push_back(std::make_shared<Component>(createComponent("sw", "switch", 0, 0, 0)));
+    ends.emplace_back(k + 1, 2 * k + 2);
+  }
   WireList wires;
   Junctions j(static_cast<size_t>(k * k));
   j.join(0, parts[0]->terminals[1], wires);
   j.join(static_cast<size_t>(k * k - 1), parts[0]->terminals[0], wires);
   for (size_t i = 0; i < ends.size(); ++i) {
     j.join(static_cast<size_t>(ends[i].first), parts[i + 1]->terminals[0], wires);
-    j.join(static_cast<size_t>(ends[i].second), parts[i + 1]->terminals[1], wires);
+    if (ends[i].second >= 0) j.join(static_cast<size_t>(ends[i].second), parts[i + 1]->terminals[1], wires);
   }
   ComponentList components(parts.begin(), parts.end());
   return Circuit(std::move(components), std::move(wires));

@@ -24,6 +24,15 @@ void BM_SolveGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveGrid)->Arg(10)->Arg(20)->Arg(30)->Arg(45)->Unit(benchmark::kMillisecond);
 
+// The grid with a ground and a closed switch: its links must not push the
+// solve off the ordered elimination.
+void BM_SolveGroundedGrid(benchmark::State& state) {
+  const Circuit c = resistorGrid(static_cast<int>(state.range(0)), true);
+  for (auto _ : state) benchmark::DoNotOptimize(solveCircuit(c));
+  state.counters["unknowns"] = static_cast<double>(state.range(0) * state.range(0) + 1);
+}
+BENCHMARK(BM_SolveGroundedGrid)->Arg(20)->Arg(45)->Unit(benchmark::kMillisecond);
+
 void BM_SolveGridReferenceOrder(benchmark::State& state) {
   const Circuit c = resistorGrid(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(solveCircuitWith(c, {}, LinearMethod::Reference));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "analysis/dc_solver.h"
@@ -15,16 +16,17 @@ using test::CircuitBuilder;
 
 // A random learner-style circuit: sources, resistors, LEDs, diodes, switches and
 // grounds wired between a handful of junctions, so some nodes float and some
-// parts short others.
-Circuit randomCircuit(std::mt19937& rng, int parts, int junctions) {
+// parts short others. linkShare is the share of further parts that are
+// jumpers: links of 10^6 siemens beside resistors of about 10^-3.
+Circuit randomCircuit(std::mt19937& rng, int parts, int junctions, double linkShare = 0) {
   static const char* TYPES[] = {"battery", "resistor", "resistor", "resistor", "led",    "diode",
                                 "switch",  "pushbutton", "currentsource", "ground", "voltmeter", "ammeter"};
   CircuitBuilder b;
   std::uniform_int_distribution<int> type(0, std::size(TYPES) - 1), junction(0, junctions - 1);
-  std::uniform_real_distribution<double> ohms(50, 5000);
+  std::uniform_real_distribution<double> ohms(50, 5000), share(0, 1);
   std::vector<std::pair<size_t, size_t>> firstAt(static_cast<size_t>(junctions), {SIZE_MAX, 0});
   for (int i = 0; i < parts; ++i) {
-    const std::string t = TYPES[type(rng)];
+    const std::string t = share(rng) < linkShare ? "jumper" : TYPES[type(rng)];
     b.add(t);
     if (t == "resistor") b.set("resistance", ohms(rng));
     for (size_t term = 0; term < 2; ++term) {
@@ -39,37 +41,90 @@ Circuit randomCircuit(std::mt19937& rng, int parts, int junctions) {
   return b.build();
 }
 
-Circuit resistorGrid(int k) {
-  // k x k junctions joined by 100-ohm resistors, a battery across two corners.
+// k x k junctions joined by 100-ohm resistors, a battery across two corners.
+// More parts can be added and wired to junctions (eight spare ones follow the
+// grid's) before building.
+struct Grid {
   CircuitBuilder b;
-  b.add("battery");
-  std::vector<std::pair<size_t, size_t>> at(static_cast<size_t>(k * k), {SIZE_MAX, 0});
-  const auto join = [&](int node, size_t comp, size_t term) {
-    auto& first = at[static_cast<size_t>(node)];
-    if (first.first == SIZE_MAX) {
-      first = {comp, term};
-    } else {
-      b.wire(first.first, first.second, comp, term);
-    }
-  };
-  size_t n = 1;
-  join(0, 0, 1);
-  join(k * k - 1, 0, 0);
-  for (int r = 0; r < k; ++r) {
-    for (int c = 0; c < k; ++c) {
-      if (c + 1 < k) {
-        b.add("resistor").set("resistance", 100.0);
-        join(r * k + c, n, 0);
-        join(r * k + c + 1, n++, 1);
-      }
-      if (r + 1 < k) {
-        b.add("resistor").set("resistance", 100.0);
-        join(r * k + c, n, 0);
-        join((r + 1) * k + c, n++, 1);
+  std::vector<std::pair<size_t, size_t>> first;  // the first terminal at each junction
+  size_t parts = 0;
+
+  explicit Grid(int k) : first(static_cast<size_t>(k * k + 8), {SIZE_MAX, 0}) {
+    add("battery");
+    join(0, 0, 1);
+    join(k * k - 1, 0, 0);
+    for (int r = 0; r < k; ++r) {
+      for (int c = 0; c < k; ++c) {
+        if (c + 1 < k) between(r * k + c, r * k + c + 1, "resistor").set("resistance", 100.0);
+        if (r + 1 < k) between(r * k + c, (r + 1) * k + c, "resistor").set("resistance", 100.0);
       }
     }
   }
-  return b.build();
+  CircuitBuilder& add(const std::string& type) {
+    ++parts;
+    return b.add(type);
+  }
+  void join(int junction, size_t part, size_t terminal) {
+    auto& at = first[static_cast<size_t>(junction)];
+    if (at.first == SIZE_MAX) {
+      at = {part, terminal};
+    } else {
+      b.wire(at.first, at.second, part, terminal);
+    }
+  }
+  // A two-terminal part from junction j0 (terminal 0) to j1 (terminal 1).
+  CircuitBuilder& between(int j0, int j1, const std::string& type) {
+    CircuitBuilder& added = add(type);
+    join(j0, parts - 1, 0);
+    join(j1, parts - 1, 1);
+    return added;
+  }
+};
+
+Circuit resistorGrid(int k) { return Grid(k).b.build(); }
+
+// The grid with a ground on the battery's negative corner and a closed switch
+// inside: links of 10^6 siemens beside the resistors' 10^-2.
+Circuit groundedGrid(int k) {
+  Grid g(k);
+  g.add("ground");
+  g.join(k * k - 1, g.parts - 1, 0);
+  g.between(k + 1, 2 * k + 2, "switch");
+  return g.b.build();
+}
+
+// Dense elimination with partial pivoting in quadruple precision: the
+// yardstick for the accuracy of the double-precision eliminations.
+bool solvePrecisely(const SparseRows& s, const std::vector<double>& rhs, std::vector<double>& x) {
+  using Quad = __float128;
+  const size_t n = static_cast<size_t>(s.size);
+  std::vector<Quad> m(n * n, 0), b(rhs.begin(), rhs.end());
+  for (size_t r = 0; r < n; ++r) {
+    for (const auto& [c, v] : s.rows[r]) m[r * n + static_cast<size_t>(c)] = v;
+  }
+  const auto magnitude = [](Quad v) { return v < 0 ? -v : v; };
+  for (size_t k = 0; k < n; ++k) {
+    size_t pivot = k;
+    for (size_t r = k + 1; r < n; ++r) {
+      if (magnitude(m[r * n + k]) > magnitude(m[pivot * n + k])) pivot = r;
+    }
+    if (magnitude(m[pivot * n + k]) < SINGULAR_PIVOT) return false;
+    for (size_t c = 0; c < n; ++c) std::swap(m[pivot * n + c], m[k * n + c]);
+    std::swap(b[pivot], b[k]);
+    for (size_t r = k + 1; r < n; ++r) {
+      const Quad f = m[r * n + k] / m[k * n + k];
+      for (size_t c = k; c < n; ++c) m[r * n + c] -= f * m[k * n + c];
+      b[r] -= f * b[k];
+    }
+  }
+  std::vector<Quad> q(n);
+  for (size_t k = n; k-- > 0;) {
+    Quad sum = b[k];
+    for (size_t j = k + 1; j < n; ++j) sum -= m[k * n + j] * q[j];
+    q[k] = sum / m[k * n + k];
+  }
+  x.assign(q.begin(), q.end());
+  return true;
 }
 
 void expectSameResult(const SolveResult& a, const SolveResult& b, double relTol, const std::string& what) {
@@ -102,12 +157,39 @@ TEST(LinearMethods, SparseReferenceIsBitIdenticalToDense) {
   EXPECT_GT(failed, 50);
 }
 
+// The ordered elimination decides singular and not singular as the reference
+// does. Where the reference is accurate (a well-conditioned system) the two
+// agree to 1e-9; where they differ more, the ordered result must be at least
+// as close as the reference's to the solve in quadruple precision. Returns
+// how many nodes the ordered elimination got closer.
+int expectAsGoodAsReference(const Circuit& c, LinearMethod method, const std::string& what) {
+  const SolveResult reference = solveCircuitWith(c, {}, LinearMethod::Reference);
+  const SolveResult ours = solveCircuitWith(c, {}, method);
+  EXPECT_EQ(reference.converged, ours.converged) << what;
+  EXPECT_EQ(reference.error, ours.error) << what;
+  if (!reference.converged || !ours.converged) return 0;
+  const SolveResult precise = solveCircuitWithSolve(c, {}, solvePrecisely);
+  int closer = 0;
+  for (size_t i = 0; i < reference.nodeVoltages.size(); ++i) {
+    EXPECT_EQ(reference.nodeVoltages[i].has_value(), ours.nodeVoltages[i].has_value()) << what;
+    if (!reference.nodeVoltages[i] || !ours.nodeVoltages[i]) continue;
+    const double r = *reference.nodeVoltages[i], o = *ours.nodeVoltages[i];
+    if (std::fabs(r - o) <= 1e-9 * std::max({1.0, std::fabs(r), std::fabs(o)})) continue;
+    EXPECT_TRUE(precise.converged) << what << " node " << i << ": " << o << " against " << r;
+    if (!precise.converged) continue;
+    const double p = *precise.nodeVoltages[i];
+    EXPECT_LE(std::fabs(o - p), std::fabs(r - p)) << what << " node " << i << ": " << o << " against " << r
+                                                  << ", precisely " << p;
+    ++closer;
+  }
+  return closer;
+}
+
 TEST(LinearMethods, OrderedEliminationAgreesWithReference) {
   std::mt19937 rng(11);
   for (int i = 0; i < 300; ++i) {
     const Circuit c = randomCircuit(rng, 10 + i % 60, 4 + i % 20);
-    expectSameResult(solveCircuitWith(c, {}, LinearMethod::Reference), solveCircuitWith(c, {}, LinearMethod::Ordered),
-                     1e-9, "circuit " + std::to_string(i));
+    expectAsGoodAsReference(c, LinearMethod::Ordered, "circuit " + std::to_string(i));
   }
   for (int k : {3, 8, 15}) {
     const Circuit grid = resistorGrid(k);
@@ -117,6 +199,84 @@ TEST(LinearMethods, OrderedEliminationAgreesWithReference) {
     // The plan alone must solve it: agreeing through the fallbacks would hide a plan that always gives up.
     expectSameResult(dense, solveCircuitWith(grid, {}, LinearMethod::PlanOnly), 1e-9, "planned grid " + std::to_string(k));
   }
+}
+
+TEST(LinearMethods, LinksOfAMillionSiemensKeepTheDecisionAndTheAccuracy) {
+  // Jumpers everywhere: merged junctions, shorted sources, sources in loops and floating islands.
+  std::mt19937 rng(13);
+  int converged = 0, failed = 0;
+  for (int i = 0; i < 300; ++i) {
+    const Circuit c = randomCircuit(rng, 10 + i % 70, 4 + i % 25, 0.25);
+    const std::string what = "linked circuit " + std::to_string(i);
+    expectAsGoodAsReference(c, LinearMethod::Ordered, what);
+    // Small systems take the dense reference; they must decide alike too.
+    EXPECT_EQ(solveCircuit(c).converged, solveCircuitWith(c, {}, LinearMethod::Reference).converged) << what;
+    (solveCircuit(c).converged ? converged : failed)++;
+  }
+  EXPECT_GT(converged, 50);
+  EXPECT_GT(failed, 50);
+
+  // A ground and a closed switch in a grid stay on the plan's diagonal pivots.
+  for (int k : {4, 12, 20}) {
+    const Circuit grid = groundedGrid(k);
+    const std::string what = "grounded grid " + std::to_string(k);
+    ASSERT_TRUE(solveCircuitWith(grid, {}, LinearMethod::PlanOnly).converged) << what;
+    expectAsGoodAsReference(grid, LinearMethod::PlanOnly, what);
+    expectAsGoodAsReference(grid, LinearMethod::Automatic, what);
+  }
+}
+
+TEST(LinearMethods, LargeCircuitsFailAsTheReferenceDoes) {
+  // The failures the solver documents, each in a grounded grid large enough
+  // for the ordered elimination, where links make every pivot small beside
+  // its row: all must still be singular.
+  const auto failing = [](const std::function<void(Grid&)>& fault) {
+    Grid g(10);
+    g.add("ground");
+    g.join(99, g.parts - 1, 0);
+    g.between(11, 22, "switch");
+    fault(g);
+    return g.b.build();
+  };
+  const struct {
+    const char* name;
+    Circuit circuit;
+  } cases[] = {
+      {"a node held only by an open switch",
+       failing([](Grid& g) {
+         g.between(5, 100, "switch").set("closed", false);
+         g.between(100, 101, "resistor");
+         g.between(101, 100, "jumper");
+       })},
+      {"a battery shorted by a wire", failing([](Grid& g) { g.between(33, 33, "battery"); })},
+      {"two batteries across the same nodes",
+       failing([](Grid& g) {
+         g.between(40, 44, "battery");
+         g.between(40, 44, "battery").set("voltage", 9.0);
+       })},
+      {"a loop of three batteries",
+       failing([](Grid& g) {
+         g.between(50, 60, "battery");
+         g.between(60, 70, "battery");
+         g.between(70, 50, "battery");
+       })},
+      {"an island of jumpers and resistors with no path home",
+       failing([](Grid& g) {
+         g.between(100, 101, "jumper");
+         g.between(101, 102, "resistor");
+         g.between(102, 100, "jumper");
+         g.between(101, 102, "jumper");
+       })},
+  };
+  for (const auto& c : cases) {
+    for (LinearMethod method : {LinearMethod::Automatic, LinearMethod::Ordered, LinearMethod::Reference}) {
+      const SolveResult r = solveCircuitWith(c.circuit, {}, method);
+      EXPECT_FALSE(r.converged) << c.name;
+      EXPECT_EQ(r.error, SINGULAR_MATRIX_MESSAGE) << c.name;
+    }
+  }
+  // The grid alone solves.
+  EXPECT_TRUE(solveCircuit(failing([](Grid&) {})).converged);
 }
 
 TEST(LinearMethods, DenseEliminationPicksTheFirstOfEqualPivots) {
@@ -142,15 +302,16 @@ TEST(LinearMethods, PlanKeepsDiagonalPivotsForSourceCurrents) {
                 {{0, -1}, {1, -1}, {2, 3}},
                 {{0, 1}}}};
   const std::vector<double> rhs = {0, 0, 0, 5};
-  const EliminationPlan plan = planElimination(s, 3);
+  const auto [pattern, values] = flatten(s);
+  const EliminationPlan plan = planElimination(pattern, 3);
   EXPECT_LT(plan.position[0], plan.position[3]);  // the source's node before its current
   std::vector<double> fast, reference;
-  ASSERT_EQ(solveWithPlan(s, plan, rhs, fast, 1e-9, 1e5), FastSolveOutcome::Solved);
+  ASSERT_EQ(solveWithPlan(pattern, values, plan, rhs, fast, {}), FastSolveOutcome::Solved);
   ASSERT_TRUE(solveSparseReference(s, rhs, reference));
   for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(fast[i], reference[i], 1e-12);
   // Without deferring the current, it would come first and find a zero pivot.
   std::vector<double> unused;
-  EXPECT_EQ(solveWithPlan(s, planElimination(s, 4), rhs, unused, 1e-9, 1e5), FastSolveOutcome::Unsure);
+  EXPECT_EQ(solveWithPlan(pattern, values, planElimination(pattern, 4), rhs, unused, {}), FastSolveOutcome::Unsure);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "analysis/linear_solve.h"
 #include "analysis/netlist.h"
 #include "analysis/ratings.h"
+#include "analysis/solve_plan.h"
 #include "model/catalogue.h"
 
 namespace vw {
@@ -38,32 +39,15 @@ bool SolveResult::isBroken(std::string_view componentId) const {
 
 namespace {
 
-constexpr double SWITCH_RESISTANCE = 0.000001;
 constexpr int MAX_PASSES = 10;
 // Systems up to this size are solved densely: at learner sizes a dense
 // elimination beats any bookkeeping. Larger ones are solved in a fill-reducing order.
 constexpr int DENSE_MAX_SIZE = 64;
-// A pivot this small in the ordered elimination hands the system to the reference.
-constexpr double DOUBTFUL_PIVOT = 1e-9;
-// Pivots further apart than this mean an ill-conditioned system, which the reference decides.
-constexpr double MAX_PIVOT_RATIO = 1e5;
+// Pivots the ordered eliminations do not trust hand the system to the
+// reference, which decides whether it is singular.
+constexpr PivotDoubt ORDERED_PIVOT_DOUBT{1e-9, 1e-12};
 // The retry from all diodes on turns a diode off below this current.
 constexpr double RETRY_OFF_CURRENT = 1e-9;
-
-enum class ElementKind { Resistor, VoltageSource, Switch, Diode, CurrentSource };
-
-struct Element {
-  ElementKind kind;
-  int component;
-  int node0;
-  int node1;
-  double value = 0;  // ohms, volts, amperes, or 1 / 0 for a closed or open switch
-  bool closed = true;
-  bool hasVf = false;
-  double vf = 0;
-  double ron = 1;
-  int sourceIndex = -1;
-};
 
 std::optional<double> ledForwardVoltage(const Component& c) {
   const std::string* color = c.properties.text("color");
@@ -73,15 +57,14 @@ std::optional<double> ledForwardVoltage(const Component& c) {
 
 class Solver {
  public:
-  Solver(const Circuit& circuit, const SolveOptions& options, LinearMethod method)
-      : graph_(buildGraph(circuit)), options_(options), method_(method) {}
+  Solver(const Circuit& circuit, const SolveOptions& options, LinearMethod method, const LinearSolveHook* hook)
+      : graph_(buildGraph(circuit)), options_(options), method_(method), hook_(hook) {}
 
   SolveResult run();
 
  private:
   void collectElements();
   void chooseNodes();
-  SparseRows buildSystem(const std::vector<char>& diodeOn, std::vector<double>& rhs) const;
   // Solves one pass's system; false when it is singular or its solution is not finite.
   bool solveLinear(const std::vector<char>& diodeOn, std::vector<double>& x);
   bool solveSystem(const std::vector<char>& diodeOn, std::vector<double>& x);
@@ -99,6 +82,7 @@ class Solver {
   CircuitGraph graph_;
   const SolveOptions& options_;
   LinearMethod method_;
+  const LinearSolveHook* hook_;
   std::vector<bool> broken_;
   std::vector<SolverFamily> family_;
   std::vector<Element> elements_;
@@ -109,6 +93,9 @@ class Solver {
   std::vector<int> nodeOrder_;
   int sources_ = 0;
   std::vector<std::pair<int, int>> driveRows_;  // (driven row, ground row)
+  SolvePlan solvePlan_;                          // where every entry goes, made once
+  std::vector<double> driveVolts_;
+  StampedSystem pass_;                           // the values of the pass being solved
   std::shared_ptr<const EliminationPlan> plan_;  // fill-reducing plan, made on first use
 };
 
@@ -204,132 +191,56 @@ void Solver::chooseNodes() {
   for (const auto& d : options_.pinDrives) {
     const int p = driveNode(d.terminalId), g = driveNode(d.groundTerminalId);
     driveRows_.emplace_back(p >= 0 ? rowOf_[static_cast<size_t>(p)] : -1, g >= 0 ? rowOf_[static_cast<size_t>(g)] : -1);
+    driveVolts_.push_back(d.volts);
   }
-}
-
-SparseRows Solver::buildSystem(const std::vector<char>& diodeOn, std::vector<double>& rhs) const {
-  const int n = static_cast<int>(nodeOrder_.size());
-  const int size = n + sources_ + static_cast<int>(options_.pinDrives.size());
-  SparseRows sys;
-  sys.size = size;
-  sys.rows.resize(static_cast<size_t>(size));
-  rhs.assign(static_cast<size_t>(size), 0);
-  // Entries are appended in stamping order and summed in that order below, so
-  // every sum is the one a dense matrix accumulates.
-  const auto add = [&](int r, int c, double value) {
-    if (r >= 0 && c >= 0) sys.rows[static_cast<size_t>(r)].emplace_back(c, value);
-  };
-  const auto conductance = [&](int a, int b, double g) {
-    add(a, a, g);
-    add(b, b, g);
-    add(a, b, -g);
-    add(b, a, -g);
-  };
-  size_t diode = 0;
-  for (const Element& e : elements_) {
-    const int a = rowOf_[static_cast<size_t>(e.node0)], b = rowOf_[static_cast<size_t>(e.node1)];
-    switch (e.kind) {
-      case ElementKind::Resistor:
-        if (e.value > 0) conductance(a, b, 1 / e.value);
-        break;
-      case ElementKind::VoltageSource: {
-        const int c = n + e.sourceIndex;
-        add(b, c, 1);
-        add(c, b, 1);
-        add(a, c, -1);
-        add(c, a, -1);
-        rhs[static_cast<size_t>(c)] = e.value;
-        break;
-      }
-      case ElementKind::Switch:
-        if (e.closed) conductance(a, b, 1 / SWITCH_RESISTANCE);
-        break;
-      case ElementKind::Diode:
-        if (diodeOn[diode]) {
-          conductance(a, b, 1 / e.ron);
-          if (a >= 0) rhs[static_cast<size_t>(a)] += e.vf / e.ron;
-          if (b >= 0) rhs[static_cast<size_t>(b)] -= e.vf / e.ron;
-        }
-        ++diode;
-        break;
-      case ElementKind::CurrentSource:
-        if (b >= 0) rhs[static_cast<size_t>(b)] += e.value;
-        if (a >= 0) rhs[static_cast<size_t>(a)] -= e.value;
-        break;
-    }
-  }
-  for (size_t j = 0; j < driveRows_.size(); ++j) {
-    const int c = n + sources_ + static_cast<int>(j);
-    const auto [p, g] = driveRows_[j];
-    add(p, c, 1);
-    add(c, p, 1);
-    add(g, c, -1);
-    add(c, g, -1);
-    rhs[static_cast<size_t>(c)] = options_.pinDrives[j].volts;
-  }
-  for (auto& row : sys.rows) {
-    std::stable_sort(row.begin(), row.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    size_t out = 0;
-    for (size_t i = 0; i < row.size(); ++i) {
-      if (out > 0 && row[out - 1].first == row[i].first) {
-        row[out - 1].second += row[i].second;
-      } else {
-        row[out++] = row[i];
-      }
-    }
-    row.resize(out);
-  }
-  return sys;
-}
-
-// A solution that overflowed (sources of huge voltages) is no solution.
-bool allFinite(const std::vector<double>& values) {
-  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+  solvePlan_ = makeSolvePlan(elements_, rowOf_, static_cast<int>(nodeOrder_.size()), sources_, driveRows_);
 }
 
 bool Solver::solveLinear(const std::vector<char>& diodeOn, std::vector<double>& x) {
+  // A solution that overflowed (sources of huge voltages) is no solution.
   return solveSystem(diodeOn, x) && allFinite(x);
 }
 
 bool Solver::solveSystem(const std::vector<char>& diodeOn, std::vector<double>& x) {
-  std::vector<double> rhs;
-  SparseRows sys = buildSystem(diodeOn, rhs);
+  stampPass(solvePlan_, elements_, diodeOn, driveVolts_, pass_);
+  const MatrixPattern& pattern = solvePlan_.pattern;
+  if (hook_) return (*hook_)(stampedRows(solvePlan_, pass_), pass_.rhs, x);
   LinearMethod method = method_;
   if (method == LinearMethod::Automatic) {
-    method = sys.size <= DENSE_MAX_SIZE ? LinearMethod::Dense : LinearMethod::Ordered;
+    method = pattern.size <= DENSE_MAX_SIZE ? LinearMethod::Dense : LinearMethod::Ordered;
   }
   switch (method) {
     case LinearMethod::Dense: {
-      const size_t n = static_cast<size_t>(sys.size);
+      const size_t n = static_cast<size_t>(pattern.size);
       std::vector<double> dense(n * n, 0);
       for (size_t r = 0; r < n; ++r) {
-        for (const auto& [c, value] : sys.rows[r]) dense[r * n + static_cast<size_t>(c)] = value;
+        for (int e = pattern.rowStart[r]; e < pattern.rowStart[r + 1]; ++e) {
+          dense[r * n + static_cast<size_t>(pattern.columns[static_cast<size_t>(e)])] = pass_.values[static_cast<size_t>(e)];
+        }
       }
-      return solveDense(std::move(dense), std::move(rhs), sys.size, x);
+      return solveDense(std::move(dense), pass_.rhs, pattern.size, x);
     }
     case LinearMethod::Ordered:
     case LinearMethod::PlanOnly: {
-      if (!plan_) {
-        // One plan serves every pass: it is made from the pattern with every diode conducting.
-        std::vector<char> allOn(diodeElements_.size(), 1);
-        std::vector<double> unused;
-        plan_ = rememberedPlan(diodeElements_.empty() ? sys : buildSystem(allOn, unused),
-                               static_cast<int>(nodeOrder_.size()));
-      }
-      // Diagonal pivots along the plan first; where they will not do, partial
+      // One plan serves every pass: the pattern is that of every diode conducting.
+      if (!plan_) plan_ = rememberedPlan(pattern, solvePlan_.nodeUnknowns);
+      // Diagonal pivots along the plan first; where they will not do, threshold
       // pivoting in the plan's order; where a pivot is doubtful, the reference.
-      if (solveWithPlan(sys, *plan_, rhs, x, DOUBTFUL_PIVOT, MAX_PIVOT_RATIO) == FastSolveOutcome::Solved) return true;
-      if (method == LinearMethod::PlanOnly) return false;
-      if (solveSparseOrdered(sys, plan_->order, rhs, x, DOUBTFUL_PIVOT, MAX_PIVOT_RATIO) == FastSolveOutcome::Solved) {
+      if (solveWithPlan(pattern, pass_.values, *plan_, pass_.rhs, x, ORDERED_PIVOT_DOUBT) == FastSolveOutcome::Solved) {
         return true;
       }
-      return solveSparseReference(std::move(sys), std::move(rhs), x);
+      if (method == LinearMethod::PlanOnly) return false;
+      if (solveSparseOrdered(pattern, pass_.values, plan_->order, pass_.rhs, x, ORDERED_PIVOT_DOUBT) ==
+          FastSolveOutcome::Solved) {
+        return true;
+      }
+      break;
     }
     case LinearMethod::Automatic:
     case LinearMethod::Reference:
       break;
   }
-  return solveSparseReference(std::move(sys), std::move(rhs), x);
+  return solveSparseReference(stampedRows(solvePlan_, pass_), pass_.rhs, x);
 }
 
 std::vector<std::optional<double>> Solver::voltagesFrom(const std::vector<double>& x) const {
@@ -473,7 +384,12 @@ SolveResult Solver::run() {
 
 SolveResult solveCircuitWith(const Circuit& circuit, const SolveOptions& options, LinearMethod method) {
   if (circuit.components->empty()) return SolveResult{};
-  return Solver(circuit, options, method).run();
+  return Solver(circuit, options, method, nullptr).run();
+}
+
+SolveResult solveCircuitWithSolve(const Circuit& circuit, const SolveOptions& options, const LinearSolveHook& solve) {
+  if (circuit.components->empty()) return SolveResult{};
+  return Solver(circuit, options, LinearMethod::Reference, &solve).run();
 }
 
 SolveResult solveCircuit(const Circuit& circuit, const SolveOptions& options) {

@@ -1,6 +1,7 @@
 // The DC solver: modified nodal analysis with on/off diodes and pin drives.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,12 +45,20 @@ SolveResult solveCircuit(const Circuit& circuit, const SolveOptions& options = {
 
 // How the linear systems are solved. Reference and Dense run the same
 // elimination (over sparse rows and over a dense matrix) with bit-identical
-// results; Ordered eliminates in a fill-reducing order and hands doubtful or
-// ill-conditioned systems to Reference. Automatic takes Dense for small
+// results; Ordered eliminates in a fill-reducing order, refines the solution
+// with residuals in long double, and hands systems with doubtful pivots (or
+// whose refinement does not settle) to Reference. Automatic takes Dense for small
 // systems and Ordered for large ones. PlanOnly is Ordered's first step alone:
 // diagonal pivots along the cached elimination plan, failing where the plan
 // is unsure. Tests force one method to compare them.
 enum class LinearMethod { Automatic, Reference, Dense, Ordered, PlanOnly };
 SolveResult solveCircuitWith(const Circuit& circuit, const SolveOptions& options, LinearMethod method);
+
+// The solve with a linear solve of the caller's: it gets each pass's system
+// and right-hand side, and returns false for a singular one. Tests compare the
+// eliminations against a solve in higher precision with it.
+struct SparseRows;
+using LinearSolveHook = std::function<bool(const SparseRows&, const std::vector<double>&, std::vector<double>&)>;
+SolveResult solveCircuitWithSolve(const Circuit& circuit, const SolveOptions& options, const LinearSolveHook& solve);
 
 }  // namespace vw

@@ -40,6 +40,10 @@ bool solveDense(std::vector<double> m, std::vector<double> rhs, int n, std::vect
   return true;
 }
 
+bool allFinite(const std::vector<double>& values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
 namespace {
 
 // target := target - f * source, both sorted by column; source holds columns
@@ -83,6 +87,21 @@ void eliminateColumn(int k, const Row& pivotRow, double pivotRhs, std::vector<Ro
     if (f == 0) continue;
     subtractScaled(row, pivotRow, 1, f, scratch, [&](int c) { colRows[static_cast<size_t>(c)].push_back(r); });
     rhs[static_cast<size_t>(r)] -= f * pivotRhs;
+  }
+}
+
+// Back substitution over eliminated rows: rowAt[k] holds the pivot of column
+// k as its first entry, then entries of later columns only.
+void backSubstitute(const std::vector<Row>& rows, const std::vector<int>& rowAt, const std::vector<double>& rhs,
+                    std::vector<double>& x) {
+  const size_t n = rowAt.size();
+  x.assign(n, 0);
+  for (size_t k = n; k-- > 0;) {
+    const size_t r = static_cast<size_t>(rowAt[k]);
+    const Row& row = rows[r];
+    double sum = 0;
+    for (size_t i = 1; i < row.size(); ++i) sum += row[i].second * x[static_cast<size_t>(row[i].first)];
+    x[k] = (rhs[r] - sum) / row.front().second;
   }
 }
 
@@ -135,46 +154,155 @@ bool solveSparseReference(SparseRows s, std::vector<double> rhs, std::vector<dou
     eliminateColumn(k, rows[static_cast<size_t>(bestRow)], rhs[static_cast<size_t>(bestRow)], rows, colRows, rhs,
                     scratch, [&](int r) { return pos[static_cast<size_t>(r)] > k; });
   }
-  x.assign(static_cast<size_t>(n), 0);
-  for (int k = n - 1; k >= 0; --k) {
-    const int r = at[static_cast<size_t>(k)];
-    const Row& row = rows[static_cast<size_t>(r)];
-    double sum = 0;
-    for (size_t i = 1; i < row.size(); ++i) sum += row[i].second * x[static_cast<size_t>(row[i].first)];
-    x[static_cast<size_t>(k)] = (rhs[static_cast<size_t>(r)] - sum) / row.front().second;
-  }
+  backSubstitute(rows, at, rhs, x);
   return true;
 }
 
-FastSolveOutcome solveSparseOrdered(const SparseRows& s, const std::vector<int>& order, std::vector<double> rhs,
-                                    std::vector<double>& x, double doubtfulPivot, double maxPivotRatio) {
+namespace {
+
+// The largest entry of every row, for judging pivots.
+std::vector<double> rowScales(const MatrixPattern& p, const std::vector<double>& values) {
+  std::vector<double> scale(static_cast<size_t>(p.size), 0);
+  for (int r = 0; r < p.size; ++r) {
+    double largest = 0;
+    for (int s = p.rowStart[static_cast<size_t>(r)]; s < p.rowStart[static_cast<size_t>(r) + 1]; ++s) {
+      largest = std::max(largest, std::fabs(values[static_cast<size_t>(s)]));
+    }
+    scale[static_cast<size_t>(r)] = largest;
+  }
+  return scale;
+}
+
+bool doubtful(double pivot, double rowScale, const PivotDoubt& doubt) {
+  const double magnitude = std::fabs(pivot);
+  return !(magnitude >= doubt.absolute) || !(magnitude >= doubt.relative * rowScale) || !std::isfinite(magnitude);
+}
+
+// The exact product a * b as the sum of two doubles (Dekker's product, by
+// Veltkamp's splitting; no fused multiply-add needed).
+inline void exactProduct(double a, double b, double& product, double& error) {
+  constexpr double SPLIT = 134217729.0;  // 2^27 + 1
+  product = a * b;
+  double t = SPLIT * a;
+  const double aHigh = t - (t - a), aLow = a - aHigh;
+  t = SPLIT * b;
+  const double bHigh = t - (t - b), bLow = b - bHigh;
+  error = ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
+}
+
+// rhs - A x for one row, summed in double-double: near exact, however much
+// the row's terms cancel (a node joined by a 10^6 siemens link).
+inline double exactResidual(const MatrixPattern& p, const std::vector<double>& values, double rhs,
+                            const std::vector<double>& x, size_t r) {
+  double sum = rhs, carry = 0;
+  for (int s = p.rowStart[r]; s < p.rowStart[r + 1]; ++s) {
+    double product = 0, productError = 0;
+    exactProduct(values[static_cast<size_t>(s)], x[static_cast<size_t>(p.columns[static_cast<size_t>(s)])], product,
+                 productError);
+    // Knuth's two-sum of sum and -product.
+    const double next = sum - product;
+    const double back = next - sum;
+    const double sumError = (sum - (next - back)) + (-product - back);
+    sum = next;
+    carry += sumError - productError;
+  }
+  return sum + carry;
+}
+
+// Improves x, the solution of A x = rhs from an inexact factorization, by
+// solving for its error with the same factors. The residual is summed in
+// double-double: its extra precision is what lets refinement get past the
+// rounding of the factorization, however far apart the entries' sizes are.
+// Stops when a correction is down to the solution's last digits, or when the
+// corrections stop shrinking. Returns false when what is left is not small (a system
+// too ill-conditioned for these factors, which the reference should decide).
+template <class SolveWithFactors>
+bool refine(const MatrixPattern& p, const std::vector<double>& values, const std::vector<double>& rhs,
+            std::vector<double>& x, SolveWithFactors solveWithFactors) {
+  constexpr int MAX_STEPS = 4;
+  // What may be left of the corrections when they stop shrinking, relative to the solution.
+  constexpr double LEFT_OVER = 1e-10;
+  // Corrections below this, relative to the solution, end the refinement.
+  constexpr double SETTLED = 1e-12;
+  const size_t n = static_cast<size_t>(p.size);
+  std::vector<double> residual(n), correction;
+  double size = 0;
+  for (double v : x) size = std::max(size, std::fabs(v));
+  double previous = INFINITY;
+  for (int step = 0; step < MAX_STEPS; ++step) {
+    for (size_t r = 0; r < n; ++r) residual[r] = exactResidual(p, values, rhs[r], x, r);
+    solveWithFactors(residual, correction);
+    double change = 0;
+    for (double c : correction) change = std::max(change, std::fabs(c));
+    if (!std::isfinite(change)) return false;
+    if (change > 0.5 * previous) return previous <= LEFT_OVER * size;  // this correction is noise: leave it
+    size = 0;
+    for (size_t i = 0; i < n; ++i) {
+      x[i] += correction[i];
+      size = std::max(size, std::fabs(x[i]));
+    }
+    // A correction this small leaves an error far smaller still.
+    if (change <= SETTLED * size) return true;
+    previous = change;
+  }
+  return previous <= LEFT_OVER * size;
+}
+
+}  // namespace
+
+std::pair<MatrixPattern, std::vector<double>> flatten(const SparseRows& s) {
+  MatrixPattern p;
+  p.size = s.size;
+  std::vector<double> values;
+  for (const auto& row : s.rows) {
+    for (const auto& [c, v] : row) {
+      p.columns.push_back(c);
+      values.push_back(v);
+    }
+    p.rowStart.push_back(static_cast<int>(p.columns.size()));
+  }
+  return {std::move(p), std::move(values)};
+}
+
+FastSolveOutcome solveSparseOrdered(const MatrixPattern& s, const std::vector<double>& values,
+                                    const std::vector<int>& order, const std::vector<double>& rhs,
+                                    std::vector<double>& x, const PivotDoubt& doubt) {
   const int n = s.size;
   std::vector<int> inverse(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) inverse[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
+  const std::vector<double> scaleOf = rowScales(s, values);
 
   // Renumber rows and columns so that unknown order[i] becomes i.
   SparseRows p;
   p.size = n;
   p.rows.resize(static_cast<size_t>(n));
-  std::vector<double> prhs(static_cast<size_t>(n));
+  std::vector<double> scale(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const int src = order[static_cast<size_t>(i)];
+    const size_t src = static_cast<size_t>(order[static_cast<size_t>(i)]);
     Row& row = p.rows[static_cast<size_t>(i)];
-    row.reserve(s.rows[static_cast<size_t>(src)].size());
-    for (const auto& [c, v] : s.rows[static_cast<size_t>(src)]) row.emplace_back(inverse[static_cast<size_t>(c)], v);
+    for (int e = s.rowStart[src]; e < s.rowStart[src + 1]; ++e) {
+      row.emplace_back(inverse[static_cast<size_t>(s.columns[static_cast<size_t>(e)])], values[static_cast<size_t>(e)]);
+    }
     std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    prhs[static_cast<size_t>(i)] = rhs[static_cast<size_t>(src)];
+    scale[static_cast<size_t>(i)] = scaleOf[src];
   }
   auto& rows = p.rows;
   auto colRows = rowsByColumn(p);
   std::vector<char> used(static_cast<size_t>(n), 0);
   std::vector<int> pivotRowOf(static_cast<size_t>(n));
+  // The row operations of the elimination, in order, to replay on a right-hand side.
+  struct RowOperation {
+    int target;
+    int source;
+    double factor;
+  };
+  std::vector<RowOperation> operations;
+  std::vector<double> replayedLater(static_cast<size_t>(n), 0);  // the right-hand side goes through `operations` instead
   const auto valueAtColumn = [&](int r, int k) {
     const Row& row = rows[static_cast<size_t>(r)];
     return !row.empty() && row.front().first == k ? row.front().second : 0.0;
   };
   Row scratch;
-  double smallestPivot = INFINITY, largestPivot = 0;
   for (int k = 0; k < n; ++k) {
     // Threshold pivoting that keeps the diagonal, and with it the planned
     // fill, whenever the diagonal is not much smaller than the column's largest.
@@ -188,153 +316,234 @@ FastSolveOutcome solveSparseOrdered(const SparseRows& s, const std::vector<int>&
         largestRow = r;
       }
     }
-    if (!(largest >= doubtfulPivot) || !std::isfinite(largest)) return FastSolveOutcome::Unsure;
+    if (largestRow < 0) return FastSolveOutcome::Unsure;
     int pivotRowIndex = largestRow;
     if (!used[static_cast<size_t>(k)] && std::fabs(valueAtColumn(k, k)) >= 0.1 * largest) pivotRowIndex = k;
-    used[static_cast<size_t>(pivotRowIndex)] = 1;
-    pivotRowOf[static_cast<size_t>(k)] = pivotRowIndex;
     const Row& pivotRow = rows[static_cast<size_t>(pivotRowIndex)];
     const double pivot = pivotRow.front().second;
-    if (!(std::fabs(pivot) >= doubtfulPivot)) return FastSolveOutcome::Unsure;
-    smallestPivot = std::min(smallestPivot, std::fabs(pivot));
-    largestPivot = std::max(largestPivot, std::fabs(pivot));
-    if (largestPivot > maxPivotRatio * smallestPivot) return FastSolveOutcome::Unsure;
-    eliminateColumn(k, pivotRow, prhs[static_cast<size_t>(pivotRowIndex)], rows, colRows, prhs, scratch,
-                    [&](int r) { return !used[static_cast<size_t>(r)]; });
+    if (doubtful(pivot, scale[static_cast<size_t>(pivotRowIndex)], doubt)) return FastSolveOutcome::Unsure;
+    used[static_cast<size_t>(pivotRowIndex)] = 1;
+    pivotRowOf[static_cast<size_t>(k)] = pivotRowIndex;
+    for (int r : colRows[static_cast<size_t>(k)]) {
+      if (used[static_cast<size_t>(r)]) continue;
+      const Row& row = rows[static_cast<size_t>(r)];
+      if (!row.empty() && row.front().first == k && row.front().second / pivot != 0) {
+        operations.push_back({r, pivotRowIndex, row.front().second / pivot});
+      }
+    }
+    eliminateColumn(k, pivotRow, 0, rows, colRows, replayedLater, scratch, [&](int r) { return !used[static_cast<size_t>(r)]; });
   }
-  std::vector<double> px(static_cast<size_t>(n), 0);
-  for (int k = n - 1; k >= 0; --k) {
-    const int r = pivotRowOf[static_cast<size_t>(k)];
-    const Row& row = rows[static_cast<size_t>(r)];
-    double sum = 0;
-    for (size_t i = 1; i < row.size(); ++i) sum += row[i].second * px[static_cast<size_t>(row[i].first)];
-    px[static_cast<size_t>(k)] = (prhs[static_cast<size_t>(r)] - sum) / row.front().second;
-  }
-  x.assign(static_cast<size_t>(n), 0);
-  for (int i = 0; i < n; ++i) x[static_cast<size_t>(order[static_cast<size_t>(i)])] = px[static_cast<size_t>(i)];
-  for (double v : x) {
-    if (!std::isfinite(v)) return FastSolveOutcome::Unsure;
+  const auto solveWithFactors = [&](const std::vector<double>& b, std::vector<double>& out) {
+    std::vector<double> pb(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) pb[static_cast<size_t>(i)] = b[static_cast<size_t>(order[static_cast<size_t>(i)])];
+    for (const RowOperation& op : operations) pb[static_cast<size_t>(op.target)] -= op.factor * pb[static_cast<size_t>(op.source)];
+    std::vector<double> px;
+    backSubstitute(rows, pivotRowOf, pb, px);
+    out.assign(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i) out[static_cast<size_t>(order[static_cast<size_t>(i)])] = px[static_cast<size_t>(i)];
+  };
+  solveWithFactors(rhs, x);
+  if (!allFinite(x) || !refine(s, values, rhs, x, solveWithFactors) || !allFinite(x)) {
+    return FastSolveOutcome::Unsure;
   }
   return FastSolveOutcome::Solved;
 }
 
-EliminationPlan planElimination(const SparseRows& pattern, int firstConstraint) {
+EliminationPlan planElimination(const MatrixPattern& pattern, int firstConstraint) {
+  // Minimum degree over the quotient graph: an eliminated unknown becomes an
+  // element that stands for the clique of its neighbours, so fill is never
+  // written out edge by edge, and an element is absorbed into the next one
+  // made from any of its members. A live unknown's neighbours are its
+  // remaining original neighbours and the members of its elements. Degrees
+  // are the approximate ones of approximate minimum degree orderings: an
+  // upper bound that costs only a walk over each touched element.
   const int n = pattern.size;
-  std::vector<std::vector<int>> adj(static_cast<size_t>(n));
+  const size_t un = static_cast<size_t>(n);
+  std::vector<std::vector<int>> neighbours(un);  // original neighbours, pruned as they are covered
   for (int r = 0; r < n; ++r) {
-    for (const auto& [c, v] : pattern.rows[static_cast<size_t>(r)]) {
+    for (int e = pattern.rowStart[static_cast<size_t>(r)]; e < pattern.rowStart[static_cast<size_t>(r) + 1]; ++e) {
+      const int c = pattern.columns[static_cast<size_t>(e)];
       if (c == r) continue;
-      adj[static_cast<size_t>(r)].push_back(c);
-      adj[static_cast<size_t>(c)].push_back(r);
+      neighbours[static_cast<size_t>(r)].push_back(c);
+      neighbours[static_cast<size_t>(c)].push_back(r);
     }
   }
-  for (auto& a : adj) {
+  std::vector<int> degree(un);
+  for (size_t i = 0; i < un; ++i) {
+    auto& a = neighbours[i];
     std::sort(a.begin(), a.end());
     a.erase(std::unique(a.begin(), a.end()), a.end());
+    degree[i] = static_cast<int>(a.size());
   }
-  // Buckets by degree with lazy deletion: a node is listed again whenever its
-  // degree changes, and stale listings are skipped when popped. A constraint
-  // is listed only once one of its neighbours is gone.
-  std::vector<std::vector<int>> buckets(static_cast<size_t>(n) + 1);
-  std::vector<char> eligible(static_cast<size_t>(n), 0);
+  std::vector<std::vector<int>> elementsOf(un);  // the live elements each unknown belongs to
+  std::vector<std::vector<int>> members(un);     // per eliminated unknown: its clique, as it was made
+  std::vector<char> eliminated(un, 0), absorbed(un, 0), eligible(un, 0);
+  std::vector<int> mark(un, -1);
+  std::vector<int> outside(un, -1);  // per element, during one step: its members outside the new clique
+
+  // Buckets by degree with lazy deletion: an unknown is listed again whenever
+  // its degree changes, and stale listings are skipped when popped. A
+  // constraint is listed only once one of its nodes is gone.
+  std::vector<std::vector<int>> buckets(un + 1);
   for (int i = n - 1; i >= 0; --i) {
     if (i < firstConstraint) {
       eligible[static_cast<size_t>(i)] = 1;
-      buckets[adj[static_cast<size_t>(i)].size()].push_back(i);
+      buckets[static_cast<size_t>(degree[static_cast<size_t>(i)])].push_back(i);
     }
   }
-  std::vector<char> eliminated(static_cast<size_t>(n), 0);
   EliminationPlan plan;
-  plan.order.reserve(static_cast<size_t>(n));
-  std::vector<std::vector<int>> cliques;  // neighbours of each unknown when it was eliminated
-  cliques.reserve(static_cast<size_t>(n));
-  std::vector<int> merged;
+  plan.order.reserve(un);
   size_t lowest = 0;
-  while (static_cast<int>(plan.order.size()) < n) {
-    while (lowest <= static_cast<size_t>(n) && buckets[lowest].empty()) ++lowest;
-    if (lowest > static_cast<size_t>(n)) {
+  std::vector<int> touched;
+  while (plan.order.size() < un) {
+    while (lowest <= un && buckets[lowest].empty()) ++lowest;
+    if (lowest > un) {
       // Only constraints that touch no node are left: they go last, in index order.
       for (int v = 0; v < n; ++v) {
         if (!eliminated[static_cast<size_t>(v)]) {
           eliminated[static_cast<size_t>(v)] = 1;
           plan.order.push_back(v);
-          cliques.push_back(std::move(adj[static_cast<size_t>(v)]));
         }
       }
       break;
     }
-    const int v = buckets[lowest].back();
+    const int p = buckets[lowest].back();
     buckets[lowest].pop_back();
-    if (eliminated[static_cast<size_t>(v)] || adj[static_cast<size_t>(v)].size() != lowest) continue;
-    eliminated[static_cast<size_t>(v)] = 1;
-    plan.order.push_back(v);
-    std::vector<int> clique = std::move(adj[static_cast<size_t>(v)]);
-    adj[static_cast<size_t>(v)].clear();
-    // Eliminating v joins all its neighbours to each other.
-    for (int u : clique) {
-      auto& au = adj[static_cast<size_t>(u)];
-      merged.clear();
-      std::set_union(au.begin(), au.end(), clique.begin(), clique.end(), std::back_inserter(merged));
-      au.clear();
-      for (int w : merged) {
-        if (w != u && w != v && !eliminated[static_cast<size_t>(w)]) au.push_back(w);
+    const size_t up = static_cast<size_t>(p);
+    if (eliminated[up] || static_cast<size_t>(degree[up]) != lowest) continue;
+    eliminated[up] = 1;
+    plan.order.push_back(p);
+
+    // The clique of p: its live neighbours and the members of its elements,
+    // which it absorbs.
+    const int stamp = p;
+    mark[up] = stamp;
+    std::vector<int>& clique = members[up];
+    for (int j : neighbours[up]) {
+      if (!eliminated[static_cast<size_t>(j)] && mark[static_cast<size_t>(j)] != stamp) {
+        mark[static_cast<size_t>(j)] = stamp;
+        clique.push_back(j);
       }
-      eligible[static_cast<size_t>(u)] = 1;
-      buckets[au.size()].push_back(u);
-      lowest = std::min(lowest, au.size());
     }
-    cliques.push_back(std::move(clique));
+    for (int e : elementsOf[up]) {
+      if (absorbed[static_cast<size_t>(e)]) continue;
+      for (int j : members[static_cast<size_t>(e)]) {
+        if (mark[static_cast<size_t>(j)] != stamp) {
+          mark[static_cast<size_t>(j)] = stamp;
+          clique.push_back(j);
+        }
+      }
+      absorbed[static_cast<size_t>(e)] = 1;
+    }
+    std::vector<int>().swap(neighbours[up]);
+    std::vector<int>().swap(elementsOf[up]);
+
+    // |Le \ clique| for every other element of the clique's members.
+    touched.clear();
+    for (int i : clique) {
+      for (int e : elementsOf[static_cast<size_t>(i)]) {
+        const size_t ue = static_cast<size_t>(e);
+        if (absorbed[ue]) continue;
+        if (outside[ue] < 0) {
+          outside[ue] = static_cast<int>(members[ue].size());
+          touched.push_back(e);
+        }
+        --outside[ue];
+      }
+    }
+    // New neighbourhoods and degrees of the clique's members.
+    const int remaining = n - static_cast<int>(plan.order.size());
+    const int cliqueSize = static_cast<int>(clique.size());
+    for (int i : clique) {
+      const size_t ui = static_cast<size_t>(i);
+      int external = 0;
+      auto& elements = elementsOf[ui];
+      size_t kept = 0;
+      for (int e : elements) {
+        const size_t ue = static_cast<size_t>(e);
+        if (absorbed[ue]) continue;
+        if (outside[ue] == 0) {
+          absorbed[ue] = 1;  // wholly inside the new clique: the new element covers it
+          continue;
+        }
+        external += outside[ue];
+        elements[kept++] = e;
+      }
+      elements.resize(kept);
+      elements.push_back(p);
+      auto& own = neighbours[ui];
+      kept = 0;
+      for (int j : own) {
+        // A neighbour in the clique is now reached through the new element.
+        if (eliminated[static_cast<size_t>(j)] || mark[static_cast<size_t>(j)] == stamp) continue;
+        own[kept++] = j;
+      }
+      own.resize(kept);
+      const int bound = std::min({remaining - 1, degree[ui] + cliqueSize - 1,
+                                  static_cast<int>(own.size()) + cliqueSize - 1 + external});
+      degree[ui] = std::max(bound, 0);
+      eligible[ui] = 1;
+      buckets[static_cast<size_t>(degree[ui])].push_back(i);
+      lowest = std::min(lowest, static_cast<size_t>(degree[ui]));
+    }
+    for (int e : touched) outside[static_cast<size_t>(e)] = -1;
   }
 
-  plan.position.assign(static_cast<size_t>(n), 0);
+  plan.position.assign(un, 0);
   for (int k = 0; k < n; ++k) plan.position[static_cast<size_t>(plan.order[static_cast<size_t>(k)])] = k;
-  plan.upper.resize(static_cast<size_t>(n));
-  plan.lower.resize(static_cast<size_t>(n));
+  plan.upper.resize(un);
+  plan.lower.resize(un);
+  std::vector<size_t> lowerCount(un, 0);
   for (int k = 0; k < n; ++k) {
     auto& up = plan.upper[static_cast<size_t>(k)];
-    for (int u : cliques[static_cast<size_t>(k)]) {
-      const int p = plan.position[static_cast<size_t>(u)];
-      if (p > k) up.push_back(p);
+    for (int u : members[static_cast<size_t>(plan.order[static_cast<size_t>(k)])]) {
+      up.push_back(plan.position[static_cast<size_t>(u)]);
     }
     std::sort(up.begin(), up.end());
-    for (int p : up) plan.lower[static_cast<size_t>(p)].push_back(k);
+    for (int q : up) ++lowerCount[static_cast<size_t>(q)];
+  }
+  for (size_t k = 0; k < un; ++k) plan.lower[k].reserve(lowerCount[k]);
+  for (int k = 0; k < n; ++k) {
+    for (int q : plan.upper[static_cast<size_t>(k)]) plan.lower[static_cast<size_t>(q)].push_back(k);
   }
   return plan;
 }
 
-FastSolveOutcome solveWithPlan(const SparseRows& s, const EliminationPlan& plan, const std::vector<double>& rhs,
-                               std::vector<double>& x, double doubtfulPivot, double maxPivotRatio) {
+FastSolveOutcome solveWithPlan(const MatrixPattern& s, const std::vector<double>& values, const EliminationPlan& plan,
+                               const std::vector<double>& rhs, std::vector<double>& x, const PivotDoubt& doubt) {
   const size_t n = static_cast<size_t>(s.size);
+  const std::vector<double> scale = rowScales(s, values);
   // Row by row in plan order: scatter the row into a dense work row, take
-  // away the earlier pivot rows that reach it, and keep what is left.
-  std::vector<double> work(n, 0), diag(n), b(n);
-  std::vector<size_t> upperStart(n + 1, 0);
-  for (size_t k = 0; k < n; ++k) upperStart[k + 1] = upperStart[k] + plan.upper[k].size();
-  std::vector<double> upper(upperStart[n]);
-  double smallest = INFINITY, largest = 0;
+  // away the earlier pivot rows that reach it, and keep what is left: the
+  // multipliers in the row's lower part, the rest in its upper part.
+  std::vector<double> work(n, 0), diag(n);
+  std::vector<size_t> upperStart(n + 1, 0), lowerStart(n + 1, 0);
+  for (size_t k = 0; k < n; ++k) {
+    upperStart[k + 1] = upperStart[k] + plan.upper[k].size();
+    lowerStart[k + 1] = lowerStart[k] + plan.lower[k].size();
+  }
+  std::vector<double> upper(upperStart[n]), lower(lowerStart[n]);
   for (size_t i = 0; i < n; ++i) {
     const size_t unknown = static_cast<size_t>(plan.order[i]);
-    for (const auto& [c, v] : s.rows[unknown]) work[static_cast<size_t>(plan.position[static_cast<size_t>(c)])] = v;
-    double bi = rhs[unknown];
-    for (int kk : plan.lower[i]) {
-      const size_t k = static_cast<size_t>(kk);
+    for (int e = s.rowStart[unknown]; e < s.rowStart[unknown + 1]; ++e) {
+      work[static_cast<size_t>(plan.position[static_cast<size_t>(s.columns[static_cast<size_t>(e)])])] = values[static_cast<size_t>(e)];
+    }
+    double* l = lower.data() + lowerStart[i];
+    const auto& reaching = plan.lower[i];
+    for (size_t m = 0; m < reaching.size(); ++m) {
+      const size_t k = static_cast<size_t>(reaching[m]);
       const double f = work[k] / diag[k];
       work[k] = 0;
+      l[m] = f;
       if (f == 0) continue;
       const auto& cols = plan.upper[k];
       const double* u = upper.data() + upperStart[k];
       for (size_t j = 0; j < cols.size(); ++j) work[static_cast<size_t>(cols[j])] -= f * u[j];
-      bi -= f * b[k];
     }
     const double pivot = work[i];
     work[i] = 0;
-    const double magnitude = std::fabs(pivot);
-    if (!(magnitude >= doubtfulPivot) || !std::isfinite(magnitude)) return FastSolveOutcome::Unsure;
-    smallest = std::min(smallest, magnitude);
-    largest = std::max(largest, magnitude);
-    if (largest > maxPivotRatio * smallest) return FastSolveOutcome::Unsure;
+    if (doubtful(pivot, scale[unknown], doubt)) return FastSolveOutcome::Unsure;
     diag[i] = pivot;
-    b[i] = bi;
     double* u = upper.data() + upperStart[i];
     const auto& cols = plan.upper[i];
     for (size_t j = 0; j < cols.size(); ++j) {
@@ -343,16 +552,28 @@ FastSolveOutcome solveWithPlan(const SparseRows& s, const EliminationPlan& plan,
     }
   }
   std::vector<double> px(n);
-  for (size_t i = n; i-- > 0;) {
-    double sum = 0;
-    const auto& cols = plan.upper[i];
-    const double* u = upper.data() + upperStart[i];
-    for (size_t j = 0; j < cols.size(); ++j) sum += u[j] * px[static_cast<size_t>(cols[j])];
-    px[i] = (b[i] - sum) / diag[i];
-    if (!std::isfinite(px[i])) return FastSolveOutcome::Unsure;
+  const auto solveWithFactors = [&](const std::vector<double>& b, std::vector<double>& out) {
+    for (size_t i = 0; i < n; ++i) {
+      double bi = b[static_cast<size_t>(plan.order[i])];
+      const auto& reaching = plan.lower[i];
+      const double* l = lower.data() + lowerStart[i];
+      for (size_t m = 0; m < reaching.size(); ++m) bi -= l[m] * px[static_cast<size_t>(reaching[m])];
+      px[i] = bi;
+    }
+    for (size_t i = n; i-- > 0;) {
+      double sum = 0;
+      const auto& cols = plan.upper[i];
+      const double* u = upper.data() + upperStart[i];
+      for (size_t j = 0; j < cols.size(); ++j) sum += u[j] * px[static_cast<size_t>(cols[j])];
+      px[i] = (px[i] - sum) / diag[i];
+    }
+    out.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) out[static_cast<size_t>(plan.order[i])] = px[i];
+  };
+  solveWithFactors(rhs, x);
+  if (!allFinite(x) || !refine(s, values, rhs, x, solveWithFactors) || !allFinite(x)) {
+    return FastSolveOutcome::Unsure;
   }
-  x.assign(n, 0);
-  for (size_t i = 0; i < n; ++i) x[static_cast<size_t>(plan.order[i])] = px[i];
   return FastSolveOutcome::Solved;
 }
 
@@ -363,20 +584,19 @@ struct RememberedPlan {
   std::shared_ptr<const EliminationPlan> plan;
 };
 
-std::vector<int> patternKey(const SparseRows& s, int firstConstraint) {
+std::vector<int> patternKey(const MatrixPattern& s, int firstConstraint) {
   std::vector<int> key;
+  key.reserve(s.rowStart.size() + s.columns.size() + 2);
   key.push_back(s.size);
   key.push_back(firstConstraint);
-  for (const auto& row : s.rows) {
-    key.push_back(static_cast<int>(row.size()));
-    for (const auto& entry : row) key.push_back(entry.first);
-  }
+  key.insert(key.end(), s.rowStart.begin(), s.rowStart.end());
+  key.insert(key.end(), s.columns.begin(), s.columns.end());
   return key;
 }
 
 }  // namespace
 
-std::shared_ptr<const EliminationPlan> rememberedPlan(const SparseRows& pattern, int firstConstraint) {
+std::shared_ptr<const EliminationPlan> rememberedPlan(const MatrixPattern& pattern, int firstConstraint) {
   constexpr size_t REMEMBERED = 16;
   thread_local std::vector<RememberedPlan> remembered;  // most recently used first
   std::vector<int> key = patternKey(pattern, firstConstraint);

@@ -13,6 +13,32 @@ struct SparseRows {
   std::vector<std::vector<std::pair<int, double>>> rows;
 };
 
+// The same kind of system with its entries in one flat layout: the columns
+// of row r are columns[rowStart[r] .. rowStart[r+1]), ascending, and the index
+// of an entry in that layout is its slot. The values sit in an array of their
+// own, so that systems of one pattern can share it.
+struct MatrixPattern {
+  int size = 0;
+  std::vector<int> rowStart{0};
+  std::vector<int> columns;
+};
+
+// The pattern and the values of sparse rows.
+std::pair<MatrixPattern, std::vector<double>> flatten(const SparseRows& system);
+
+// When a pivot of an elimination that does not search for the largest one is
+// too small to trust: below `absolute`, or below `relative` times the largest
+// entry of its row in the matrix. A singular system shows itself by such a
+// pivot, a residue of cancellation near the size of its row's entries times
+// the rounding error, where a sound pivot keeps a fair share of its row.
+struct PivotDoubt {
+  double absolute = 1e-9;
+  double relative = 1e-12;
+};
+
+// Whether every value is finite.
+bool allFinite(const std::vector<double>& values);
+
 // Pivots smaller than this mean the system is singular.
 inline constexpr double SINGULAR_PIVOT = 1e-12;
 
@@ -27,17 +53,15 @@ bool solveDense(std::vector<double> matrix, std::vector<double> rhs, int size, s
 // skipping the zeros.
 bool solveSparseReference(SparseRows system, std::vector<double> rhs, std::vector<double>& x);
 
-// Elimination in a fill-reducing column order with threshold pivoting. Its
-// results differ from the reference only by rounding, and that rounding is
-// small only for a well-conditioned system. So it gives up (returns Unsure)
-// when any pivot falls below `doubtfulPivot` (a near-singular system) or when
-// the largest and smallest pivots are more than `maxPivotRatio` apart (an
-// ill-conditioned one, where two elimination orders can disagree in the
-// seventh digit), so that a caller can decide those with the reference.
+// Elimination in a fill-reducing column order with threshold pivoting (the
+// diagonal is kept while it is not much smaller than its column's largest),
+// followed by iterative refinement with residuals in long double. It gives up
+// (returns Unsure) on a doubtful pivot or when refinement does not settle,
+// so that a caller can decide those systems with the reference.
 enum class FastSolveOutcome { Solved, Unsure };
-FastSolveOutcome solveSparseOrdered(const SparseRows& system, const std::vector<int>& columnOrder,
-                                    std::vector<double> rhs, std::vector<double>& x, double doubtfulPivot,
-                                    double maxPivotRatio);
+FastSolveOutcome solveSparseOrdered(const MatrixPattern& pattern, const std::vector<double>& values,
+                                    const std::vector<int>& columnOrder, const std::vector<double>& rhs,
+                                    std::vector<double>& x, const PivotDoubt& doubt);
 
 // How to eliminate a pattern: a minimum-degree order for the symmetric
 // pattern of the system (that of A + A^T) in which no constraint unknown
@@ -51,16 +75,18 @@ struct EliminationPlan {
   std::vector<std::vector<int>> upper;   // per position: the later positions in its row, ascending
   std::vector<std::vector<int>> lower;   // per position: the earlier positions that reach its row, ascending
 };
-EliminationPlan planElimination(const SparseRows& pattern, int firstConstraint);
+EliminationPlan planElimination(const MatrixPattern& pattern, int firstConstraint);
 
 // The plan, remembered for the last few patterns seen on this thread: every
 // tick solves the same circuits again, and the plan depends on the pattern alone.
-std::shared_ptr<const EliminationPlan> rememberedPlan(const SparseRows& pattern, int firstConstraint);
+std::shared_ptr<const EliminationPlan> rememberedPlan(const MatrixPattern& pattern, int firstConstraint);
 
 // Elimination along a plan with every pivot on the diagonal, over the plan's
-// fixed structure. Gives up (Unsure) on a pivot below `doubtfulPivot` or
-// pivots more than `maxPivotRatio` apart, as solveSparseOrdered does.
-FastSolveOutcome solveWithPlan(const SparseRows& system, const EliminationPlan& plan, const std::vector<double>& rhs,
-                               std::vector<double>& x, double doubtfulPivot, double maxPivotRatio);
+// fixed structure, followed by iterative refinement with residuals in long
+// double. Gives up (Unsure) on a doubtful pivot or when refinement does not
+// settle, as solveSparseOrdered does.
+FastSolveOutcome solveWithPlan(const MatrixPattern& pattern, const std::vector<double>& values,
+                               const EliminationPlan& plan, const std::vector<double>& rhs, std::vector<double>& x,
+                               const PivotDoubt& doubt);
 
 }  // namespace vw
