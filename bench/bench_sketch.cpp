@@ -1,6 +1,7 @@
-// Benchmarks of the sketch language: the three workloads compared with Lua, the step guard's worst case, compiling.
+// Benchmarks of the sketch language: the workloads compared with Lua, the step guard's worst case, compiling.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +12,14 @@
 
 namespace {
 
-// The workload sketches live next to this file.
+// The workload sketches live next to this file; a missing one stops the benchmark.
 std::string readSketch(const std::string& name) {
-  std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "sketches" / name);
+  const std::filesystem::path path = std::filesystem::path(VOLTWICK_BENCH_DIR) / "sketches" / name;
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -37,6 +43,7 @@ void runPasses(benchmark::State& state, const std::string& file) {
 }
 
 void BM_Arithmetic150k(benchmark::State& state) { runPasses(state, "arithmetic.ino"); }
+void BM_HotLoop150k(benchmark::State& state) { runPasses(state, "hot_loop.ino"); }
 void BM_Fib20(benchmark::State& state) { runPasses(state, "fib.ino"); }
 void BM_TextBuild2000(benchmark::State& state) { runPasses(state, "text_build.ino"); }
 
@@ -79,8 +86,8 @@ void BM_CompileFailing500Lines(benchmark::State& state) {
 // scripts/bench-sketch can time whole runs against Lua from outside.
 [[maybe_unused]] const int REGISTERED_WORKLOADS = [] {
   const char* passes = std::getenv("VOLTWICK_BENCH_PASSES");
-  for (auto [name, fn] : {std::pair{"BM_Arithmetic150k", &BM_Arithmetic150k}, std::pair{"BM_Fib20", &BM_Fib20},
-                          std::pair{"BM_TextBuild2000", &BM_TextBuild2000}}) {
+  for (auto [name, fn] : {std::pair{"BM_Arithmetic150k", &BM_Arithmetic150k}, std::pair{"BM_HotLoop150k", &BM_HotLoop150k},
+                          std::pair{"BM_Fib20", &BM_Fib20}, std::pair{"BM_TextBuild2000", &BM_TextBuild2000}}) {
     benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
     if (passes) b->Iterations(std::atoi(passes));
   }

@@ -146,45 +146,83 @@ TEST(Compile, EveryLoopBodyCountsAStep) {
             "  7 Step\n"
             "  8 Jump 7\n"
             "  10 Const 0 ; 0\n"
-            "  12 SetLocal 0\n"
-            "  14 Pop\n"
-            "  15 LocalLtJump 0 1 25 ; 9\n"
-            "  19 Step\n"
-            "  20 IncLocal 0 4\n"
-            "  23 Jump 15\n"
-            "  25 GetGlobal 51 ; b\n"
-            "  27 JumpIfFalse 29\n"
-            "  29 ReturnUnset\n");
+            "  12 StoreLocal 0\n"
+            "  14 LocalLtJump 0 1 24 ; 9\n"
+            "  18 Step\n"
+            "  19 IncLocal 0 4\n"
+            "  22 Jump 14\n"
+            "  24 GetGlobal 51 ; b\n"
+            "  26 JumpIfFalse 28\n"
+            "  28 ReturnUnset\n");
 }
 
 TEST(Compile, NamesResolveToTheirKind) {
   EXPECT_EQ(functionListing(listing("int g = 1;\nvoid loop() { int x = g; x = HIGH; unknown(); HIGH = 2; }\n"), "loop"),
             "function loop (params 0, slots 1, stack 3)\n"
             "  0 GetGlobal 50 ; g\n"
-            "  2 SetLocal 0\n"
-            "  4 Pop\n"
-            "  5 Const 0 ; 1\n"  // HIGH is a constant
-            "  7 StoreLocal 0\n"
-            "  9 GetGlobal 51 ; unknown\n"
-            "  11 Call 0 1 ; \"unknown\"\n"
-            "  14 Pop\n"
-            "  15 Const 2 ; 2\n"
-            "  17 Fail 3 ; \"Cannot assign to 'HIGH': it is a predefined name.\"\n"
-            "  19 Pop\n"
-            "  20 ReturnUnset\n");
+            "  2 StoreLocal 0\n"
+            "  4 Const 0 ; 1\n"  // HIGH is a constant
+            "  6 StoreLocal 0\n"
+            "  8 GetGlobal 51 ; unknown\n"
+            "  10 Call 0 1 ; \"unknown\"\n"
+            "  13 Pop\n"
+            "  14 Const 2 ; 2\n"
+            "  16 Fail 3 ; \"Cannot assign to 'HIGH': it is a predefined name.\"\n"
+            "  18 Pop\n"
+            "  19 ReturnUnset\n");
 }
 
 TEST(Compile, FusedInstructionsListTheirConstants) {
   EXPECT_EQ(functionListing(listing("int f(int x) { return (x * 2 - 3) / 4 % 5 + 6; }"), "f"),
             "function f (params 1, slots 1, stack 3)\n"
-            "  0 GetLocal 0\n"
-            "  2 MulConst 0 ; 2\n"
-            "  4 SubConst 1 ; 3\n"
-            "  6 DivConst 2 ; 4\n"
-            "  8 ModConst 3 ; 5\n"
-            "  10 AddConst 4 ; 6\n"
-            "  12 Return\n"
-            "  13 ReturnUnset\n");
+            "  0 LocalMulConst 0 0 ; 2\n"
+            "  3 SubConst 1 ; 3\n"
+            "  5 DivConst 2 ; 4\n"
+            "  7 ModConst 3 ; 5\n"
+            "  9 AddConst 4 ; 6\n"
+            "  11 Return\n"
+            "  12 ReturnUnset\n");
+}
+
+// A declaration in a loop body stores into a slot fixed at compile time, as an assignment does; locals and
+// number constants are operands of the instruction that uses them.
+TEST(Compile, LoopBodyDeclarationsAndOperandsTakeOneInstructionEach) {
+  EXPECT_EQ(functionListing(listing("void loop() {\n"
+                                    "  double acc = 0;\n"
+                                    "  for (long i = 0; i < 9; i++) {\n"
+                                    "    long r = i % 7;\n"
+                                    "    double f = i * 0.5 + r / 4;\n"
+                                    "    if (f % 2.5 < 0.75) { acc += f; } else if (r == 3) { acc = acc - r; }\n"
+                                    "  }\n"
+                                    "}\n"),
+                            "loop"),
+            "function loop (params 0, slots 4, stack 4)\n"
+            "  0 Const 0 ; 0\n"
+            "  2 StoreLocal 0\n"
+            "  4 Const 0 ; 0\n"
+            "  6 StoreLocal 1\n"
+            "  8 LocalLtJump 1 1 57 ; 9\n"
+            "  12 Step\n"
+            "  13 LocalModConst 1 2 ; 7\n"
+            "  16 StoreLocal 2\n"
+            "  18 LocalMulConst 1 3 ; 0.5\n"
+            "  21 LocalDivConst 2 4 ; 4\n"
+            "  24 Add\n"
+            "  25 StoreLocal 3\n"
+            "  27 LocalModConst 3 6 ; 2.5\n"
+            "  30 JumpUnlessLtConst 5 41 ; 0.75\n"
+            "  33 GetLocal 0\n"
+            "  35 AddLocal 3\n"
+            "  37 StoreLocal 0\n"
+            "  39 Jump 52\n"
+            "  41 GetLocal 2\n"
+            "  43 JumpUnlessEqConst 7 52 ; 3\n"
+            "  46 GetLocal 0\n"
+            "  48 SubLocal 2\n"
+            "  50 StoreLocal 0\n"
+            "  52 IncLocal 1 4\n"
+            "  55 Jump 8\n"
+            "  57 ReturnUnset\n");
 }
 
 TEST(Compile, EveryFunctionHasALineTable) {
@@ -193,11 +231,11 @@ TEST(Compile, EveryFunctionHasALineTable) {
   ASSERT_TRUE(compiled.ok()) << compiled.error().message;
   const SketchFunctionCode& setup = compiled->machine->functions.at(static_cast<size_t>(compiled->setup.function));
   ASSERT_FALSE(setup.lines.empty());
-  // Const (0), SetLocal (2) and Pop (4) on line 2; GetLocal (5), AddConst (7) and StoreLocal (9) on line 4.
+  // Const (0) and StoreLocal (2) on line 2; LocalAddConst (4) and StoreLocal (7) on line 4.
   EXPECT_EQ(setup.lineAt(0), 2);
-  EXPECT_EQ(setup.lineAt(4), 2);
-  EXPECT_EQ(setup.lineAt(5), 4);
-  EXPECT_EQ(setup.lineAt(10), 4);
+  EXPECT_EQ(setup.lineAt(3), 2);
+  EXPECT_EQ(setup.lineAt(4), 4);
+  EXPECT_EQ(setup.lineAt(8), 4);
   EXPECT_EQ(setup.lineAt(static_cast<std::uint32_t>(setup.code.size() - 1)), 1);  // the closing return
 }
 

@@ -1,5 +1,11 @@
-// Tests of the sketch VM: runtime errors, the step guard's exact count, the safety bounds and activation lifetimes.
+// Tests of the sketch VM: runtime errors, the step guard's exact count, the safety bounds, activation lifetimes
+// and the remainder.
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
 
 #include "runtime/sketch_compiler.h"
 #include "runtime/standin_board_environment.h"
@@ -147,6 +153,52 @@ TEST_F(SketchFixture, ActivationOutlivesItsCompiledSketch) {
   }();
   EXPECT_EQ(pass.resume(guard).status, SketchRunStatus::Finished);
   EXPECT_EQ(env.serialLog.back(), "a1");
+}
+
+TEST_F(SketchFixture, DeepCallsBetweenSuspensionsKeepTheLoopState) {
+  const CompiledSketch sketch = compile(
+      "int depth(int n) { if (n < 1) return 0; return 1 + depth(n - 1); }\n"
+      "void loop() { for (int i = 0; i < 3; i++) { int d = depth(40 + i * 20); delay(1); Serial.println(d + i); } }");
+  SketchActivation pass = sketch.loop.start();
+  int suspensions = 0;
+  while (pass.resume(guard).status == SketchRunStatus::Suspended) ++suspensions;
+  EXPECT_EQ(suspensions, 3);
+  EXPECT_EQ(env.serialLog, (std::vector<std::string>{"40", "61", "82"}));
+}
+
+// The remainder must give exactly what fmod gives, sign of zero included.
+TEST(SketchRemainder, MatchesFmodBitForBit) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double denormal = std::numeric_limits<double>::denorm_min();
+  const std::vector<double> special = {0.0, -0.0, 1.0, -1.0, 0.5, 2.5, -2.5, 0.1, 0.3, 1.1, 5.5, 7.0, -7.0,
+                                       3.0000000000000004, 2.9999999999999996, 1e-300, 1e300, 0x1p500, 0x1p-500,
+                                       9007199254740993.0, 4503599627370496.5, 1e16, -1e16, denormal, inf, -inf, nan};
+  std::mt19937_64 random(16);
+  std::vector<double> values = special;
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-60, 60);
+  for (int k = 0; k < 400; ++k) values.push_back(std::ldexp(unit(random), exponent(random)));
+  for (int k = 0; k < 100; ++k) values.push_back(std::round(unit(random) * 1000) / 8);  // whole and eighths
+  for (int k = 0; k < 50; ++k) {  // near whole multiples of 1.1, where x / y rounds to the next whole number
+    const double multiple = 1.1 * std::round(unit(random) * 1e6);
+    values.insert(values.end(), {multiple, std::nextafter(multiple, inf), std::nextafter(multiple, -inf)});
+  }
+  int compared = 0;
+  for (const double x : values) {
+    for (const double y : values) {
+      const double expected = std::fmod(x, y);
+      const double got = sketchRemainder(x, y);
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(got)) << x << " % " << y;
+      } else {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+            << std::hexfloat << x << " % " << y << " gave " << got << ", not " << expected;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 400000);
 }
 
 }  // namespace

@@ -50,6 +50,41 @@ std::optional<OpCode> withConstant(SketchOperator op) {
   }
 }
 
+// The fused instruction of an arithmetic operator with a local on the left and a number constant on the right.
+std::optional<OpCode> localWithConstant(SketchOperator op) {
+  switch (op) {
+    case SketchOperator::Add: return OpCode::LocalAddConst;
+    case SketchOperator::Subtract: return OpCode::LocalSubConst;
+    case SketchOperator::Multiply: return OpCode::LocalMulConst;
+    case SketchOperator::Divide: return OpCode::LocalDivConst;
+    case SketchOperator::Remainder: return OpCode::LocalModConst;
+    default: return std::nullopt;
+  }
+}
+
+// The fused instruction of an operator with a local on the right.
+std::optional<OpCode> withLocal(SketchOperator op) {
+  switch (op) {
+    case SketchOperator::Add: return OpCode::AddLocal;
+    case SketchOperator::Subtract: return OpCode::SubLocal;
+    case SketchOperator::Multiply: return OpCode::MulLocal;
+    default: return std::nullopt;
+  }
+}
+
+// The jump taken unless a comparison with a number constant on the right holds.
+std::optional<OpCode> jumpUnlessConstant(SketchOperator op) {
+  switch (op) {
+    case SketchOperator::Less: return OpCode::JumpUnlessLtConst;
+    case SketchOperator::LessEqual: return OpCode::JumpUnlessLeConst;
+    case SketchOperator::Greater: return OpCode::JumpUnlessGtConst;
+    case SketchOperator::GreaterEqual: return OpCode::JumpUnlessGeConst;
+    case SketchOperator::Equal: return OpCode::JumpUnlessEqConst;
+    case SketchOperator::NotEqual: return OpCode::JumpUnlessNeConst;
+    default: return std::nullopt;
+  }
+}
+
 // The jump taken unless a comparison holds.
 std::optional<OpCode> jumpUnless(SketchOperator op) {
   switch (op) {
@@ -294,8 +329,7 @@ class SketchCompiler {
           emit(OpCode::PushUnset);
         }
         const int slot = names_.declareLocal(decl.name);
-        emit(OpCode::SetLocal, static_cast<std::uint32_t>(slot));
-        emit(OpCode::Pop);
+        emit(OpCode::StoreLocal, static_cast<std::uint32_t>(slot));
         break;
       }
       case SketchStmtKind::ObjectDecl: {
@@ -303,8 +337,7 @@ class SketchCompiler {
         if (names_.isPredefined(decl.name)) break;
         emit(OpCode::NewStub, textConstant(decl.type + " " + decl.name));
         const int slot = names_.declareLocal(decl.name);
-        emit(OpCode::SetLocal, static_cast<std::uint32_t>(slot));
-        emit(OpCode::Pop);
+        emit(OpCode::StoreLocal, static_cast<std::uint32_t>(slot));
         break;
       }
       case SketchStmtKind::Block: compileBlock(stmt.as<BlockStmt>(), false); break;
@@ -365,20 +398,7 @@ class SketchCompiler {
   }
 
   // Emits the loop test and the jump out; returns the jump's operand (0: no test).
-  size_t compileLoopTest(const SketchExpr* test) {
-    if (!test) return 0;
-    if (test->kind() == SketchExprKind::Binary) {
-      const auto& b = test->as<BinaryExpr>();
-      if (b.op == SketchOperator::Less && b.left->kind() == SketchExprKind::Identifier && b.right->kind() == SketchExprKind::Number) {
-        const ResolvedName r = names_.resolve(b.left->as<IdentExpr>().name);
-        if (r.kind == ResolvedName::Kind::Local) {
-          emit(OpCode::LocalLtJump, static_cast<std::uint32_t>(r.index), numberConstant(b.right->as<NumExpr>().value), 0);
-          return code_->size() - 1;
-        }
-      }
-    }
-    return compileJumpUnless(*test);
-  }
+  size_t compileLoopTest(const SketchExpr* test) { return test ? compileJumpUnless(*test) : 0; }
 
   // An expression whose value is not needed.
   void compileEffect(const SketchExpr& expr) {
@@ -389,8 +409,7 @@ class SketchCompiler {
         if (r.kind == ResolvedName::Kind::Local) {
           if (a.op != SketchOperator::Assign) {
             emit(OpCode::GetLocal, static_cast<std::uint32_t>(r.index));
-            compileExpr(*a.value);
-            emit(binaryOpCode(a.op));
+            compileOperator(a.op, *a.value);
           } else {
             compileExpr(*a.value);
           }
@@ -419,6 +438,16 @@ class SketchCompiler {
     if (test.kind() == SketchExprKind::Binary) {
       const auto& b = test.as<BinaryExpr>();
       if (const std::optional<OpCode> jump = jumpUnless(b.op)) {
+        if (b.right->kind() == SketchExprKind::Number) {
+          const std::uint32_t k = numberConstant(b.right->as<NumExpr>().value);
+          if (const std::optional<std::uint32_t> slot = localSlot(*b.left); slot && b.op == SketchOperator::Less) {
+            emit(OpCode::LocalLtJump, *slot, k, 0);
+          } else {
+            compileExpr(*b.left);
+            emit(*jumpUnlessConstant(b.op), k, 0);
+          }
+          return code_->size() - 1;
+        }
         compileExpr(*b.left);
         compileExpr(*b.right);
         return emitJump(*jump);
@@ -446,16 +475,17 @@ class SketchCompiler {
       case SketchExprKind::Unary: compileUnary(expr, expr.as<UnaryExpr>()); break;
       case SketchExprKind::Binary: {
         const auto& b = expr.as<BinaryExpr>();
-        compileExpr(*b.left);
         if (b.right->kind() == SketchExprKind::Number) {
-          if (const std::optional<OpCode> op = withConstant(b.op)) {
-            // A number on the right: one instruction with the constant in it.
-            emit(*op, numberConstant(b.right->as<NumExpr>().value));
+          const std::optional<OpCode> op = localWithConstant(b.op);
+          const std::optional<std::uint32_t> slot = localSlot(*b.left);
+          if (op && slot) {
+            // A local and a number: one instruction that reads both.
+            emit(*op, *slot, numberConstant(b.right->as<NumExpr>().value));
             break;
           }
         }
-        compileExpr(*b.right);
-        emit(binaryOpCode(b.op));
+        compileExpr(*b.left);
+        compileOperator(b.op, *b.right);
         break;
       }
       case SketchExprKind::Logical: {
@@ -480,6 +510,32 @@ class SketchCompiler {
         break;
       }
     }
+  }
+
+  // The right operand and the operator, in one instruction when the operand is a number or a local.
+  void compileOperator(SketchOperator op, const SketchExpr& right) {
+    if (right.kind() == SketchExprKind::Number) {
+      if (const std::optional<OpCode> fused = withConstant(op)) {
+        emit(*fused, numberConstant(right.as<NumExpr>().value));
+        return;
+      }
+    }
+    if (const std::optional<OpCode> fused = withLocal(op)) {
+      if (const std::optional<std::uint32_t> slot = localSlot(right)) {
+        emit(*fused, *slot);
+        return;
+      }
+    }
+    compileExpr(right);
+    emit(binaryOpCode(op));
+  }
+
+  // The slot of an expression that is just the name of a visible local.
+  std::optional<std::uint32_t> localSlot(const SketchExpr& expr) const {
+    if (expr.kind() != SketchExprKind::Identifier) return std::nullopt;
+    const ResolvedName r = names_.resolve(expr.as<IdentExpr>().name);
+    if (r.kind != ResolvedName::Kind::Local) return std::nullopt;
+    return static_cast<std::uint32_t>(r.index);
   }
 
   std::string notDeclaredHere(const std::string& name) const {
@@ -548,8 +604,7 @@ class SketchCompiler {
       const std::string& name = a.target->as<IdentExpr>().name;
       if (compound) {
         compileRead(name);
-        compileExpr(*a.value);
-        emit(binaryOpCode(a.op));
+        compileOperator(a.op, *a.value);
       } else {
         compileExpr(*a.value);
       }
@@ -562,8 +617,7 @@ class SketchCompiler {
     if (compound) {
       emit(OpCode::Dup);
       emit(OpCode::GetMember, name);
-      compileExpr(*a.value);
-      emit(binaryOpCode(a.op));
+      compileOperator(a.op, *a.value);
     } else {
       compileExpr(*a.value);
     }

@@ -72,17 +72,6 @@ void compareSlow(OpCode op, SketchValue& a, SketchValue& b) {
   b.clear();
 }
 
-// The truncated remainder; whole operands take the integer path, which is
-// much faster than fmod and gives the same result.
-double remainder(double x, double y) {
-  constexpr double LIMIT = 9007199254740992.0;  // 2^53
-  if (x == std::trunc(x) && y == std::trunc(y) && y != 0 && std::fabs(x) < LIMIT && std::fabs(y) < LIMIT) {
-    const auto r = static_cast<double>(static_cast<std::int64_t>(x) % static_cast<std::int64_t>(y));
-    return r == 0 && std::signbit(x) ? -0.0 : r;
-  }
-  return std::fmod(x, y);
-}
-
 // x op y for a comparison opcode.
 bool compare(OpCode op, const SketchValue& a, const SketchValue& b) {
   if (a.isNumber() && b.isNumber()) {
@@ -250,7 +239,10 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
   m.textBytesThisResume = 0;
   std::string error;
 
-  Frame* frame = &frames_.back();
+  // The frames in use are frames_[0, depth); the vector only grows while this
+  // runs, and takes its size back at every way out.
+  std::size_t depth = frames_.size();
+  Frame* frame = &frames_[depth - 1];
   const SketchFunctionCode* fn = &m.functions[static_cast<size_t>(frame->function)];
   const std::uint32_t* code = fn->code.data();
   const std::uint32_t* ip = code + frame->ip;
@@ -259,99 +251,148 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
   SketchValue* sp = stack + top_;
   const SketchValue* constants = m.constants.data();
 
-#define NUMERIC_BINARY(NAME, EXPR)                  \
-  case OpCode::NAME: {                              \
+  // Each instruction ends by jumping straight to the next one's code where the
+  // compiler can take label addresses (one indirect branch per instruction,
+  // which predicts far better than the shared one of a switch).
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+  static const void* const DISPATCH[] = {
+#define OP(name, a, b, c, pops, pushes, doc) &&op_##name,
+#include "runtime/opcodes.def"
+#undef OP
+  };
+#define TARGET(NAME) \
+  op_##NAME:         \
+  case OpCode::NAME
+#define NEXT() goto* DISPATCH[*ip++]
+#else
+#define TARGET(NAME) case OpCode::NAME
+#define NEXT() break
+#endif
+
+#define NUMERIC_BINARY(NAME, EXPR)   \
+  TARGET(NAME) : {                   \
+    SketchValue& a = sp[-2];         \
+    SketchValue& b = sp[-1];         \
+    double x;                        \
+    double y;                        \
+    if (a.isNumber() && b.isNumber()) { \
+      x = a.asNumber();              \
+      y = b.asNumber();              \
+    } else {                         \
+      x = sketchToNumber(a);         \
+      y = sketchToNumber(b);         \
+      b.clear();                     \
+    }                                \
+    a.setNumber(EXPR);               \
+    --sp;                            \
+    NEXT();                          \
+  }
+
+#define RELATIONAL(NAME, OPERATOR)                        \
+  TARGET(NAME) : {                                        \
+    SketchValue& a = sp[-2];                              \
+    SketchValue& b = sp[-1];                              \
+    if (a.isNumber() && b.isNumber()) {                   \
+      a.setBoolean(a.asNumber() OPERATOR b.asNumber());   \
+    } else {                                              \
+      compareSlow(OpCode::NAME, a, b);                    \
+    }                                                     \
+    --sp;                                                 \
+    NEXT();                                               \
+  }
+
+#define COMPARE_JUMP(NAME, COMPARISON, OPERATOR)    \
+  TARGET(NAME) : {                                  \
     SketchValue& a = sp[-2];                        \
     SketchValue& b = sp[-1];                        \
-    double x;                                       \
-    double y;                                       \
+    bool holds;                                     \
     if (a.isNumber() && b.isNumber()) {             \
-      x = a.asNumber();                             \
-      y = b.asNumber();                             \
+      holds = a.asNumber() OPERATOR b.asNumber();   \
     } else {                                        \
-      x = sketchToNumber(a);                        \
-      y = sketchToNumber(b);                        \
+      holds = compare(OpCode::COMPARISON, a, b);    \
+      a.clear();                                    \
       b.clear();                                    \
     }                                               \
-    a.setNumber(EXPR);                              \
-    --sp;                                           \
-    break;                                          \
+    sp -= 2;                                        \
+    ip = holds ? ip + 1 : code + *ip;               \
+    NEXT();                                         \
   }
 
-#define RELATIONAL(NAME, OPERATOR)                                  \
-  case OpCode::NAME: {                                              \
-    SketchValue& a = sp[-2];                                        \
-    SketchValue& b = sp[-1];                                        \
-    if (a.isNumber() && b.isNumber()) {                             \
-      a.setBoolean(a.asNumber() OPERATOR b.asNumber());             \
-    } else {                                                        \
-      compareSlow(OpCode::NAME, a, b);                              \
-    }                                                               \
-    --sp;                                                           \
-    break;                                                          \
+// [x] against a number constant: operands constant, target.
+#define COMPARE_CONST_JUMP(NAME, COMPARISON, OPERATOR)    \
+  TARGET(NAME) : {                                        \
+    SketchValue& a = sp[-1];                              \
+    const SketchValue& k = constants[ip[0]];              \
+    bool holds;                                           \
+    if (a.isNumber()) {                                   \
+      holds = a.asNumber() OPERATOR k.asNumber();         \
+    } else {                                              \
+      holds = compare(OpCode::COMPARISON, a, k);          \
+      a.clear();                                          \
+    }                                                     \
+    --sp;                                                 \
+    ip = holds ? ip + 2 : code + ip[1];                   \
+    NEXT();                                               \
   }
 
-#define COMPARE_JUMP(NAME, COMPARISON, OPERATOR)                      \
-  case OpCode::NAME: {                                                \
-    SketchValue& a = sp[-2];                                          \
-    SketchValue& b = sp[-1];                                          \
-    bool holds;                                                       \
-    if (a.isNumber() && b.isNumber()) {                               \
-      holds = a.asNumber() OPERATOR b.asNumber();                     \
-    } else {                                                          \
-      holds = compare(OpCode::COMPARISON, a, b);                      \
-      a.clear();                                                      \
-      b.clear();                                                      \
-    }                                                                 \
-    sp -= 2;                                                          \
-    ip = holds ? ip + 1 : code + *ip;                                 \
-    break;                                                            \
-  }
-
-#define NUMERIC_CONST(NAME, EXPR)                   \
-  case OpCode::NAME: {                              \
-    SketchValue& a = sp[-1];                        \
-    const double y = constants[*ip++].asNumber();   \
+#define NUMERIC_CONST(NAME, EXPR)                                     \
+  TARGET(NAME) : {                                                    \
+    SketchValue& a = sp[-1];                                          \
+    const double y = constants[*ip++].asNumber();                     \
     const double x = a.isNumber() ? a.asNumber() : sketchToNumber(a); \
-    a.setNumber(EXPR);                              \
-    break;                                          \
+    a.setNumber(EXPR);                                                \
+    NEXT();                                                           \
+  }
+
+// Pushes local a op number constant b; the slot above the top holds nothing counted.
+#define LOCAL_CONST(NAME, EXPR)                                       \
+  TARGET(NAME) : {                                                    \
+    const SketchValue& v = base[ip[0]];                               \
+    const double y = constants[ip[1]].asNumber();                     \
+    const double x = v.isNumber() ? v.asNumber() : sketchToNumber(v); \
+    (sp++)->setNumber(EXPR);                                          \
+    ip += 2;                                                          \
+    NEXT();                                                           \
+  }
+
+// [x] -> [x op local a] for a numeric operator.
+#define NUMERIC_LOCAL(NAME, EXPR)                                     \
+  TARGET(NAME) : {                                                    \
+    SketchValue& a = sp[-1];                                          \
+    const SketchValue& b = base[*ip++];                               \
+    const double x = a.isNumber() ? a.asNumber() : sketchToNumber(a); \
+    const double y = b.isNumber() ? b.asNumber() : sketchToNumber(b); \
+    a.setNumber(EXPR);                                                \
+    NEXT();                                                           \
   }
 
   for (;;) {
     switch (static_cast<OpCode>(*ip++)) {
-      case OpCode::Const:
-        *sp++ = constants[*ip++];
-        break;
-      case OpCode::PushUnset:
-        (sp++)->clear();
-        break;
-      case OpCode::PushNull:
-        *sp++ = SketchValue::null();
-        break;
-      case OpCode::PushTrue:
-        (sp++)->setBoolean(true);
-        break;
-      case OpCode::PushFalse:
-        (sp++)->setBoolean(false);
-        break;
-      case OpCode::Pop:
-        (--sp)->clear();
-        break;
-      case OpCode::Dup:
-        *sp = sp[-1];
-        ++sp;
-        break;
+      TARGET(Const) : *sp++ = constants[*ip++];
+      NEXT();
+      TARGET(PushUnset) : (sp++)->clear();
+      NEXT();
+      TARGET(PushNull) : *sp++ = SketchValue::null();
+      NEXT();
+      TARGET(PushTrue) : (sp++)->setBoolean(true);
+      NEXT();
+      TARGET(PushFalse) : (sp++)->setBoolean(false);
+      NEXT();
+      TARGET(Pop) : (--sp)->clear();
+      NEXT();
+      TARGET(Dup) : *sp = sp[-1];
+      ++sp;
+      NEXT();
 
-      case OpCode::GetLocal:
-        *sp++ = base[*ip++];
-        break;
-      case OpCode::SetLocal:
-        base[*ip++] = sp[-1];
-        break;
-      case OpCode::StoreLocal:
-        base[*ip++] = std::move(*--sp);
-        break;
-      case OpCode::GetGlobal: {
+      TARGET(GetLocal) : *sp++ = base[*ip++];
+      NEXT();
+      TARGET(SetLocal) : base[*ip++] = sp[-1];
+      NEXT();
+      TARGET(StoreLocal) : base[*ip++] = std::move(*--sp);
+      NEXT();
+      TARGET(GetGlobal) : {
         const std::uint32_t index = *ip++;
         const SketchValue& g = m.globals[index];
         if (g.type() == SketchValueType::Hole) {
@@ -359,9 +400,9 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           goto failed;
         }
         *sp++ = g;
-        break;
+        NEXT();
       }
-      case OpCode::SetGlobal: {
+      TARGET(SetGlobal) : {
         const std::uint32_t index = *ip++;
         SketchValue& g = m.globals[index];
         if (g.type() == SketchValueType::Hole) {
@@ -369,13 +410,11 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           goto failed;
         }
         g = sp[-1];
-        break;
+        NEXT();
       }
-      case OpCode::DefineGlobal:
-        m.globals[*ip++] = std::move(*--sp);
-        break;
-      case OpCode::IncLocal:
-      case OpCode::IncGlobal: {
+      TARGET(DefineGlobal) : m.globals[*ip++] = std::move(*--sp);
+      NEXT();
+      TARGET(IncLocal) : TARGET(IncGlobal) : {
         const bool local = static_cast<OpCode>(ip[-1]) == OpCode::IncLocal;
         const std::uint32_t index = *ip++;
         const std::uint32_t mode = *ip++;
@@ -388,21 +427,20 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         const double now = (mode & INC_DECREMENT) ? old - 1 : old + 1;
         v.setNumber(now);
         if (!(mode & INC_DISCARD)) (sp++)->setNumber((mode & INC_POSTFIX) ? old : now);
-        break;
+        NEXT();
       }
 
-      case OpCode::GetMember:
-        if (!getMember(m, sp[-1], *ip++, error)) goto failed;
-        break;
-      case OpCode::SetMember: {
+      TARGET(GetMember) : if (!getMember(m, sp[-1], *ip++, error)) goto failed;
+      NEXT();
+      TARGET(SetMember) : {
         SketchValue* slot = memberSlot(m, sp[-2], *ip++, error);
         if (!slot) goto failed;
         *slot = sp[-1];
         sp[-2] = std::move(sp[-1]);
         --sp;
-        break;
+        NEXT();
       }
-      case OpCode::IncMember: {
+      TARGET(IncMember) : {
         const std::uint32_t name = *ip++;
         const std::uint32_t mode = *ip++;
         SketchValue current = sp[-1];
@@ -413,10 +451,10 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         const double now = (mode & INC_DECREMENT) ? old - 1 : old + 1;
         slot->setNumber(now);
         sp[-1].setNumber((mode & INC_POSTFIX) ? old : now);
-        break;
+        NEXT();
       }
 
-      case OpCode::Add: {
+      TARGET(Add) : {
         SketchValue& a = sp[-2];
         SketchValue& b = sp[-1];
         if (a.isNumber() && b.isNumber()) {
@@ -425,9 +463,9 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           goto failed;
         }
         --sp;
-        break;
+        NEXT();
       }
-      case OpCode::AddConst: {
+      TARGET(AddConst) : {
         SketchValue& a = sp[-1];
         const SketchValue& k = constants[*ip++];
         if (a.isNumber()) {
@@ -436,16 +474,46 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           SketchValue addend = k;
           if (!addSlow(m, a, addend, error)) goto failed;
         }
-        break;
+        NEXT();
+      }
+      TARGET(LocalAddConst) : {
+        const SketchValue& v = base[ip[0]];
+        const SketchValue& k = constants[ip[1]];
+        ip += 2;
+        if (v.isNumber()) {
+          (sp++)->setNumber(v.asNumber() + k.asNumber());
+        } else {
+          *sp++ = v;
+          SketchValue addend = k;
+          if (!addSlow(m, sp[-1], addend, error)) goto failed;
+        }
+        NEXT();
+      }
+      TARGET(AddLocal) : {
+        SketchValue& a = sp[-1];
+        const SketchValue& b = base[*ip++];
+        if (a.isNumber() && b.isNumber()) {
+          a.setNumber(a.asNumber() + b.asNumber());
+        } else {
+          SketchValue addend = b;
+          if (!addSlow(m, a, addend, error)) goto failed;
+        }
+        NEXT();
       }
       NUMERIC_CONST(SubConst, x - y)
       NUMERIC_CONST(MulConst, x * y)
       NUMERIC_CONST(DivConst, x / y)
-      NUMERIC_CONST(ModConst, remainder(x, y))
+      NUMERIC_CONST(ModConst, sketchRemainder(x, y))
+      LOCAL_CONST(LocalSubConst, x - y)
+      LOCAL_CONST(LocalMulConst, x * y)
+      LOCAL_CONST(LocalDivConst, x / y)
+      LOCAL_CONST(LocalModConst, sketchRemainder(x, y))
+      NUMERIC_LOCAL(SubLocal, x - y)
+      NUMERIC_LOCAL(MulLocal, x * y)
       NUMERIC_BINARY(Sub, x - y)
       NUMERIC_BINARY(Mul, x * y)
       NUMERIC_BINARY(Div, x / y)
-      NUMERIC_BINARY(Mod, remainder(x, y))
+      NUMERIC_BINARY(Mod, sketchRemainder(x, y))
       NUMERIC_BINARY(BitAnd, static_cast<double>(sketchToInt32(x) & sketchToInt32(y)))
       NUMERIC_BINARY(BitOr, static_cast<double>(sketchToInt32(x) | sketchToInt32(y)))
       NUMERIC_BINARY(BitXor, static_cast<double>(sketchToInt32(x) ^ sketchToInt32(y)))
@@ -456,8 +524,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
       RELATIONAL(Le, <=)
       RELATIONAL(Gt, >)
       RELATIONAL(Ge, >=)
-      case OpCode::Eq:
-      case OpCode::Ne: {
+      TARGET(Eq) : TARGET(Ne) : {
         SketchValue& a = sp[-2];
         SketchValue& b = sp[-1];
         bool equal;
@@ -469,24 +536,21 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         }
         a.setBoolean(static_cast<OpCode>(ip[-1]) == OpCode::Eq ? equal : !equal);
         --sp;
-        break;
+        NEXT();
       }
-      case OpCode::Not:
-        sp[-1].setBoolean(!sketchTruthy(sp[-1]));
-        break;
-      case OpCode::Negate:
-        sp[-1].setNumber(-sketchToNumber(sp[-1]));
-        break;
-      case OpCode::ToNumber:
-        sp[-1].setNumber(sketchToNumber(sp[-1]));
-        break;
+      TARGET(Not) : sp[-1].setBoolean(!sketchTruthy(sp[-1]));
+      NEXT();
+      TARGET(Negate) : sp[-1].setNumber(-sketchToNumber(sp[-1]));
+      NEXT();
+      TARGET(ToNumber) : sp[-1].setNumber(sketchToNumber(sp[-1]));
+      NEXT();
 
-      case OpCode::LocalLtJump: {
+      TARGET(LocalLtJump) : {
         const SketchValue& v = base[ip[0]];
         const double k = constants[ip[1]].asNumber();
         const bool less = v.isNumber() ? v.asNumber() < k : sketchToNumber(v) < k;
         ip = less ? ip + 3 : code + ip[2];
-        break;
+        NEXT();
       }
       COMPARE_JUMP(JumpUnlessLt, Lt, <)
       COMPARE_JUMP(JumpUnlessLe, Le, <=)
@@ -494,40 +558,42 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
       COMPARE_JUMP(JumpUnlessGe, Ge, >=)
       COMPARE_JUMP(JumpUnlessEq, Eq, ==)
       COMPARE_JUMP(JumpUnlessNe, Ne, !=)
-      case OpCode::Jump:
-        ip = code + *ip;
-        break;
-      case OpCode::JumpIfFalse: {
+      COMPARE_CONST_JUMP(JumpUnlessLtConst, Lt, <)
+      COMPARE_CONST_JUMP(JumpUnlessLeConst, Le, <=)
+      COMPARE_CONST_JUMP(JumpUnlessGtConst, Gt, >)
+      COMPARE_CONST_JUMP(JumpUnlessGeConst, Ge, >=)
+      COMPARE_CONST_JUMP(JumpUnlessEqConst, Eq, ==)
+      COMPARE_CONST_JUMP(JumpUnlessNeConst, Ne, !=)
+      TARGET(Jump) : ip = code + *ip;
+      NEXT();
+      TARGET(JumpIfFalse) : {
         SketchValue& c = *--sp;
         const bool truthy = c.type() == SketchValueType::Boolean ? c.asBoolean() : sketchTruthy(c);
         c.clear();
         ip = truthy ? ip + 1 : code + *ip;
-        break;
+        NEXT();
       }
-      case OpCode::And:
-        if (!sketchTruthy(sp[-1])) {
-          ip = code + *ip;
-        } else {
-          (--sp)->clear();
-          ++ip;
-        }
-        break;
-      case OpCode::Or:
-        if (sketchTruthy(sp[-1])) {
-          ip = code + *ip;
-        } else {
-          (--sp)->clear();
-          ++ip;
-        }
-        break;
-      case OpCode::Step:
-        if (++guard.steps > guard.maxSteps) {
-          error = std::string(STEP_LIMIT_MESSAGE);
-          goto failed;
-        }
-        break;
+      TARGET(And) : if (!sketchTruthy(sp[-1])) {
+        ip = code + *ip;
+      } else {
+        (--sp)->clear();
+        ++ip;
+      }
+      NEXT();
+      TARGET(Or) : if (sketchTruthy(sp[-1])) {
+        ip = code + *ip;
+      } else {
+        (--sp)->clear();
+        ++ip;
+      }
+      NEXT();
+      TARGET(Step) : if (++guard.steps > guard.maxSteps) {
+        error = std::string(STEP_LIMIT_MESSAGE);
+        goto failed;
+      }
+      NEXT();
 
-      case OpCode::Call: {
+      TARGET(Call) : {
         const std::uint32_t argc = *ip++;
         const std::uint32_t describe = *ip++;
         SketchValue* callee = sp - argc - 1;
@@ -540,7 +606,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
               ++sp;
               break;
             }
-            if (frames_.size() >= static_cast<size_t>(MAX_CALL_DEPTH)) {
+            if (depth >= static_cast<size_t>(MAX_CALL_DEPTH)) {
               error = "Too much recursion: more than " + std::to_string(MAX_CALL_DEPTH) + " nested calls.";
               goto failed;
             }
@@ -564,8 +630,9 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
             for (; count > static_cast<std::uint32_t>(target.paramCount); --count) (--sp)->clear();
             for (; count < static_cast<std::uint32_t>(target.paramCount); ++count) (sp++)->clear();
             frame->ip = static_cast<std::uint32_t>(ip - code);
-            frames_.push_back(Frame{index, 0, static_cast<std::uint32_t>(calleeIndex + 1)});
-            frame = &frames_.back();
+            if (depth == frames_.size()) frames_.resize(2 * depth);
+            frame = &frames_[depth++];
+            *frame = Frame{index, 0, static_cast<std::uint32_t>(calleeIndex + 1)};
             fn = &target;
             code = fn->code.data();
             ip = code;
@@ -600,9 +667,9 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
             error = "'" + std::string(constants[describe].textView()) + "' is not a function.";
             goto failed;
         }
-        break;
+        NEXT();
       }
-      case OpCode::Suspend: {
+      TARGET(Suspend) : {
         const std::uint32_t argc = *ip++;
         const std::uint32_t divisor = *ip++;
         SketchValue* args = sp - argc;
@@ -611,19 +678,19 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         while (sp > args) (--sp)->clear();
         (sp++)->clear();
         frame->ip = static_cast<std::uint32_t>(ip - code);
+        frames_.resize(depth);
         top_ = static_cast<std::uint32_t>(sp - stack);
         return SketchRunResult{SketchRunStatus::Suspended, ms, {}, 0};
       }
-      case OpCode::Return:
-      case OpCode::ReturnUnset: {
+      TARGET(Return) : TARGET(ReturnUnset) : {
         SketchValue result;
         if (static_cast<OpCode>(ip[-1]) == OpCode::Return) result = std::move(*--sp);
         for (SketchValue* p = base; p < sp; ++p) {
           if (p->isCounted()) p->clear();
         }
         SketchValue* calleeSlot = base - 1;
-        frames_.pop_back();
-        if (frames_.empty()) {
+        if (--depth == 0) {
+          frames_.clear();
           calleeSlot->clear();
           top_ = 0;
           ended_ = true;
@@ -632,28 +699,35 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         }
         *calleeSlot = std::move(result);
         sp = calleeSlot + 1;
-        frame = &frames_.back();
+        frame = &frames_[depth - 1];
         fn = &m.functions[static_cast<size_t>(frame->function)];
         code = fn->code.data();
         ip = code + frame->ip;
         base = stack + frame->base;
-        break;
+        NEXT();
       }
-      case OpCode::NewStub: {
+      TARGET(NewStub) : {
         const SketchValue& label = constants[*ip++];
         if (!m.canHold(sizeof(SketchStub) + label.asText()->size, error)) goto failed;
         *sp++ = makeSketchStub(m.heap, std::string(label.textView()));
-        break;
+        NEXT();
       }
-      case OpCode::Fail:
-        error = std::string(constants[*ip++].textView());
-        goto failed;
+      TARGET(Fail) : error = std::string(constants[*ip++].textView());
+      goto failed;
     }
   }
 #undef NUMERIC_BINARY
 #undef RELATIONAL
 #undef COMPARE_JUMP
+#undef COMPARE_CONST_JUMP
 #undef NUMERIC_CONST
+#undef LOCAL_CONST
+#undef NUMERIC_LOCAL
+#undef TARGET
+#undef NEXT
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 failed:
   ended_ = true;
