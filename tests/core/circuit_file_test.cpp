@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/circuit_json.h"
 #include "model/message_text.h"
 #include "state/circuit_file.h"
 
@@ -38,6 +39,42 @@ TEST(CircuitFile, ReadsDocumentsAndProjectExports) {
 
   EXPECT_EQ(parseCircuitFile("[1]").error(), "not a circuit document or project export");
   EXPECT_NE(parseCircuitFile("{").error().find("not JSON"), std::string::npos);
+}
+
+TEST(CircuitFile, ReadsFromDiskWhatItReadsFromText) {
+  // A plain document longer than one piece of reading, one with a key this
+  // version keeps without knowing it, a project export and a broken text.
+  std::string many = R"({"components":[)";
+  for (int i = 0; i < 2000; ++i) {
+    const std::string id = "c" + std::to_string(i);
+    many += std::string(i ? "," : "") + R"({"id":")" + id + R"(","type":"resistor","x":)" + std::to_string(i) +
+            R"(,"y":0,"rotation":0,"properties":{"resistance":100},"terminals":[{"id":")" + id +
+            R"(t0","componentId":")" + id + R"(","x":-40,"y":0},{"id":")" + id + R"(t1","componentId":")" + id +
+            R"(","x":40,"y":0,"label":"+"}]})";
+  }
+  many += R"(],"wires":[{"id":"w","fromTerminal":"c0t1","toTerminal":"c1t0"}]})";
+  ASSERT_GT(many.size(), std::size_t{1} << 17);
+  const std::string texts[] = {
+      many,
+      R"({"components":[{"id":"a","type":"led","terminals":[],"glow":[1,2]}],"wires":[]})",
+      R"({"version":2,"name":"Lab","circuits":[{"id":"a","name":"A","circuit":{"components":[],"wires":[]}}],"activeCircuitId":"a"})",
+      R"({"components":[{"id":"a","type":"led","terminals":[]}],"wires":[)",
+  };
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const std::string path = writeFile("same" + std::to_string(i) + ".json", texts[i]);
+    const auto fromText = parseCircuitFile(texts[i]);
+    const auto fromDisk = readCircuitFile(path);
+    ASSERT_EQ(static_cast<bool>(fromDisk), static_cast<bool>(fromText)) << i;
+    if (!fromText) {
+      EXPECT_EQ(fromDisk.error(), path + ": " + fromText.error());
+      continue;
+    }
+    ASSERT_EQ(fromDisk->circuits.size(), fromText->circuits.size());
+    for (std::size_t c = 0; c < fromText->circuits.size(); ++c) {
+      EXPECT_EQ(fromDisk->circuits[c].id, fromText->circuits[c].id);
+      EXPECT_EQ(serializeCircuit(fromDisk->circuits[c].circuit), serializeCircuit(fromText->circuits[c].circuit)) << i;
+    }
+  }
 }
 
 TEST(CircuitFile, RefusesFilesBeyondTheLimit) {

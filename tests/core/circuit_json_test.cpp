@@ -1,6 +1,8 @@
 // Tests of reading and writing the JSON form of circuit documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/circuit_json.h"
 #include "model/geometry.h"
 
@@ -91,6 +93,19 @@ TEST(CircuitJson, OnePassReaderReadsWhatTheGeneralReaderReads) {
   for (const auto& c : cases) {
     const auto plain = readPlainCircuitDocument(c.text);
     EXPECT_EQ(plain.has_value(), c.plain) << c.text;
+    // Read piece by piece, with pieces that split keys, numbers and texts, it reads the same.
+    const std::string_view whole = c.text;
+    for (std::size_t piece : {1, 5}) {
+      std::size_t at = 0;
+      const auto pieced = readPlainCircuitDocument([&](char* out, std::size_t room) {
+        const std::size_t n = std::min({piece, room, whole.size() - at});
+        whole.copy(out, n, at);
+        at += n;
+        return n;
+      });
+      ASSERT_EQ(pieced.has_value(), c.plain) << c.text << " in pieces of " << piece;
+      if (pieced) EXPECT_EQ(serializeCircuit(*pieced), serializeCircuit(*plain)) << c.text;
+    }
     if (!plain) continue;
     auto json = parseJson(c.text);
     ASSERT_TRUE(json) << c.text;
@@ -98,6 +113,16 @@ TEST(CircuitJson, OnePassReaderReadsWhatTheGeneralReaderReads) {
     ASSERT_TRUE(general) << c.text;
     EXPECT_EQ(serializeCircuit(*plain), serializeCircuit(*general)) << c.text;
   }
+}
+
+TEST(CircuitJson, OnePassReaderRefusesATextCutShort) {
+  const std::string_view text = R"({"components":[],"wires":[]})";
+  bool given = false;
+  EXPECT_FALSE(readPlainCircuitDocument([&](char* out, std::size_t) {
+    if (given) return std::size_t{0};
+    given = true;
+    return text.substr(0, text.size() - 1).copy(out, text.size() - 1);
+  }));
 }
 
 TEST(CircuitJson, RefusesNestingBeyondTheLimit) {

@@ -2,7 +2,9 @@
 #include "model/circuit_json.h"
 
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <vector>
 #include <variant>
 
 namespace vw {
@@ -49,8 +51,9 @@ Json propertyToJson(const PropertyValue& v) {
 // same documents the same way and the general reader names every fault.
 class PlainDocumentReader : public nlohmann::json_sax<Json> {
  public:
-  std::optional<Circuit> read(std::string_view text) {
-    if (!Json::sax_parse(text.begin(), text.end(), this) || at_ != At::Done) return std::nullopt;
+  template <typename Iterator>
+  std::optional<Circuit> read(Iterator first, Iterator last) {
+    if (!Json::sax_parse(std::move(first), std::move(last), this) || at_ != At::Done) return std::nullopt;
     return Circuit(std::move(components_), std::move(wires_));
   }
 
@@ -68,13 +71,14 @@ class PlainDocumentReader : public nlohmann::json_sax<Json> {
     static constexpr std::string_view COMPONENT_KEYS[] = {"id", "type", "x", "y", "rotation", "terminals", "properties"};
     static constexpr std::string_view TERMINAL_KEYS[] = {"id", "componentId", "x", "y", "nodeId", "label"};
     static constexpr std::string_view WIRE_KEYS[] = {"id", "fromTerminal", "toTerminal"};
-    key_ = key;
     switch (at_) {
-      case At::Root: return mark(ROOT_KEYS, rootSeen_);
-      case At::Component: return mark(COMPONENT_KEYS, componentSeen_);
-      case At::Terminal: return mark(TERMINAL_KEYS, terminalSeen_);
-      case At::Wire: return mark(WIRE_KEYS, wireSeen_);
-      case At::Properties: return true;
+      case At::Root: return mark(ROOT_KEYS, key, rootSeen_);
+      case At::Component: return mark(COMPONENT_KEYS, key, componentSeen_);
+      case At::Terminal: return mark(TERMINAL_KEYS, key, terminalSeen_);
+      case At::Wire: return mark(WIRE_KEYS, key, wireSeen_);
+      case At::Properties:
+        key_ = key;
+        return true;
       default: return false;
     }
   }
@@ -100,7 +104,7 @@ class PlainDocumentReader : public nlohmann::json_sax<Json> {
         at_ = At::Wire;
         return true;
       case At::Component:
-        if (key_ != "properties") return false;
+        if (keyIndex_ != PROPERTIES) return false;
         at_ = At::Properties;
         return true;
       default:
@@ -120,7 +124,7 @@ class PlainDocumentReader : public nlohmann::json_sax<Json> {
         at_ = At::ComponentList;
         return true;
       case At::Terminal:
-        component_.terminals.push_back(std::move(terminal_));
+        terminals_.push_back(std::move(terminal_));
         at_ = At::TerminalList;
         return true;
       case At::Properties:
@@ -136,11 +140,12 @@ class PlainDocumentReader : public nlohmann::json_sax<Json> {
   }
 
   bool start_array(std::size_t) override {
-    if (at_ == At::Root && key_ == "components") {
+    if (at_ == At::Root && keyIndex_ == COMPONENTS) {
       at_ = At::ComponentList;
-    } else if (at_ == At::Root && key_ == "wires") {
+    } else if (at_ == At::Root && keyIndex_ == WIRES) {
       at_ = At::WireList;
-    } else if (at_ == At::Component && key_ == "terminals") {
+    } else if (at_ == At::Component && keyIndex_ == TERMINALS) {
+      terminals_.clear();
       at_ = At::TerminalList;
     } else {
       return false;
@@ -149,7 +154,13 @@ class PlainDocumentReader : public nlohmann::json_sax<Json> {
   }
 
   bool end_array() override {
-    at_ = at_ == At::TerminalList ? At::Component : At::Root;
+    if (at_ == At::TerminalList) {
+      // Gathered first, so that each component's list is allocated once at its size.
+      component_.terminals.assign(std::make_move_iterator(terminals_.begin()), std::make_move_iterator(terminals_.end()));
+      at_ = At::Component;
+    } else {
+      at_ = At::Root;
+    }
     return true;
   }
 
@@ -157,12 +168,21 @@ class PlainDocumentReader : public nlohmann::json_sax<Json> {
   enum class At { Start, Root, ComponentList, Component, TerminalList, Terminal, Properties, WireList, Wire, Done };
   using Scalar = std::variant<std::nullptr_t, bool, double, std::string*>;
 
+  // Where a key stands in its record's list of keys; the key of the value read next.
+  enum KeyIndex : unsigned {
+    COMPONENTS = 0, WIRES = 1,                                                     // root
+    ID = 0, TYPE = 1, X = 2, Y = 3, ROTATION = 4, TERMINALS = 5, PROPERTIES = 6,  // component
+    COMPONENT_ID = 1, LABEL = 5,                                                   // terminal (id, x, y as above)
+    FROM_TERMINAL = 1,                                                             // wire (id as above)
+  };
+
   template <size_t N>
-  bool mark(const std::string_view (&known)[N], unsigned& seen) {
+  bool mark(const std::string_view (&known)[N], std::string_view key, unsigned& seen) {
     for (size_t i = 0; i < N; ++i) {
-      if (known[i] != key_) continue;
+      if (known[i] != key) continue;
       if (seen & (1u << i)) return false;  // a repeated key
       seen |= 1u << i;
+      keyIndex_ = static_cast<unsigned>(i);
       return true;
     }
     return false;
@@ -180,21 +200,25 @@ class PlainDocumentReader : public nlohmann::json_sax<Json> {
   bool scalar(const Scalar& value) {
     switch (at_) {
       case At::Component:
-        if (key_ == "id") return text(value, component_.id);
-        if (key_ == "type") return text(value, component_.type);
-        if (key_ == "x") number(value, component_.x);
-        if (key_ == "y") number(value, component_.y);
-        if (key_ == "rotation") number(value, component_.rotation);
-        return key_ != "terminals";
-      case At::Terminal:
-        if (key_ == "id") return text(value, terminal_.id);
-        if (key_ == "componentId") return text(value, terminal_.componentId);
-        if (key_ == "x") number(value, terminal_.x);
-        if (key_ == "y") number(value, terminal_.y);
-        if (key_ == "label" && std::holds_alternative<std::string*>(value)) {
-          terminal_.label = std::move(*std::get<std::string*>(value));
+        switch (keyIndex_) {
+          case ID: return text(value, component_.id);
+          case TYPE: return text(value, component_.type);
+          case X: number(value, component_.x); return true;
+          case Y: number(value, component_.y); return true;
+          case ROTATION: number(value, component_.rotation); return true;
+          default: return keyIndex_ != TERMINALS;
         }
-        return true;
+      case At::Terminal:
+        switch (keyIndex_) {
+          case ID: return text(value, terminal_.id);
+          case COMPONENT_ID: return text(value, terminal_.componentId);
+          case X: number(value, terminal_.x); return true;
+          case Y: number(value, terminal_.y); return true;
+          case LABEL:
+            if (std::holds_alternative<std::string*>(value)) terminal_.label = std::move(*std::get<std::string*>(value));
+            return true;
+          default: return true;
+        }
       case At::Properties:
         if (const auto* d = std::get_if<double>(&value)) {
           component_.properties.set(key_, *d);
@@ -207,8 +231,8 @@ class PlainDocumentReader : public nlohmann::json_sax<Json> {
         }
         return true;
       case At::Wire:
-        if (key_ == "id") return text(value, wire_.id);
-        if (key_ == "fromTerminal") return text(value, wire_.fromTerminal);
+        if (keyIndex_ == ID) return text(value, wire_.id);
+        if (keyIndex_ == FROM_TERMINAL) return text(value, wire_.fromTerminal);
         return text(value, wire_.toTerminal);
       default:
         return false;
@@ -216,10 +240,12 @@ class PlainDocumentReader : public nlohmann::json_sax<Json> {
   }
 
   At at_ = At::Start;
-  std::string key_;
+  std::string key_;  // a property's name
+  unsigned keyIndex_ = 0;
   unsigned rootSeen_ = 0, componentSeen_ = 0, terminalSeen_ = 0, wireSeen_ = 0;
   Component component_;
   Terminal terminal_;
+  std::vector<Terminal> terminals_;  // the current component's terminals so far
   Wire wire_;
   ComponentList components_;
   WireList wires_;
@@ -229,7 +255,74 @@ class PlainDocumentReader : public nlohmann::json_sax<Json> {
 
 std::optional<Circuit> readPlainCircuitDocument(std::string_view text) {
   try {
-    return PlainDocumentReader().read(text);
+    return PlainDocumentReader().read(text.begin(), text.end());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+// Walks the text that a TextChunkSource hands out piece by piece, so that a
+// document is read without holding its whole text. Copies share one position.
+class ChunkIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  struct State {
+    const TextChunkSource* source = nullptr;
+    std::vector<char> buffer;
+    const char* at = nullptr;
+    const char* end = nullptr;
+    bool exhausted = false;
+  };
+
+  ChunkIterator() = default;
+  explicit ChunkIterator(State* state) : state_(state) {}
+
+  reference operator*() const { return *state_->at; }
+  ChunkIterator& operator++() {
+    ++state_->at;
+    return *this;
+  }
+  ChunkIterator operator++(int) {
+    ChunkIterator was = *this;
+    ++state_->at;
+    return was;
+  }
+  bool operator==(const ChunkIterator& other) const { return atEnd() == other.atEnd(); }
+
+ private:
+  bool atEnd() const {
+    if (!state_) return true;
+    while (state_->at == state_->end) {
+      if (state_->exhausted) return true;
+      const std::size_t got = (*state_->source)(state_->buffer.data(), state_->buffer.size());
+      if (got == 0) {
+        state_->exhausted = true;
+        return true;
+      }
+      state_->at = state_->buffer.data();
+      state_->end = state_->at + got;
+    }
+    return false;
+  }
+
+  State* state_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<Circuit> readPlainCircuitDocument(const TextChunkSource& source) {
+  try {
+    ChunkIterator::State state;
+    state.source = &source;
+    state.buffer.resize(std::size_t{1} << 16);
+    return PlainDocumentReader().read(ChunkIterator(&state), ChunkIterator());
   } catch (const std::exception&) {
     return std::nullopt;
   }

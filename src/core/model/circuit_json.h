@@ -1,6 +1,8 @@
 // The JSON form of circuit documents: reading and writing components, terminals and wires.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,14 @@ Json wireToJson(const Wire& wire);
 // texts, no repeated keys); nothing otherwise, for circuitFromJson to read or
 // refuse. Whatever it reads, circuitFromJson reads the same.
 std::optional<Circuit> readPlainCircuitDocument(std::string_view text);
+
+// Hands out a text piece by piece: fills at most the given number of bytes and
+// returns how many it filled, 0 at the end of the text.
+using TextChunkSource = std::function<std::size_t(char*, std::size_t)>;
+
+// The same, for a text read piece by piece, so that a large document need not
+// be held whole; a source that stops early reads as a document cut short.
+std::optional<Circuit> readPlainCircuitDocument(const TextChunkSource& source);
 
 // Whole-document text helpers (compact JSON).
 Expected<Circuit> parseCircuit(std::string_view text);

@@ -2,10 +2,13 @@
 #include "state/circuit_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include "model/circuit_json.h"
 #include "model/json_text.h"
@@ -21,21 +24,50 @@ std::string sizeText(std::size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+CircuitFile singleCircuit(Circuit circuit) {
+  CircuitFile file;
+  file.circuits.push_back({"", "", std::move(circuit)});
+  return file;
+}
+
+// Reads a plain circuit document straight from the file a piece at a time, so
+// that a large document is never held whole as text. Nothing when the path is
+// not a regular file within the size limit, cannot be read or holds anything
+// but a plain document: the whole text is then read and judged as before.
+std::optional<Circuit> readPlainCircuitFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > MAX_CIRCUIT_FILE_BYTES) return std::nullopt;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!in) return std::nullopt;
+  std::size_t total = 0;
+  bool cut = false;  // too long or unreadable: left to the whole-text reader to name
+  auto circuit = readPlainCircuitDocument([&](char* buffer, std::size_t room) -> std::size_t {
+    if (cut) return 0;
+    const std::size_t got = std::fread(buffer, 1, room, in.get());
+    total += got;
+    if (total > MAX_CIRCUIT_FILE_BYTES || std::ferror(in.get())) {
+      cut = true;
+      return 0;
+    }
+    return got;
+  });
+  if (cut) return std::nullopt;
+  return circuit;
+}
+
 }  // namespace
 
 Expected<CircuitFile> parseCircuitFile(std::string_view text) {
   CircuitFile file;
-  if (auto plain = readPlainCircuitDocument(text)) {
-    file.circuits.push_back({"", "", std::move(*plain)});
-    return file;
-  }
+  if (auto plain = readPlainCircuitDocument(text)) return singleCircuit(std::move(*plain));
   auto json = parseJson(text);
   if (!json) return Error{escapeForMessage(json.error())};
   if (json->is_object() && json->contains("components")) {
     auto circuit = circuitFromJson(*json);
     if (!circuit) return Error{escapeForMessage(circuit.error())};
-    file.circuits.push_back({"", "", std::move(*circuit)});
-    return file;
+    return singleCircuit(std::move(*circuit));
   }
   if (json->is_object() && json->contains("circuits")) {
     auto project = projectFileFromJson(*json);
@@ -68,7 +100,9 @@ Expected<std::string> readFileText(const std::string& path, std::size_t maxBytes
   constexpr std::size_t CHUNK = std::size_t{1} << 16;
   while (in && text.size() <= maxBytes) {
     const std::size_t at = text.size();
-    const std::size_t want = std::min(CHUNK, maxBytes + 1 - at);
+    // Within the room reserved while there is some, so that the last read does not grow the buffer.
+    const std::size_t room = text.capacity() > at ? text.capacity() - at : CHUNK;
+    const std::size_t want = std::min({CHUNK, room, maxBytes + 1 - at});
     text.resize(at + want);
     in.read(text.data() + at, static_cast<std::streamsize>(want));
     text.resize(at + static_cast<std::size_t>(in.gcount()));
@@ -79,6 +113,7 @@ Expected<std::string> readFileText(const std::string& path, std::size_t maxBytes
 }
 
 Expected<CircuitFile> readCircuitFile(const std::string& path) {
+  if (auto plain = readPlainCircuitFile(path)) return singleCircuit(std::move(*plain));
   auto text = readFileText(path, MAX_CIRCUIT_FILE_BYTES);
   if (!text) return Error{text.error()};
   auto file = parseCircuitFile(*text);
