@@ -125,6 +125,30 @@ void BM_Paint200Parts(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint200Parts)->Unit(benchmark::kMillisecond);
 
+// The worst case for the painter's caches: every part's current changes in every frame (a sweep
+// through 240 brightness steps of the lit LEDs), so no lit body looks as it did before.
+void BM_Paint200PartsAllChanging(benchmark::State& state) {
+  CanvasFrame frame = solvedFrame(laidOut(repeatedLearner(200), 20), false);
+  constexpr int STEPS = 240;
+  std::vector<std::shared_ptr<const SolveResult>> results;
+  for (int k = 0; k < STEPS; ++k) {
+    SolveResult changed = *frame.solveResult;
+    for (auto& [id, amps] : changed.branchCurrents) amps = 0.02 * (k + 8) / 256.0;
+    results.push_back(std::make_shared<const SolveResult>(std::move(changed)));
+  }
+  QImage image(CANVAS_WIDTH, CANVAS_HEIGHT, QImage::Format_ARGB32_Premultiplied);
+  size_t k = 0;
+  for (auto _ : state) {
+    frame.solveResult = results[k++ % STEPS];
+    QPainter painter(&image);
+    paintCanvasFrame(painter, frame);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+// One sweep: a second would find the first one's pictures.
+BENCHMARK(BM_Paint200PartsAllChanging)->Unit(benchmark::kMillisecond)->Iterations(230);
+
 class CountingIds final : public IdSource {
  public:
   std::string newId() override { return "id-" + std::to_string(++n_); }

@@ -136,6 +136,13 @@ GlowCache& cache() {
 
 }  // namespace
 
+double glowReach(GlowShape shape, double blur) {
+  // The sprite's padding (three deviations and a unit) for the blur as cached, and a unit for
+  // the sprite's size rounded up to whole pixels.
+  const double cached = std::max(1L, std::lround(blur * 4)) / 4.0;
+  return shapeHalfExtent(shape) + std::ceil(3 * cached / 2) + 2;
+}
+
 void drawGlow(QPainter& painter, GlowShape shape, const QColor& color, double blur) {
   if (blur <= 0) return;
   const QTransform t = painter.deviceTransform();

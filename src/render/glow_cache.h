@@ -23,6 +23,9 @@ enum class GlowShape : unsigned char {
 // colour, blur (to 0.25 units) and device scale, then reused.
 void drawGlow(QPainter& painter, GlowShape shape, const QColor& color, double blur);
 
+// How far the glow of drawGlow reaches from the shape's centre, in painter units.
+double glowReach(GlowShape shape, double blur);
+
 // A filled disc of radius r centred at `centre` (in the painter's coordinates), blitted from a
 // cached antialiased sprite placed on the nearest device pixel: the many small dots of a frame
 // (pins, current) cost a copy each instead of a path fill.

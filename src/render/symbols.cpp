@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include <QCache>
@@ -428,12 +429,15 @@ void paintBodyAndPins(QPainter& painter, const Component& component, const DrawO
   drawPinMarkers(s, component);
 }
 
-// Whether the body looks the same in every frame: everything but the parts that show activity
-// or a display.
-bool hasStillBody(const Component& c, const DrawOptions& o) {
-  if (c.type == "led" || c.type == "motor" || c.type == "buzzer") return o.activity <= 0;
+// Lit bodies are drawn from sprites by their activity in steps of 1/256: the triangle's opacity
+// then moves by less than one level of 8-bit colour, and the glow by less than its own cache's step.
+constexpr double ACTIVITY_STEPS = 256;
+
+// Whether a body can come from a sprite: everything but a turning motor needle and an OLED
+// showing a picture.
+bool hasSpriteBody(const Component& c, const DrawOptions& o) {
+  if (c.type == "motor") return o.activity <= 0;
   if (c.type == "oled96") return !o.oledFramebuffer;
-  if (c.type == "rgbled") return o.rgbActivity.r <= 0 && o.rgbActivity.g <= 0 && o.rgbActivity.b <= 0;
   return true;
 }
 
@@ -444,23 +448,45 @@ QRectF bodyReach(std::string_view type) {
   return QRectF(-48, -40, 96, 80);
 }
 
-// Draws a still body from a sprite made once per look (type, rotation, selection, state, LED
-// colour) and device scale, placed on the nearest device pixel. False when the body is not
-// still or the painter turns by other than quarter turns.
-bool drawCachedBody(QPainter& painter, const Component& c, const DrawOptions& o) {
-  if (!hasStillBody(c, o)) return false;
+// The glow a body draws with these options: its shape and blur, or a blur of 0 for none.
+std::pair<GlowShape, double> bodyGlow(const Component& c, const DrawOptions& o) {
+  if (!o.glow) return {GlowShape::LedTriangle, 0};
+  if (c.type == "led" && o.activity > 0) return {GlowShape::LedTriangle, 8 + 12 * o.activity};
+  if (c.type == "buzzer" && o.activity > 0) return {GlowShape::Ring18, 6 + 10 * o.activity};
+  const RgbActivity& a = o.rgbActivity;
+  if (c.type == "rgbled" && (a.r > 0 || a.g > 0 || a.b > 0)) return {GlowShape::Disk16, 10};
+  return {GlowShape::LedTriangle, 0};
+}
+
+// Draws a body from a sprite made once per look (type, rotation, selection, state, LED colour,
+// activity step, mixed colour) and device scale, placed on the nearest device pixel. False when
+// the body changes with time or the painter turns by other than quarter turns.
+bool drawCachedBody(QPainter& painter, const Component& c, const DrawOptions& options) {
+  if (!hasSpriteBody(c, options)) return false;
   const double scale = uprightDeviceScale(painter);
   if (scale <= 0) return false;
   const double rotation = std::fmod(std::fmod(c.rotation, 360) + 360, 360);
   if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return false;
+  DrawOptions o = options;
+  o.activity = std::round(std::clamp(o.activity, 0.0, 1.0) * ACTIVITY_STEPS) / ACTIVITY_STEPS;
   const std::string* color = c.properties.text("color");
   QByteArray key = QByteArray::fromStdString(c.type);
   key += '|' + QByteArray::number(rotation) + '|' + QByteArray::number(scale) + '|' + (o.selected ? 's' : '-') +
-         (isClosed(c) ? 'c' : 'o');
+         (isClosed(c) ? 'c' : 'o') + (o.glow ? 'g' : '-');
   if (c.type == "led" && color) key += '|' + QByteArray::fromStdString(*color);
-  thread_local QCache<QByteArray, QImage> sprites(24 * 1024);  // cost in KiB
+  if (c.type == "led" || c.type == "buzzer") key += '|' + QByteArray::number(std::lround(o.activity * ACTIVITY_STEPS));
+  if (c.type == "rgbled") {
+    const RgbActivity& a = o.rgbActivity;
+    key += '|' + QByteArray::number(a.r) + ',' + QByteArray::number(a.g) + ',' + QByteArray::number(a.b);
+  }
+  thread_local QCache<QByteArray, QImage> sprites(64 * 1024);  // cost in KiB: 200 lit LEDs at scale 2 fit
   QImage* sprite = sprites.object(key);
-  QRectF reach = QTransform().rotate(rotation).mapRect(bodyReach(c.type));
+  QRectF local = bodyReach(c.type);
+  if (const auto [shape, blur] = bodyGlow(c, o); blur > 0) {
+    const double g = glowReach(shape, blur);
+    local = local.united(QRectF(-g, -g, 2 * g, 2 * g));
+  }
+  const QRectF reach = QTransform().rotate(rotation).mapRect(local);
   if (!sprite) {
     auto made = std::make_unique<QImage>(static_cast<int>(std::ceil(reach.width() * scale)),
                                          static_cast<int>(std::ceil(reach.height() * scale)),
