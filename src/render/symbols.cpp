@@ -468,7 +468,9 @@ bool drawCachedBody(QPainter& painter, const Component& c, const DrawOptions& op
   const double rotation = std::fmod(std::fmod(c.rotation, 360) + 360, 360);
   if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return false;
   DrawOptions o = options;
-  o.activity = std::round(std::clamp(o.activity, 0.0, 1.0) * ACTIVITY_STEPS) / ACTIVITY_STEPS;
+  // A part with any current at all stays lit: its step is at least the first.
+  if (o.activity > 0) o.activity = std::max(1.0, std::round(std::min(o.activity, 1.0) * ACTIVITY_STEPS)) / ACTIVITY_STEPS;
+  else o.activity = 0;
   const std::string* color = c.properties.text("color");
   QByteArray key = QByteArray::fromStdString(c.type);
   key += '|' + QByteArray::number(rotation) + '|' + QByteArray::number(scale) + '|' + (o.selected ? 's' : '-') +

@@ -84,6 +84,7 @@ class RenderTest : public QObject {
     QTest::addColumn<double>("amps");
     QTest::addColumn<double>("opacity");  // of the triangle's fill; 0 for outlined only
     QTest::newRow("0 A: outlined") << 0.0 << 0.0;
+    QTest::newRow("1 nA: lit, barely") << 1e-9 << 0.4;
     QTest::newRow("10 mA: activity 0.5") << 0.010 << 0.7;
     QTest::newRow("20 mA: full") << 0.020 << 1.0;
     QTest::newRow("50 mA: still full") << 0.050 << 1.0;
