@@ -86,9 +86,15 @@ void boxBlurPass(std::vector<float>& src, std::vector<float>& dst, int w, int h,
   std::swap(src, dst);
 }
 
+// Blurs are cached in steps of a quarter unit: finer steps would not show.
+quint64 blurSteps(double blur) { return static_cast<quint64>(std::clamp(std::lround(blur * 4), 1L, 0xffffL)); }
+
+// The room a sprite leaves around its shape for a blur: three deviations and a unit.
+double spritePadding(double blur) { return std::ceil(3 * blur / 2) + 1; }
+
 QImage makeSprite(GlowShape shape, const QColor& color, double blur, double scale) {
   const double sigma = blur / 2;
-  const double pad = std::ceil(3 * sigma) + 1;
+  const double pad = spritePadding(blur);
   const int extentPx = static_cast<int>(std::ceil((shapeHalfExtent(shape) + pad) * scale));
   const int size = 2 * extentPx;
   QImage mask(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -137,10 +143,8 @@ GlowCache& cache() {
 }  // namespace
 
 double glowReach(GlowShape shape, double blur) {
-  // The sprite's padding (three deviations and a unit) for the blur as cached, and a unit for
-  // the sprite's size rounded up to whole pixels.
-  const double cached = std::max(1L, std::lround(blur * 4)) / 4.0;
-  return shapeHalfExtent(shape) + std::ceil(3 * cached / 2) + 2;
+  // The sprite's padding for the blur as cached, and a unit for its size rounded up to whole pixels.
+  return shapeHalfExtent(shape) + spritePadding(blurSteps(blur) / 4.0) + 1;
 }
 
 void drawGlow(QPainter& painter, GlowShape shape, const QColor& color, double blur) {
@@ -148,14 +152,14 @@ void drawGlow(QPainter& painter, GlowShape shape, const QColor& color, double bl
   const QTransform t = painter.deviceTransform();
   const double deviceScale = std::sqrt(std::fabs(t.m11() * t.m22() - t.m12() * t.m21()));
   // Steps of a quarter unit in blur and a quarter in scale: finer steps would not show.
-  const auto blurSteps = static_cast<quint64>(std::clamp(std::lround(blur * 4), 1L, 0xffffL));
+  const quint64 blurStep = blurSteps(blur);
   const auto scaleSteps = static_cast<quint64>(std::clamp(std::lround(deviceScale * 4), 1L, 0x3fffL));
   const quint64 key = (static_cast<quint64>(shape) << 62) | (static_cast<quint64>(color.rgba()) << 30) |
-                      (blurSteps << 14) | scaleSteps;
+                      (blurStep << 14) | scaleSteps;
   GlowCache& c = cache();
   QImage* sprite = c.sprites.object(key);
   if (!sprite) {
-    auto made = std::make_unique<QImage>(makeSprite(shape, color, blurSteps / 4.0, scaleSteps / 4.0));
+    auto made = std::make_unique<QImage>(makeSprite(shape, color, blurStep / 4.0, scaleSteps / 4.0));
     sprite = made.get();
     const auto cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
     if (!c.sprites.insert(key, made.release(), cost)) return;

@@ -146,6 +146,16 @@ bool isClosed(const Component& c) {
   return getDefaultProperties(c.type).boolean("closed").value_or(false);
 }
 
+// The glow a body draws with these options: its shape and blur, or a blur of 0 for none.
+std::pair<GlowShape, double> bodyGlow(const Component& c, const DrawOptions& o) {
+  if (!o.glow) return {GlowShape::LedTriangle, 0};
+  if (c.type == "led" && o.activity > 0) return {GlowShape::LedTriangle, 8 + 12 * o.activity};
+  if (c.type == "buzzer" && o.activity > 0) return {GlowShape::Ring18, 6 + 10 * o.activity};
+  const RgbActivity& a = o.rgbActivity;
+  if (c.type == "rgbled" && (a.r > 0 || a.g > 0 || a.b > 0)) return {GlowShape::Disk16, 10};
+  return {GlowShape::LedTriangle, 0};
+}
+
 void drawLed(SymbolPen& s, const Component& c, const DrawOptions& o) {
   QPainter& p = s.painter();
   s.diodeFrame();
@@ -166,7 +176,7 @@ void drawLed(SymbolPen& s, const Component& c, const DrawOptions& o) {
   if (o.activity > 0) {
     p.save();
     p.setOpacity(p.opacity() * (0.4 + 0.6 * o.activity));
-    if (o.glow) drawGlow(p, GlowShape::LedTriangle, rgb ? RGB_GLOW : ledColor, 8 + 12 * o.activity);
+    if (const auto [shape, blur] = bodyGlow(c, o); blur > 0) drawGlow(p, shape, rgb ? RGB_GLOW : ledColor, blur);
     p.fillPath(triangle, paint);
     p.restore();
   } else {
@@ -342,7 +352,7 @@ void drawBody(SymbolPen& s, const Component& c, const DrawOptions& o) {
     path.lineTo(40, 0);
     p.drawPath(path);
   } else if (t == "buzzer") {
-    if (o.activity > 0 && o.glow) drawGlow(p, GlowShape::Ring18, BUZZER_GLOW, 6 + 10 * o.activity);
+    if (const auto [shape, blur] = bodyGlow(c, o); blur > 0) drawGlow(p, shape, BUZZER_GLOW, blur);
     s.roundBody(QStringLiteral("\u266A"));
   } else if (t == "motor") {
     s.roundBody(QStringLiteral("M"));
@@ -386,7 +396,7 @@ void drawBody(SymbolPen& s, const Component& c, const DrawOptions& o) {
     if (a.r > 0 || a.g > 0 || a.b > 0) {
       const auto channel = [](double v) { return static_cast<int>(std::lround(255 * std::clamp(v, 0.0, 1.0))); };
       const QColor mixed(channel(a.r), channel(a.g), channel(a.b));
-      if (o.glow) drawGlow(p, GlowShape::Disk16, mixed, 10);
+      if (const auto [shape, blur] = bodyGlow(c, o); blur > 0) drawGlow(p, shape, mixed, blur);
       p.setPen(Qt::NoPen);
       p.setBrush(mixed);
       s.circle(0, 0, 16);
@@ -448,16 +458,6 @@ QRectF bodyReach(std::string_view type) {
   return QRectF(-48, -40, 96, 80);
 }
 
-// The glow a body draws with these options: its shape and blur, or a blur of 0 for none.
-std::pair<GlowShape, double> bodyGlow(const Component& c, const DrawOptions& o) {
-  if (!o.glow) return {GlowShape::LedTriangle, 0};
-  if (c.type == "led" && o.activity > 0) return {GlowShape::LedTriangle, 8 + 12 * o.activity};
-  if (c.type == "buzzer" && o.activity > 0) return {GlowShape::Ring18, 6 + 10 * o.activity};
-  const RgbActivity& a = o.rgbActivity;
-  if (c.type == "rgbled" && (a.r > 0 || a.g > 0 || a.b > 0)) return {GlowShape::Disk16, 10};
-  return {GlowShape::LedTriangle, 0};
-}
-
 // Draws a body from a sprite made once per look (type, rotation, selection, state, LED colour,
 // activity step, mixed colour) and device scale, placed on the nearest device pixel. False when
 // the body changes with time or the painter turns by other than quarter turns.
@@ -469,14 +469,14 @@ bool drawCachedBody(QPainter& painter, const Component& c, const DrawOptions& op
   if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return false;
   DrawOptions o = options;
   // A part with any current at all stays lit: its step is at least the first.
-  if (o.activity > 0) o.activity = std::max(1.0, std::round(std::min(o.activity, 1.0) * ACTIVITY_STEPS)) / ACTIVITY_STEPS;
-  else o.activity = 0;
+  const double step = o.activity > 0 ? std::max(1.0, std::round(std::min(o.activity, 1.0) * ACTIVITY_STEPS)) : 0;
+  o.activity = step / ACTIVITY_STEPS;
   const std::string* color = c.properties.text("color");
   QByteArray key = QByteArray::fromStdString(c.type);
   key += '|' + QByteArray::number(rotation) + '|' + QByteArray::number(scale) + '|' + (o.selected ? 's' : '-') +
          (isClosed(c) ? 'c' : 'o') + (o.glow ? 'g' : '-');
   if (c.type == "led" && color) key += '|' + QByteArray::fromStdString(*color);
-  if (c.type == "led" || c.type == "buzzer") key += '|' + QByteArray::number(std::lround(o.activity * ACTIVITY_STEPS));
+  if (c.type == "led" || c.type == "buzzer") key += '|' + QByteArray::number(step);
   if (c.type == "rgbled") {
     const RgbActivity& a = o.rgbActivity;
     key += '|' + QByteArray::number(a.r) + ',' + QByteArray::number(a.g) + ',' + QByteArray::number(a.b);
