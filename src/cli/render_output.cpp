@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -104,19 +105,30 @@ Expected<void> writeOutputFile(const std::string& path, std::string_view bytes) 
   const auto failed = [&](const std::string& reason) -> Expected<void> {
     return Error{"cannot write " + path + ": " + reason};
   };
-  const auto target = followLinks(path);
-  if (!target) return failed(target.error());
+  // What stands at the end of any links.
   struct stat st {};
-  bool exists = true;
-  if (::stat(target->c_str(), &st) != 0) {
+  if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return failed(std::strerror(errno));
-    exists = false;
+    // Nothing yet, or a link to nothing: the file is made where the links end.
+    const auto target = followLinks(path);
+    if (!target) return failed(target.error());
+    if (const int err = replaceWhole(*target, bytes, false, 0)) return failed(std::strerror(err));
+    return {};
   }
   int err = 0;
-  if (!exists || S_ISREG(st.st_mode)) err = replaceWhole(*target, bytes, exists, st.st_mode);
-  else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) err = writeInPlace(*target, bytes);
-  else if (S_ISDIR(st.st_mode)) return failed("it is a folder");
-  else return failed("it is not a regular file, a pipe or a character device");
+  if (S_ISREG(st.st_mode)) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return failed(std::strerror(errno));
+    const std::filesystem::path target(resolved);
+    std::free(resolved);
+    err = replaceWhole(target, bytes, true, st.st_mode);
+  } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+    err = writeInPlace(path, bytes);
+  } else if (S_ISDIR(st.st_mode)) {
+    return failed("it is a folder");
+  } else {
+    return failed("it is not a regular file, a pipe or a character device");
+  }
   if (err) return failed(std::strerror(err));
   return {};
 }

@@ -168,6 +168,10 @@ TEST(RenderCommand, WritesIntoWhatStandsAtOutWithoutReplacingIt) {
   piped.resize(n > 0 ? static_cast<size_t>(n) : 0);
   EXPECT_EQ(pngSize(piped), std::make_pair(960u, 640u));
   EXPECT_TRUE(fs::is_fifo(fifo));
+  // So does standard output, a link to the pipe this test reads.
+  r = runSim("render " + circuit + " --out /dev/stdout");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(pngSize(r.out), std::make_pair(960u, 640u));
 
   // A device that takes everything stays the device; one that is full fails the write, in one line.
   const auto null = deviceLike(dir, "null", 3);
