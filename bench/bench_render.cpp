@@ -125,6 +125,25 @@ void BM_Paint200Parts(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint200Parts)->Unit(benchmark::kMillisecond);
 
+// The learner circuit with every third part moved far off the canvas (up to the largest doubles),
+// its wires running out to them: a frame should cost no more than with the parts in view.
+void BM_PaintLearnerWithPartsFarAway(benchmark::State& state) {
+  CanvasFrame frame = solvedFrame(laidOut(learnerCircuit(), 10), false);
+  const double far[] = {1e300, -1e300, 1e18, -1.7e308, 1.7e308};
+  ComponentList parts;
+  for (size_t i = 0; i < frame.circuit.components->size(); ++i) {
+    Component part = *(*frame.circuit.components)[i];
+    if (i % 3 == 0) {
+      part.x = far[i % std::size(far)];
+      part.y = far[(i + 2) % std::size(far)] / 2;
+    }
+    parts.push_back(std::make_shared<const Component>(withRecomputedTerminals(part)));
+  }
+  frame.circuit = Circuit(std::move(parts), *frame.circuit.wires);
+  paintFrames(state, frame);
+}
+BENCHMARK(BM_PaintLearnerWithPartsFarAway)->Unit(benchmark::kMillisecond);
+
 // The worst case for the painter's caches: every part's current changes in every frame (a sweep
 // through 240 brightness steps of the lit LEDs), so no lit body looks as it did before.
 void BM_Paint200PartsAllChanging(benchmark::State& state) {

@@ -29,6 +29,8 @@ void AppSession::ForwardingTransport::send(vw::HttpRequest request,
 }
 
 AppSession::~AppSession() {
+  // Closing normally is no failed start.
+  if (started_ && !goingOn_) vw::finishStart(*storage_);
   clock_.reset();
   assistant_.reset();
   historyReset_.unsubscribe();
@@ -42,8 +44,15 @@ void AppSession::start() {
   if (started_) return;
   started_ = true;
   history_.clear();
-  store_->initProjects();
+  opening_ = vw::beginStart(*storage_);
+  store_->initProjects(opening_);
   store_->initSettings();
   historyReset_ = history_.clearOnCircuitChange(store_->container());
   clock_->start();
+}
+
+void AppSession::framePainted() {
+  if (!started_ || goingOn_ || history_.state().snapshots->empty()) return;
+  goingOn_ = true;
+  vw::finishStart(*storage_);
 }

@@ -14,6 +14,7 @@
 #include "state/scheduler.h"
 #include "state/simulation_clock.h"
 #include "state/sqlite_store.h"
+#include "state/start_mark.h"
 
 class AppSession {
  public:
@@ -41,8 +42,13 @@ class AppSession {
 
   // The duties of the canvas's first showing, in order: the history is cleared, the projects and
   // the settings are loaded, and the tick clock starts. Later calls do nothing.
+  // The projects open as the core's start rule says: after a start that never got going, a fresh
+  // project (openedFreshProject tells so).
   void start();
   bool started() const { return started_; }
+  bool openedFreshProject() const { return opening_ == vw::StartOpening::FreshProject; }
+  // The canvas painted a frame. The start has got going once a frame shows a tick's results.
+  void framePainted();
 
  private:
   AppSession(QString path, std::unique_ptr<vw::SqliteStore> storage, vw::Scheduler& scheduler);
@@ -66,4 +72,6 @@ class AppSession {
   std::unique_ptr<vw::AssistantStore> assistant_;
   std::unique_ptr<vw::SimulationClock> clock_;
   bool started_ = false;
+  vw::StartOpening opening_ = vw::StartOpening::ActiveProject;
+  bool goingOn_ = false;  // a frame has shown the simulation since the start
 };

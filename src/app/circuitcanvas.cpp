@@ -109,6 +109,7 @@ void CircuitCanvas::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(QColor("#d1d5db"), 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(rounded);
+  session_.framePainted();
   if (++paintedFrames_ == 1) emit firstFramePainted();
 }
 

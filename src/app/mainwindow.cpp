@@ -80,7 +80,19 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent) : QMainWindow(paren
   connect(exportAction, &QAction::triggered, this, &MainWindow::exportPicture);
   addAction(exportAction);
 
+  connect(canvas_, &CircuitCanvas::firstFramePainted, this, &MainWindow::tellOfFreshStart);
   qApp->installEventFilter(this);
+}
+
+void MainWindow::tellOfFreshStart() {
+  if (!session_.openedFreshProject()) return;
+  auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Voltwick"),
+                              QStringLiteral("Voltwick did not finish starting last time, so it opened a new project. "
+                                             "Your projects are in My Projects."),
+                              QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("freshStartNotice"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 MainWindow::~MainWindow() {

@@ -46,6 +46,9 @@ class MainWindow final : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Says, once, that the window opened a fresh project because the last start never got going.
+  void tellOfFreshStart();
+
   AppSession& session_;
   ToolbarWidget* toolbar_ = nullptr;
   CircuitTabsBar* tabsBar_ = nullptr;

@@ -1,11 +1,20 @@
 // The command line shared by voltwick-sim and its picture renderer: one top-level app and its error handling.
 #include "cli_app.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "cli_message.h"
 
 namespace vw::cli {
+
+const CLI::Validator NOT_NAN(
+    [](std::string& text) {
+      double value = 0;
+      if (CLI::detail::lexical_cast(text, value) && std::isnan(value)) return "Value " + text + " is not a number";
+      return std::string();
+    },
+    "NUMBER");
 
 void setUpApp(CLI::App& app) {
   app.description("voltwick-sim: simulate Voltwick circuits and sketches without the window");

@@ -9,13 +9,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include "canvas_painter.h"
+#include "cli_app.h"
 #include "cli_message.h"
 #include "state/circuit_file.h"
 #include "document_ticks.h"
 #include "render_launcher.h"
+#include "render_output.h"
 #include "state/settings.h"
 
 namespace vw::cli {
@@ -89,13 +91,14 @@ void render(const RenderOptions& opts) {
     painter.scale(opts.scale, opts.scale);
     paintCanvasFrame(painter, frame);
   }
-  // Written beside OUT and moved over it only when whole.
-  QSaveFile file(QString::fromStdString(opts.out));
-  if (!file.open(QIODevice::WriteOnly)) {
-    fail("cannot write " + opts.out + ": " + file.errorString().toStdString());
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+    fail("cannot write " + opts.out + ": the picture could not be encoded as PNG");
   }
-  if (!image.save(&file, "PNG") || !file.commit()) {
-    fail("cannot write " + opts.out + ": " + file.errorString().toStdString());
+  if (auto written = writeOutputFile(opts.out, std::string_view(png.constData(), static_cast<size_t>(png.size())));
+      !written) {
+    fail(written.error());
   }
 }
 
@@ -108,14 +111,18 @@ void addRenderCommand(CLI::App& app) {
   cmd->add_option("--out", opts->out, "The PNG file to write")->required();
   cmd->add_option("--ticks", opts->ticks, "Ticks to run before painting (default 1; 0 solves nothing)")
       ->check(CLI::Range(0LL, 100000000LL));
-  cmd->add_option("--period", opts->periodMs, "Milliseconds between ticks (default 100)")->check(CLI::PositiveNumber);
+  cmd->add_option("--period", opts->periodMs, "Milliseconds between ticks (default 100)")->check(CLI::PositiveNumber)
+      ->check(NOT_NAN);
   cmd->add_option("--time", opts->timeSeconds, "Animation time in seconds (default 0)")
-      ->check(CLI::Range(-1e9, 1e9));
+      ->check(CLI::Range(-1e9, 1e9))
+      ->check(NOT_NAN);
   cmd->add_option("--theme", opts->theme, "Theme: light, dark, midnight or cyber (default light)");
   cmd->add_flag("--no-grid", opts->noGrid, "Leave out the grid");
   cmd->add_option("--selected", opts->selected, "Draw the component with this id selected");
-  cmd->add_option("--scale", opts->scale, "Pixels per canvas unit (default 1; 2 for a crisp picture)")
-      ->check(CLI::Range(0.1, 8.0));
+  // At most 8: a picture of 7680 x 5120 pixels.
+  cmd->add_option("--scale", opts->scale, "Pixels per canvas unit, 0.1 to 8 (default 1; 2 for a crisp picture)")
+      ->check(CLI::Range(0.1, 8.0))
+      ->check(NOT_NAN);
   cmd->callback([opts] { render(*opts); });
 }
 

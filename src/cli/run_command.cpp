@@ -1,5 +1,6 @@
 // voltwick-sim run: ticks the circuits of a file and prints one JSON line per tick and circuit.
 #include "run_command.h"
+#include "cli_app.h"
 #include "cli_message.h"
 
 #include <cmath>
@@ -15,15 +16,6 @@
 namespace vw::cli {
 
 namespace {
-
-// Every comparison with NaN is false, so CLI::PositiveNumber lets it through.
-const CLI::Validator NOT_NAN(
-    [](std::string& text) {
-      double value = 0;
-      if (CLI::detail::lexical_cast(text, value) && std::isnan(value)) return "Value " + text + " is not a number";
-      return std::string();
-    },
-    "NUMBER");
 
 struct RunOptions {
   std::string file;

@@ -18,6 +18,7 @@
 #include "state/settings.h"
 #include "symbol_text.h"
 #include "symbols.h"
+#include "wire_clip.h"
 
 namespace vw {
 
@@ -188,6 +189,18 @@ void drawStaticLayer(QPainter& painter, StaticLayerKey key) {
   blitSprite(painter, QPointF(0, 0), layer.image);
 }
 
+// How far a part's drawing may reach beyond its bounding box: outlines, the warning sign, the
+// value label, pin labels and glows all stay well within it.
+constexpr double DRAWING_REACH = 160;
+
+// Whether anything of the part can fall in the area; a part far outside is never handed to the
+// raster (whose fixed-point coordinates overflow long before a double's).
+bool mayShow(const Component& c, const QRectF& area) {
+  const ComponentBounds b = getComponentBounds(c);
+  return b.left + b.width >= area.left() - DRAWING_REACH && b.left <= area.right() + DRAWING_REACH &&
+         b.top + b.height >= area.top() - DRAWING_REACH && b.top <= area.bottom() + DRAWING_REACH;
+}
+
 }  // namespace
 
 void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
@@ -222,7 +235,9 @@ void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
       drawWire(painter, QPointF(a.x, a.y), QPointF(frame.pendingWire->toX, frame.pendingWire->toY), true);
     }
   }
+  const QRectF area = visibleArea(painter);
   for (const auto& c : components) {
+    if (!mayShow(*c, area)) continue;
     DrawOptions options;
     options.selected = frame.selectedId && *frame.selectedId == c->id;
     options.broken = result.broken.contains(c->id);

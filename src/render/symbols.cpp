@@ -17,6 +17,7 @@
 #include "model/catalogue.h"
 #include "model/geometry.h"
 #include "symbol_text.h"
+#include "wire_clip.h"
 
 namespace vw {
 
@@ -551,37 +552,30 @@ void drawComponent(QPainter& painter, const Component& component, const DrawOpti
 }
 
 void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed) {
+  // Only the piece that can show is drawn, so that far ends never reach the raster.
+  const auto piece = clipWire(from, to, visibleArea(painter));
+  if (!piece) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   if (dashed) {
     QPen pen(WIRE, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setDashPattern({5.0 / 2, 4.0 / 2});  // 5 on, 4 off, in canvas units
+    // A piece that starts inside the wire keeps the dashes where the whole wire has them.
+    if (!piece->whole) pen.setDashOffset(piece->skippedModulo(9) / 2);
     painter.setPen(pen);
-    painter.drawLine(from, to);
+    painter.drawLine(piece->line);
   } else {
     // Flat caps take the painter's fast line path; the round caps are two discs of radius 1.
     painter.setPen(QPen(WIRE, 2, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(from, to);
-    const QPointF ends[] = {from, to};
+    painter.drawLine(piece->line);
+    const QPointF ends[] = {piece->line.p1(), piece->line.p2()};
     drawDiscs(painter, ends, 2, 1, WIRE);
   }
   painter.restore();
 }
 
 void drawCurrentFlow(QPainter& painter, QPointF from, QPointF to, double amps, double timeSeconds) {
-  const double magnitude = std::fabs(amps);
-  const QPointF d = to - from;
-  const double length = std::hypot(d.x(), d.y());
-  if (!(magnitude >= 0.000001) || length < 1) return;
-  const double speed = std::min(220.0, 20 + 4000 * magnitude);
-  const double direction = amps >= 0 ? 1 : -1;
-  double offset = std::fmod(timeSeconds * speed * direction, 24.0);
-  if (offset < 0) offset += 24;
-  if (!std::isfinite(offset)) offset = 0;
-  const QPointF unit = d / length;
-  thread_local std::vector<QPointF> dots;
-  dots.clear();
-  for (double s = offset; s < length; s += 24) dots.push_back(from + unit * s);
+  const std::vector<QPointF> dots = planCurrentDots(from, to, amps, timeSeconds, visibleArea(painter));
   drawDiscs(painter, dots.data(), dots.size(), 2.5, CURRENT);
 }
 

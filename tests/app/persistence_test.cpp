@@ -1,4 +1,5 @@
 // The window's store: a project survives closing and reopening, and a second start hands over to the first.
+#include <QMessageBox>
 #include <QSignalSpy>
 
 #include "appfixture.h"
@@ -19,6 +20,43 @@ class PersistenceTest : public QObject {
     AppFixture again(folder);
     QVERIFY(again.component(id));
     QCOMPARE(again.state().activeProject()->circuits.size(), size_t(1));
+  }
+
+  // A start that ends before the window shows the circuit simulated (a crash) is not repeated: the
+  // next start opens a fresh project, keeps every project and says so once.
+  void aStartThatNeverGotGoingIsNotRepeated() {
+    auto folder = std::make_shared<QTemporaryDir>();
+    std::string crashed;
+    {
+      AppFixture f(folder);
+      f.store().addComponent("battery", 120, 200);
+      f.store().saveActiveCircuit();
+      crashed = *f.state().activeProjectId;
+      QTRY_VERIFY(f.canvas()->paintedFrames() > 0);
+      QVERIFY(f.session->storage().get(vw::START_MARK_KEY));  // no tick shown yet
+      // The process dies here: the window goes, the session is never closed.
+      f.window.reset();
+      (void)f.session.release();
+    }
+    std::string fresh;
+    {
+      AppFixture f(folder);
+      QTRY_VERIFY(f.window->findChild<QMessageBox*>(QStringLiteral("freshStartNotice")));
+      auto* notice = f.window->findChild<QMessageBox*>(QStringLiteral("freshStartNotice"));
+      QVERIFY(notice->text().startsWith(QStringLiteral("Voltwick did not finish starting last time")));
+      fresh = *f.state().activeProjectId;
+      QVERIFY(fresh != crashed);
+      QCOMPARE(f.state().projects->size(), size_t(2));
+      QCOMPARE(f.state().projects->front()->id, crashed);
+      QCOMPARE(f.state().projects->front()->circuits.front().circuit.components->size(), size_t(1));
+      // Once a frame shows a tick's results, the start has got going.
+      f.clock.advance(150);
+      QTRY_VERIFY(!f.session->storage().get(vw::START_MARK_KEY));
+    }
+    AppFixture again(folder);
+    QTest::qWait(50);
+    QCOMPARE(*again.state().activeProjectId, fresh);
+    QVERIFY(!again.window->findChild<QMessageBox*>(QStringLiteral("freshStartNotice")));
   }
 
   void aSecondStartHandsOverAndExits() {

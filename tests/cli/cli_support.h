@@ -22,11 +22,12 @@ inline std::string readAll(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs voltwick-sim with the given argument text (already quoted for the shell).
-inline RunResult runSim(const std::string& args) {
+// Runs voltwick-sim with the given argument text (already quoted for the shell), after the
+// given command words (such as a change of user) when there are any.
+inline RunResult runSim(const std::string& args, const std::string& before = "") {
   const auto dir = std::filesystem::temp_directory_path();
   const auto errFile = dir / ("voltwick-sim-err-" + std::to_string(::getpid()));
-  const std::string cmd = std::string(VOLTWICK_SIM) + " " + args + " 2>" + errFile.string();
+  const std::string cmd = before + std::string(VOLTWICK_SIM) + " " + args + " 2>" + errFile.string();
   RunResult r;
   FILE* pipe = ::popen(cmd.c_str(), "r");
   if (!pipe) return r;

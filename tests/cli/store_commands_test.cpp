@@ -135,6 +135,33 @@ TEST(StoreCommands, OtherFailuresExitTwoAndLeaveTheFileAlone) {
   EXPECT_EQ(runSim("projects " + writeTemp("", "")).exitCode, 2);  // a folder
 }
 
+// A store kept in a folder the user cannot write into is still listed and exported.
+TEST(StoreCommands, AStoreInAFolderThatCannotBeWrittenIsListed) {
+  const std::string store = freshStore("locked.db");
+  ASSERT_EQ(runSim("import " + store + " " + writeTemp("divider.json", EXPORT_FILE)).exitCode, 0);
+  const auto folder = std::filesystem::path(store).parent_path();
+  using std::filesystem::perms;
+  const perms readOnly = perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                         perms::others_read | perms::others_exec;
+  std::filesystem::permissions(store, perms::owner_read | perms::group_read | perms::others_read);
+  std::filesystem::permissions(folder, readOnly);
+  // Folder permissions do not stop root: then the commands run as the user nobody.
+  const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const auto listed = runSim("projects " + store, asUser);
+  const auto exported = runSim("export " + store, asUser);
+  const auto imported = runSim("import " + store + " " + writeTemp("again.json", EXPORT_FILE), asUser);
+  std::filesystem::permissions(folder, readOnly | perms::owner_write);
+  std::filesystem::permissions(store, perms::owner_read | perms::owner_write);
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  ASSERT_EQ(jsonLines(listed.out).size(), 2u) << listed.out;
+  EXPECT_EQ(jsonLines(listed.out)[1]["name"], "Divider \"lab\"");
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  // Adding to it fails in one line.
+  EXPECT_EQ(imported.exitCode, 2);
+  EXPECT_EQ(std::count(imported.err.begin(), imported.err.end(), '\n'), 1) << imported.err;
+  EXPECT_EQ(jsonLines(runSim("projects " + store).out).size(), 2u);
+}
+
 TEST(StoreCommands, AnUnreadableProjectListIsSetAsideAndSaidSo) {
   const std::string store = freshStore("unreadable.db");
   {

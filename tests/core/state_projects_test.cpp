@@ -56,6 +56,47 @@ TEST_F(ProjectsTest, StoredProjectsReopenWithTheStoredActiveProjectAndCircuit) {
   EXPECT_EQ(state().components, store->loadedCircuit().components);
 }
 
+// A start that ended before the window showed the circuit simulated (a crash) must not be repeated:
+// the next start opens a fresh project, and every stored project stays as it was.
+TEST_F(ProjectsTest, AStartAfterOneThatNeverGotGoingOpensAFreshProject) {
+  const std::string listText =
+      "[" + projectText("p1", "One", 5) + "," + projectText("p2", "Two", 6, ONE_BATTERY) + "]";
+  storage.write(PROJECTS_KEY, listText);
+  storage.write(ACTIVE_PROJECT_KEY, "p2");
+  const auto start = [&] {
+    store.reset();
+    store = std::make_unique<AppStore>(storage, clock, ids, stepper);
+    store->initProjects(beginStart(storage));
+  };
+  start();  // the first start finds no mark, opens the open project and is then killed
+  EXPECT_EQ(state().activeProjectId, "p2");
+  EXPECT_EQ(stored(PROJECTS_KEY), listText) << "opening writes no list";
+  start();
+  ASSERT_EQ(state().projects->size(), 3u);
+  const Project fresh = *state().projects->back();
+  EXPECT_EQ(fresh.name, "Untitled Project");
+  EXPECT_EQ(state().activeProjectId, fresh.id);
+  EXPECT_TRUE(state().components->empty());
+  const Json list = storedList(*this);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0], parseJson(projectText("p1", "One", 5)).value());
+  EXPECT_EQ(list[1], parseJson(projectText("p2", "Two", 6, ONE_BATTERY)).value());
+  EXPECT_EQ(stored(ACTIVE_PROJECT_KEY), fresh.id);
+  // That start got going: the next one opens what was open, adding nothing.
+  finishStart(storage);
+  EXPECT_FALSE(storage.get(START_MARK_KEY));
+  start();
+  EXPECT_EQ(state().activeProjectId, fresh.id);
+  EXPECT_EQ(state().projects->size(), 3u);
+}
+
+TEST_F(ProjectsTest, AFailedStartBeforeAnyListWasStoredLeavesOneFreshProject) {
+  storage.write(START_MARK_KEY, "1");
+  store->initProjects(beginStart(storage));
+  EXPECT_EQ(state().projects->size(), 1u);
+  EXPECT_EQ(storedList(*this).size(), 1u);
+}
+
 TEST_F(ProjectsTest, UnknownActiveIdsOpenTheFirstProjectAndCircuit) {
   std::string p = projectText("p1", "One", 5);
   p.replace(p.find(R"("activeCircuitId":"p1-c")"), 24, R"("activeCircuitId":"gone")");

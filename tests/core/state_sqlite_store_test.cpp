@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -110,6 +111,49 @@ struct ChildStore {
     }
     if (i % 7 == 0) store.createProject("extra " + std::to_string(i));
     if (i % 7 == 1) store.switchProject(store.state().projects->front()->id);
+  }
+}
+
+// Runs check in a child process that cannot write into folder, and gives its exit code: as the
+// user nobody when this process is root (whom folder permissions do not stop), else as this user.
+int inChildThatCannotWriteInto(const std::filesystem::path& folder, const std::function<int()>& check) {
+  using std::filesystem::perms;
+  const perms readable = perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                         perms::others_read | perms::others_exec;
+  std::filesystem::permissions(folder, readable);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+    ::_exit(check());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::filesystem::permissions(folder, readable | perms::owner_write);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SqliteStore, AStoreInAFolderThatCannotBeWrittenIsReadAsItIs) {
+  using std::filesystem::perms;
+  for (const perms file : {perms::owner_read | perms::group_read | perms::others_read,
+                           perms::owner_read | perms::owner_write | perms::group_read | perms::group_write |
+                               perms::others_read | perms::others_write}) {
+    TempDatabase db;
+    openStore(db.path())->write("k", "v");
+    std::filesystem::permissions(db.path(), file);
+    std::set<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(db.dir())) before.insert(e.path().filename());
+    const int code = inChildThatCannotWriteInto(db.dir(), [&] {
+      auto store = SqliteStore::open(db.path());
+      if (!store) return 1;
+      if ((*store)->get("k") != "v") return 2;
+      if ((*store)->write("k", "w").ok()) return 3;
+      return 0;
+    });
+    EXPECT_EQ(code, 0) << "1: not opened, 2: not read, 3: written";
+    std::set<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(db.dir())) after.insert(e.path().filename());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(openStore(db.path())->get("k"), "v");
   }
 }
 

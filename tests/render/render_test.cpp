@@ -13,6 +13,7 @@
 #include "state/settings.h"
 #include "symbol_text.h"
 #include "symbols.h"
+#include "wire_clip.h"
 
 using namespace vw;
 
@@ -256,6 +257,98 @@ class RenderTest : public QObject {
     EXPECT_COLOR(pic.at(100 + firstDot - 4, 300), WHITE, 0);
   }
 
+  // A part may be dragged or stored anywhere: a frame costs the same however far away it is. Each
+  // row wires a far resistor to a battery on the canvas, both carrying current.
+  void farAwayPartsAreLeftOutOfTheFrame_data() {
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::newRow("x = 1e300") << 1e300 << 120.0;
+    QTest::newRow("x = -1e300") << -1e300 << 120.0;
+    QTest::newRow("x = 1e18") << 1e18 << 120.0;
+    QTest::newRow("y = 1e300") << 400.0 << 1e300;
+    QTest::newRow("at the largest doubles") << -1.7e308 << 1.7e308;
+    QTest::newRow("x = 1e6") << 1e6 << 120.0;
+  }
+  void farAwayPartsAreLeftOutOfTheFrame() {
+    QFETCH(double, x);
+    QFETCH(double, y);
+    Component far = part("resistor", x, y);
+    Component battery = part("battery", 200, 120);     // terminals at (160, 120) and (240, 120)
+    Component other = part("resistor", -x, -y + 240);  // the far side, so one wire spans both
+    const auto wire = [](const std::string& id, const Terminal& a, const Terminal& b) {
+      auto w = std::make_shared<Wire>();
+      w->id = id;
+      w->fromTerminal = a.id;
+      w->toTerminal = b.id;
+      return w;
+    };
+    other.id = "resistor-2";
+    for (auto& t : other.terminals) t.id += "-2";
+    CanvasFrame frame;
+    frame.circuit = Circuit(ComponentList{std::make_shared<Component>(far), std::make_shared<Component>(battery),
+                                          std::make_shared<Component>(other)},
+                            WireList{wire("w1", battery.terminals[1], far.terminals[0]),
+                                     wire("w2", far.terminals[1], other.terminals[0])});
+    auto result = std::make_shared<SolveResult>();
+    result->branchCurrents = {{battery.id, 0.05}, {far.id, 0.05}, {other.id, 0.05}};
+    frame.solveResult = result;
+    frame.timeSeconds = 0.1;
+    frame.gridVisible = false;
+    const auto pic = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 1, 960);
+    // The battery is drawn; where the wire toward a part far to the right crosses the canvas, it
+    // shows with its dots.
+    EXPECT_COLOR(pic.at(200 + 12, 120 - 8), INK, 40);
+    if (x > 1e5 && y == 120) {
+      int orange = 0;
+      for (int px = 260; px < 960; ++px) orange += distance(pic.at(px, 120), ORANGE) < 30;
+      QVERIFY2(orange > 20 * 3, qPrintable(QString::number(orange)));
+    }
+  }
+
+  // However long a wire, the painter plans dots only for the piece that can show, and those dots
+  // lie where the whole wire's dots would.
+  void currentDotsArePlannedOnlyWhereTheyShow_data() {
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::newRow("on the canvas") << QPointF(100, 300) << QPointF(800, 500);
+    QTest::newRow("out to 1e6") << QPointF(100, 300) << QPointF(1e6, 300);
+    QTest::newRow("in from 1e6") << QPointF(1e6, 300) << QPointF(100, 300);
+    QTest::newRow("in from -1e6, slanted") << QPointF(-1e6, -5e5) << QPointF(500, 250);
+    QTest::newRow("out to 1e300") << QPointF(100, 300) << QPointF(1e300, 300);
+    QTest::newRow("in from -1e300") << QPointF(-1e300, 300) << QPointF(100, 300);
+    QTest::newRow("1e18 to 1e18 past the canvas") << QPointF(-1e18, 300) << QPointF(1e18, 300);
+    QTest::newRow("-1e300 to 1e300 diagonally") << QPointF(-1e300, -1e300) << QPointF(1e300, 1e300);
+    QTest::newRow("largest doubles") << QPointF(-1.7e308, -1.7e308) << QPointF(1.7e308, 1.7e308);
+    QTest::newRow("far, missing the canvas") << QPointF(-1e300, -1e300) << QPointF(1e300, -1e300);
+    QTest::newRow("far beside it") << QPointF(2000, 3000) << QPointF(1e300, 3000);
+  }
+  void currentDotsArePlannedOnlyWhereTheyShow() {
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    const QRectF canvas(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT);
+    const QRectF grown = canvas.adjusted(-CLIP_MARGIN, -CLIP_MARGIN, CLIP_MARGIN, CLIP_MARGIN);
+    const double diagonal = std::hypot(grown.width(), grown.height());
+    for (double t : {0.0, 0.1, 7.3, 1e9}) {
+      const auto dots = planCurrentDots(from, to, 0.05, t, canvas);
+      QVERIFY2(dots.size() <= diagonal / DOT_SPACING + 1, qPrintable(QString::number(dots.size())));
+      for (const QPointF& d : dots) QVERIFY(grown.contains(d));
+      // Against the whole wire's dot train, worked out directly where that can be done exactly.
+      if (std::abs(from.x()) > 1e7 || std::abs(to.x()) > 1e7) continue;
+      const QPointF unit = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+      const double offset = std::fmod(t * 220, DOT_SPACING);
+      size_t expected = 0;
+      for (double s = offset; s < QLineF(from, to).length(); s += DOT_SPACING) {
+        const QPointF whole = from + unit * s;
+        if (!grown.contains(whole)) continue;
+        QVERIFY(expected < dots.size());
+        QVERIFY2(QLineF(whole, dots[expected]).length() < 1e-6,
+                 qPrintable(QStringLiteral("dot %1 off by %2").arg(expected).arg(QLineF(whole, dots[expected]).length())));
+        ++expected;
+      }
+      QVERIFY(expected + 1 >= dots.size());
+    }
+  }
+
   void wireCurrentTakesTheSignOfTheTerminal_data() {
     QTest::addColumn<int>("fromIndex");
     QTest::addColumn<double>("firstDot");
@@ -492,6 +585,16 @@ class RenderTest : public QObject {
     EXPECT_COLOR(pic.at(140 + 9 * 3 + 7.5, 100.2), WHITE, 0);
     EXPECT_COLOR(pic.at(330, 100.2), wire, 6);
     EXPECT_COLOR(pic.at(350, 100.2), WHITE, 0);
+
+    // From a part dragged far off to the left, the dashes on the canvas keep their places.
+    Component away = part("resistor", -10000, 100);  // terminal 1 at (-9960, 100)
+    frame.circuit = Circuit(ComponentList{std::make_shared<Component>(away)}, WireList{});
+    frame.pendingWire = PendingWire{away.terminals[1].id, 340, 100};
+    const auto far = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 2, 960);
+    for (double dash = 9 * std::ceil(9960.0 / 9) - 9960; dash < 320; dash += 9) {
+      EXPECT_COLOR(far.at(dash + 2.5, 100.2), wire, 6);
+      EXPECT_COLOR(far.at(dash + 7.5, 100.2), WHITE, 0);
+    }
   }
 };
 

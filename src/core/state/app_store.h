@@ -15,6 +15,7 @@
 #include "state/key_value_store.h"
 #include "state/scheduler.h"
 #include "state/settings.h"
+#include "state/start_mark.h"
 #include "state/state_container.h"
 
 namespace vw {
@@ -64,7 +65,9 @@ class AppStore {
   void redo();
 
   // --- Projects and circuits ---
-  void initProjects();
+  // Loads the stored projects and opens the last open one; with FreshProject, opens a fresh
+  // project instead, added to the list (the stored ones all stay).
+  void initProjects(StartOpening opening = StartOpening::ActiveProject);
   std::string createProject(const std::string& name);
   void renameProject(std::string_view id, const std::string& name);
   void deleteProject(std::string_view id);

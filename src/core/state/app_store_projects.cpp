@@ -91,7 +91,7 @@ void AppStore::keepProjectsAddedElsewhere(AppState& s) {
   if (merged.size() != before) s.projects = std::make_shared<const ProjectList>(std::move(merged));
 }
 
-void AppStore::initProjects() {
+void AppStore::initProjects(StartOpening opening) {
   Draft d = draft();
   storedMark_ = storage_.othersChangeMark();
   ProjectList list;
@@ -129,13 +129,19 @@ void AppStore::initProjects() {
       d.writeList = true;
     }
   }
+  // A list made afresh just now already opens a fresh project.
+  if (opening == StartOpening::FreshProject && !d.writeList) {
+    list.push_back(std::make_shared<const Project>(freshProject(DEFAULT_PROJECT_NAME)));
+    d.writeList = true;
+  }
   for (const auto& p : list) {
     if (p) knownProjectIds_.insert(p->id);
   }
   d.state.projects = std::make_shared<const ProjectList>(list);
   const Project* toOpen = nullptr;
   const auto activeId = storage_.get(ACTIVE_PROJECT_KEY);
-  if (activeId) toOpen = findProject(list, *activeId);
+  if (opening == StartOpening::FreshProject) toOpen = list.back().get();
+  else if (activeId) toOpen = findProject(list, *activeId);
   if (!toOpen) toOpen = list.front().get();
   openProject(d, *toOpen);
   // Loading what is stored writes nothing, so that a store that may only be read can be listed.

@@ -52,7 +52,47 @@ std::optional<std::string> checkHeader(const std::string& path) {
   return std::nullopt;
 }
 
+// Whether the last failure came from SQLite being unable to write beside the file: a WAL store
+// needs its shared-memory and log files in the folder, which this process may not write into.
+bool cannotWriteBeside(sqlite3* db) {
+  const int code = sqlite3_errcode(db) & 0xff;
+  return code == SQLITE_READONLY || code == SQLITE_CANTOPEN;
+}
+
+// The URI that opens the file at path for reading only, as a file nobody changes meanwhile, so
+// that SQLite makes nothing beside it.
+std::string immutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char HEX[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += HEX[static_cast<unsigned char>(c) >> 4];
+      uri += HEX[static_cast<unsigned char>(c) & 0xf];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
+
+Expected<std::unique_ptr<SqliteStore>> SqliteStore::openForReading(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(immutableUri(path).c_str(), &db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<SqliteStore> store(rc == SQLITE_OK ? new (std::nothrow) SqliteStore(db) : nullptr);
+  if (!store) {
+    std::string message = describe(db, path + ": cannot open the store");
+    sqlite3_close(db);
+    return Error{message};
+  }
+  if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Error{describe(db, path + ": not a usable store")};
+  }
+  return store;
+}
 
 Expected<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& path) {
   // SQLite takes a file shorter than its header for an empty database and would
@@ -75,6 +115,7 @@ Expected<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& path
   // Reading the schema first makes a file that is not a database fail here,
   // before anything could be written to it.
   if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (cannotWriteBeside(db)) return openForReading(path);
     return Error{describe(db, path + ": not a usable store")};
   }
   // A store the process may only read is read as it is.
@@ -85,6 +126,7 @@ Expected<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& path
   // may be missing, never half-written.
   for (const char* sql : {"PRAGMA page_size=65536", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", CREATE_TABLE}) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      if (cannotWriteBeside(db)) return openForReading(path);
       return Error{describe(db, path + ": not a usable store")};
     }
   }

@@ -21,7 +21,9 @@ class SqliteStore final : public KeyValueStore {
   // Opens the database at path, creating the file and its table when missing.
   // Fails, without touching the file, when it is not an SQLite database: an
   // existing non-empty file must begin with SQLITE_HEADER (an empty file
-  // becomes a store). A store that can only be read opens for reading.
+  // becomes a store). A store that can only be read opens for reading, and so
+  // does one in a folder this process cannot write into (where SQLite could not
+  // keep its log beside it): it is read as it is and every write fails.
   static Expected<std::unique_ptr<SqliteStore>> open(const std::string& path);
 
   ~SqliteStore() override;
@@ -38,6 +40,7 @@ class SqliteStore final : public KeyValueStore {
 
  private:
   explicit SqliteStore(sqlite3* db) : db_(db) {}
+  static Expected<std::unique_ptr<SqliteStore>> openForReading(const std::string& path);
   Expected<void> execute(const char* sql, std::string_view key, const std::string_view* value);
 
   sqlite3* db_ = nullptr;
