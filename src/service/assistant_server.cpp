@@ -36,28 +36,17 @@ std::string_view codeForStatus(int status) {
   }
 }
 
-std::string lowered(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // "application/json", alone or with "charset=utf-8".
 bool isJsonContentType(const std::string& value) {
-  const std::string v = lowered(value);
+  const std::string v = asciiLower(value);
   const size_t semicolon = v.find(';');
-  if (trimmed(std::string_view(v).substr(0, semicolon)) != "application/json") return false;
+  if (withoutBlanks(std::string_view(v).substr(0, semicolon)) != "application/json") return false;
   if (semicolon == std::string::npos) return true;
-  std::string_view parameter = trimmed(std::string_view(v).substr(semicolon + 1));
+  std::string_view parameter = withoutBlanks(std::string_view(v).substr(semicolon + 1));
   if (parameter.empty()) return true;
   const size_t equals = parameter.find('=');
-  if (equals == std::string_view::npos || trimmed(parameter.substr(0, equals)) != "charset") return false;
-  std::string_view charset = trimmed(parameter.substr(equals + 1));
+  if (equals == std::string_view::npos || withoutBlanks(parameter.substr(0, equals)) != "charset") return false;
+  std::string_view charset = withoutBlanks(parameter.substr(equals + 1));
   if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"') charset = charset.substr(1, charset.size() - 2);
   return charset == "utf-8" || charset == "utf8";
 }
@@ -197,7 +186,7 @@ Expected<int> AssistantServer::bind() {
 
   // The names this server answers to: what a page on another site cannot claim (DNS rebinding).
   const std::string port = ":" + std::to_string(port_);
-  const std::string host = lowered(options_.host);
+  const std::string host = asciiLower(options_.host);
   const bool v6 = host.find(':') != std::string::npos;
   if (host == "0.0.0.0" || host == "::" || host.empty()) {
     anyHost_ = true;
@@ -214,7 +203,7 @@ Expected<int> AssistantServer::bind() {
 }
 
 bool AssistantServer::hostAllowed(const std::string& value) const {
-  const std::string host = lowered(std::string(trimmed(value)));
+  const std::string host = asciiLower(std::string(withoutBlanks(value)));
   if (std::find(allowedHosts_.begin(), allowedHosts_.end(), host) != allowedHosts_.end()) return true;
   if (!anyHost_) return false;
   const std::string port = ":" + std::to_string(port_);

@@ -12,25 +12,11 @@
 #include <charconv>
 #include <thread>
 
-#include "assist/assistant_service.h"
-
 namespace vw::service {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view trimmedView(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 int msUntil(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -76,6 +62,18 @@ void addressOf(const sockaddr_storage& addr, std::string& ip, int& port) {
 }
 
 }  // namespace
+
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view withoutBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
 
 std::string clientKeyOf(const std::string& address) {
   std::string_view a = address;
@@ -229,7 +227,7 @@ Refusal RequestReader::readChunked(std::string& body, Clock::time_point deadline
       lost = true;
       return {};
     }
-    const std::string_view sizeText = trimmedView(std::string_view(line).substr(0, line.find(';')));
+    const std::string_view sizeText = withoutBlanks(std::string_view(line).substr(0, line.find(';')));
     size_t size = 0;
     const auto [end, ec] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size, 16);
     if (sizeText.empty() || ec != std::errc() || end != sizeText.data() + sizeText.size()) return {400, ERROR_INVALID_REQUEST};
@@ -311,19 +309,19 @@ ReadResult RequestReader::next(IncomingRequest& out, Refusal& refusal) {
     if (colon == 0 || colon == std::string_view::npos) return refuse(400, ERROR_INVALID_REQUEST);
     const std::string_view name = line.substr(0, colon);
     if (name.find_first_of(" \t") != std::string_view::npos) return refuse(400, ERROR_INVALID_REQUEST);
-    const std::string key = lowered(name);
-    const std::string_view value = trimmedView(line.substr(colon + 1));
+    const std::string key = asciiLower(name);
+    const std::string_view value = withoutBlanks(line.substr(colon + 1));
     if (key == "content-length") {
       ++lengthCount;
       length = value;
     } else if (key == "transfer-encoding") {
       ++transferCount;
-      transfer = lowered(value);
+      transfer = asciiLower(value);
     } else if (key == "content-encoding") {
       if (!encoding.empty()) encoding += ",";
-      encoding += lowered(value);
+      encoding += asciiLower(value);
     } else if (key == "expect") {
-      expect = lowered(value);
+      expect = asciiLower(value);
     } else {
       kept.append(line);
       kept.append("\r\n");

@@ -13,12 +13,14 @@
 
 #include <httplib.h>
 
+#include "assist/assistant_service.h"
+
 namespace vw::service {
 
 struct ConnectionLimits {
   size_t maxHeadBytes = 16 * 1024;  // request line, headers and a chunked body's trailers
   size_t maxHeaderCount = 64;
-  size_t maxBodyBytes = 8 * 1024 * 1024;  // after removing the chunked framing
+  size_t maxBodyBytes = SERVICE_MAX_BODY_BYTES;  // after removing the chunked framing
   std::chrono::milliseconds idle{5000};      // waiting for the first byte of a request
   std::chrono::milliseconds head{10000};     // from the first byte to the end of the headers
   std::chrono::milliseconds request{30000};  // from the first byte to the end of the body
@@ -27,6 +29,10 @@ struct ConnectionLimits {
   size_t maxConnections = 384;
   size_t maxConnectionsPerClient = 256;
 };
+
+// Header texts: ASCII lower case, and without the blanks around them.
+std::string asciiLower(std::string_view text);
+std::string_view withoutBlanks(std::string_view text);
 
 // The one key under which a client is counted: every loopback address (127.0.0.0/8, ::1, and
 // their IPv4-mapped forms) is one client, since any local program can pick any of them.

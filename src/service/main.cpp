@@ -1,6 +1,7 @@
 // voltwick-assistant: the assistant service on the learner's own machine, answering from the simulator's core.
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -67,9 +68,12 @@ int main(int argc, char** argv) {
   }
   // The window that starts the service hands it a token for its own requests. It is taken out of
   // the environment at once, and never printed.
-  if (const char* token = std::getenv(SESSION_TOKEN_VARIABLE)) {
-    if (std::string_view(token).size() >= 32) options.sessionToken = token;
+  if (char* token = std::getenv(SESSION_TOKEN_VARIABLE)) {
+    const size_t length = std::strlen(token);
+    if (length >= 32) options.sessionToken.assign(token, length);
     else std::cerr << "voltwick-assistant: " << SESSION_TOKEN_VARIABLE << " is too short (32 characters at least); ignored\n";
+    // Blanked where it stands too, so that the process's first environment no longer shows it.
+    std::memset(token, 0, length);
     ::unsetenv(SESSION_TOKEN_VARIABLE);
   }
   // Few allocator pools: memory freed after a large request goes back instead of lingering in a
