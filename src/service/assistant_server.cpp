@@ -111,7 +111,7 @@ class AssistantServer::Listener : public httplib::Server {
       writeAll(sock, reply.data(), reply.size(), deadline());
       return;
     }
-    RequestReader reader(sock, limits);
+    RequestReader reader(sock, limits, owner_.bodies_);
     for (size_t served = 0; served < limits.requestsPerConnection; ++served) {
       IncomingRequest request;
       Refusal refusal;
@@ -130,6 +130,7 @@ class AssistantServer::Listener : public httplib::Server {
         large = stream.bodySize() >= HEAVY_BODY_BYTES;
       }
       // A large request leaves freed memory in the allocator's pools: hand it back to the system.
+      reader.releaseBody();
       if (large) malloc_trim(0);
       table.setAnswering(handle, false);
       if (!written || closed) break;
@@ -145,6 +146,7 @@ AssistantServer::AssistantServer(ServerOptions options)
       server_(std::make_unique<Listener>(*this)),
       limiter_(options_.ratePerMinute, options_.burst),
       connections_(options_.limits),
+      bodies_(options_.limits.maxBufferedBodyBytes),
       heavy_(std::clamp(options_.heavyAtOnce, 1, 64)) {}
 
 AssistantServer::~AssistantServer() { stop(); }

@@ -77,6 +77,7 @@ class AssistantServer {
   std::optional<ModelBackend> model_;
   RateLimiter limiter_;
   ConnectionTable connections_;
+  ByteBudget bodies_;
   std::counting_semaphore<64> heavy_;
   std::vector<std::string> allowedHosts_;  // lower case, "host:port"
   bool anyHost_ = false;                   // listening on every address: any address literal

@@ -181,6 +181,25 @@ void ConnectionPool::shutdown() {
 
 // ---- reading requests ----
 
+bool ByteBudget::take(size_t bytes) {
+  size_t used = used_.load();
+  do {
+    if (bytes > total_ - std::min(used, total_)) return false;
+  } while (!used_.compare_exchange_weak(used, used + bytes));
+  return true;
+}
+
+bool RequestReader::holdBody(size_t bytes) {
+  if (!bodies_.take(bytes)) return false;
+  held_ += bytes;
+  return true;
+}
+
+void RequestReader::releaseBody() {
+  bodies_.giveBack(held_);
+  held_ = 0;
+}
+
 RequestReader::Got RequestReader::fill(Clock::time_point deadline) {
   if (!waitFor(sock_, POLLIN, deadline)) return Got::TimedOut;
   constexpr size_t PIECE = 64 * 1024;
@@ -233,6 +252,7 @@ Refusal RequestReader::readChunked(std::string& body, Clock::time_point deadline
     if (sizeText.empty() || ec != std::errc() || end != sizeText.data() + sizeText.size()) return {400, ERROR_INVALID_REQUEST};
     if (size > limits_.maxBodyBytes - body.size()) return {413, ERROR_TOO_LARGE};
     if (size == 0) break;
+    if (!holdBody(size)) return {503, ERROR_BUSY};
     while (buffer_.size() - consumed_ < size + 2) {
       if (fill(deadline) != Got::Data) {
         lost = true;
@@ -262,6 +282,7 @@ Refusal RequestReader::readChunked(std::string& body, Clock::time_point deadline
 }
 
 ReadResult RequestReader::next(IncomingRequest& out, Refusal& refusal) {
+  releaseBody();
   if (consumed_ > 0) {
     buffer_.erase(0, consumed_);
     consumed_ = 0;
@@ -338,6 +359,9 @@ ReadResult RequestReader::next(IncomingRequest& out, Refusal& refusal) {
     const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), declared);
     if (length.empty() || ec != std::errc() || end != length.data() + length.size()) return refuse(400, ERROR_INVALID_REQUEST);
     if (declared > limits_.maxBodyBytes) return refuse(413, ERROR_TOO_LARGE);
+    // Room for the body is taken before it is read: many clients sending large bodies at once
+    // wait for no memory that is not there.
+    if (!holdBody(declared)) return refuse(503, ERROR_BUSY);
   }
   consumed_ = headEnd + 4;
   if (expect == "100-continue" && (transferCount || declared > 0)) {

@@ -2,6 +2,7 @@
 // open connections, and a thread per connection that never waits on a slow client for long.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -28,6 +29,20 @@ struct ConnectionLimits {
   size_t requestsPerConnection = 100;
   size_t maxConnections = 384;
   size_t maxConnectionsPerClient = 256;
+  // Request bodies held at once, over all connections; a body that does not fit is refused (503).
+  size_t maxBufferedBodyBytes = 96 * 1024 * 1024;
+};
+
+// Bytes shared out up to a total; safe from several threads.
+class ByteBudget {
+ public:
+  explicit ByteBudget(size_t total) : total_(total) {}
+  bool take(size_t bytes);
+  void giveBack(size_t bytes) { used_.fetch_sub(bytes); }
+
+ private:
+  size_t total_;
+  std::atomic<size_t> used_{0};
 };
 
 // Header texts: ASCII lower case, and without the blanks around them.
@@ -110,12 +125,18 @@ enum class ReadResult { Request, Closed, Refused };
 // Reads requests off one connection within the limits; bytes past a request stay for the next.
 class RequestReader {
  public:
-  RequestReader(int sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
+  RequestReader(int sock, const ConnectionLimits& limits, ByteBudget& bodies) : sock_(sock), limits_(limits), bodies_(bodies) {}
+  ~RequestReader() { releaseBody(); }
+  RequestReader(const RequestReader&) = delete;
+  RequestReader& operator=(const RequestReader&) = delete;
   // Request: out is filled. Closed: the client left, went quiet or missed a deadline. Refused:
   // refusal says why (the connection must be closed after answering it).
   ReadResult next(IncomingRequest& out, Refusal& refusal);
+  // Gives back the share of the body budget the last request took (once it has been answered).
+  void releaseBody();
 
  private:
+  bool holdBody(size_t bytes);
   enum class Got { Data, Closed, TimedOut };
   Got fill(std::chrono::steady_clock::time_point deadline);
   Refusal readChunked(std::string& body, std::chrono::steady_clock::time_point deadline, bool& lost);
@@ -123,6 +144,8 @@ class RequestReader {
 
   int sock_;
   const ConnectionLimits& limits_;
+  ByteBudget& bodies_;
+  size_t held_ = 0;
   std::string buffer_;
   size_t consumed_ = 0;
 };

@@ -222,6 +222,24 @@ TEST(ServiceFraming, BodiesAndHeadersAreBoundedWhateverTheirFraming) {
   EXPECT_EQ(answered, 2u);
 }
 
+TEST(ServiceFraming, LargeBodiesHeldAtOnceStayWithinTheirBudget) {
+  ServerOptions o = unlimited();
+  o.limits.maxBufferedBodyBytes = 1024 * 1024;
+  Served s(o);
+  const std::string head = "Host: " + s.host() + "\r\nContent-Type: application/json\r\n";
+  const std::string request = post(head, NARRATE + std::string(700 * 1024, ' '));
+  // The first client sends all but the end of its body, and holds its share meanwhile.
+  const int first = connectFrom(s.server.port());
+  sendAll(first, std::string_view(request).substr(0, request.size() - 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const RawReply refused = exchange(s.server.port(), request);
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, (Json{{"error", "busy"}}));
+  EXPECT_EQ(exchangeOn(first, std::string_view(request).substr(request.size() - 10)).status, 200);
+  ::close(first);
+  EXPECT_EQ(exchange(s.server.port(), request).status, 200);
+}
+
 TEST(ServiceConnections, ANormalRequestIsAnsweredWhileManySlowAndIdleConnectionsAreOpen) {
   Served s(unlimited());
   std::vector<int> held;
