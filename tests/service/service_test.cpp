@@ -285,7 +285,10 @@ TEST(AssistantServiceModel, FailuresFallBackToTheRuleBasedAnswer) {
                                          {FakeModel::Mode::Status500, ""},
                                          {FakeModel::Mode::Text, ""},
                                          {FakeModel::Mode::Text, "{\"reply\": \"json instead of words\"}"},
-                                         {FakeModel::Mode::Hang, ""}}) {
+                                         {FakeModel::Mode::Hang, ""},
+                                         // A reply that never ends, as a flood or a byte at a time.
+                                         {FakeModel::Mode::Endless, ""},
+                                         {FakeModel::Mode::Drip, ""}}) {
     model.mode = c.mode;
     model.content = c.content;
     const auto r = s.post("/api/ai/chat", request);
@@ -293,7 +296,7 @@ TEST(AssistantServiceModel, FailuresFallBackToTheRuleBasedAnswer) {
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(bodyOf(r)["reply"], ruleAnswer) << static_cast<int>(c.mode) << " " << c.content;
   }
-  EXPECT_EQ(s.server.counters().modelFallbacks.load(), 5);
+  EXPECT_EQ(s.server.counters().modelFallbacks.load(), 7);
 }
 
 TEST(AssistantServiceModel, AChallengeIsPassedOnOnlyWhenItChecksOut) {
@@ -336,22 +339,6 @@ TEST(AssistantServiceModel, AModelWithoutImagesLeavesPhotosUnanswered) {
   Running s(withModel(model, false));
   EXPECT_EQ(s.post("/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:image/png;base64,AAAA"})")->status, 503);
   EXPECT_EQ(model.calls, 0);
-}
-
-TEST(AssistantServiceModel, AnEndlessOrDrippingReplyEndsInTheRuleBasedAnswer) {
-  FakeModel model;
-  Running plain(ServerOptions{});
-  Running s(withModel(model));
-  const auto request = dumpJson(goodRequests()[0].request);
-  const std::string ruleAnswer = bodyOf(plain.post("/api/ai/chat", request))["reply"];
-  for (const auto mode : {FakeModel::Mode::Endless, FakeModel::Mode::Drip}) {
-    model.mode = mode;
-    const auto r = s.post("/api/ai/chat", request);
-    ASSERT_TRUE(r) << static_cast<int>(mode);
-    EXPECT_EQ(r->status, 200);
-    EXPECT_EQ(bodyOf(r)["reply"], ruleAnswer) << static_cast<int>(mode);
-  }
-  EXPECT_EQ(s.server.counters().modelFallbacks.load(), 2);
 }
 
 TEST(AssistantServiceModel, AQueryInTheModelUrlStaysAtTheEnd) {
