@@ -99,10 +99,13 @@ Expected<std::string> ModelBackend::complete(const std::string& instructions, co
   bool done = false, cut = false;
   std::thread watchdog([&] {
     std::unique_lock lock(mutex);
-    if (!finished.wait_until(lock, deadline, [&] { return done; })) {
-      cut = true;
+    if (finished.wait_until(lock, deadline, [&] { return done; })) return;
+    cut = true;
+    // Again until the call ends: a stop that comes while the connection is still being made finds
+    // no socket to cut yet.
+    do {
       client.stop();
-    }
+    } while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; }));
   });
   auto result = client.send(request);
   {

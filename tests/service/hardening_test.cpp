@@ -237,7 +237,13 @@ TEST(ServiceFraming, LargeBodiesHeldAtOnceStayWithinTheirBudget) {
   EXPECT_EQ(refused.body, (Json{{"error", "busy"}}));
   EXPECT_EQ(exchangeOn(first, std::string_view(request).substr(request.size() - 10)).status, 200);
   ::close(first);
-  EXPECT_EQ(exchange(s.server.port(), request).status, 200);
+  // Its share comes back once its thread has finished with it, a moment after the reply.
+  int status = 0;
+  for (int tries = 0; tries < 40 && status != 200; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    status = exchange(s.server.port(), request).status;
+  }
+  EXPECT_EQ(status, 200);
 }
 
 TEST(ServiceConnections, ANormalRequestIsAnsweredWhileManySlowAndIdleConnectionsAreOpen) {
