@@ -133,11 +133,6 @@ void ConnectionTable::closeAll() {
   for (auto& e : entries_) ::shutdown(e.sock, SHUT_RDWR);
 }
 
-size_t ConnectionTable::size() const {
-  std::lock_guard lock(mutex_);
-  return entries_.size();
-}
-
 // ---- the thread pool ----
 
 void ConnectionPool::enqueue(std::function<void()> fn) {

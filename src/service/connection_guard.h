@@ -76,13 +76,12 @@ class ConnectionTable {
   void remove(Handle handle);
   // Wakes every connection so that it ends; later ones are refused.
   void closeAll();
-  size_t size() const;
 
  private:
   bool evictOne(const std::string* client);
 
   ConnectionLimits limits_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::list<Entry> entries_;
   bool stopping_ = false;
 };
