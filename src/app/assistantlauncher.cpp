@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -74,6 +76,15 @@ void AssistantLauncher::launch(const QString& program) {
   if (process_) return;
   process_ = new QProcess(this);
   endWithThisProgram(*process_);
+  // A token for this session's requests, so that the service counts them apart from every other
+  // local program. It goes to the service in its environment, never on a command line.
+  QByteArray token(32, Qt::Uninitialized);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), token.size() / 4);
+  token = token.toHex();
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VOLTWICK_ASSISTANT_TOKEN"), QString::fromLatin1(token));
+  process_->setProcessEnvironment(environment);
+  setAssistantToken(QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN), token);
   process_->setProgram(program);
   process_->setProcessChannelMode(QProcess::ForwardedChannels);
   process_->start();

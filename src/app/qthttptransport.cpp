@@ -15,7 +15,25 @@ bool hasNoBody(int status) { return status == 101 || status == 103 || status == 
 
 int defaultPort(const QString& scheme) { return scheme == QLatin1String("https") ? 443 : 80; }
 
+struct AssistantToken {
+  QString origin;
+  QByteArray token;
+};
+
+AssistantToken& assistantToken() {
+  static AssistantToken token;
+  return token;
+}
+
+bool sameOrigin(const QUrl& url, const QString& origin) {
+  const QUrl o(origin, QUrl::StrictMode);
+  return o.scheme() == url.scheme() && o.host() == url.host() &&
+         o.port(defaultPort(o.scheme())) == url.port(defaultPort(url.scheme()));
+}
+
 }  // namespace
+
+void setAssistantToken(const QString& origin, const QByteArray& token) { assistantToken() = {origin, token}; }
 
 QStringList httpScopeOrigins() {
   QStringList origins{QString::fromLatin1(HOSTED_ASSISTANT_ORIGIN), QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN)};
@@ -57,6 +75,8 @@ void QtHttpTransport::send(vw::HttpRequest request, std::function<void(vw::Expec
   outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   for (const auto& header : request.headers)
     outgoing.setRawHeader(QByteArray::fromStdString(header.name), QByteArray::fromStdString(header.value));
+  const AssistantToken& token = assistantToken();
+  if (!token.token.isEmpty() && sameOrigin(url, token.origin)) outgoing.setRawHeader("Authorization", "Bearer " + token.token);
   const QByteArray method = QByteArray::fromStdString(request.method);
   QNetworkReply* reply = nullptr;
   if (request.body && !request.body->empty())
@@ -65,6 +85,15 @@ void QtHttpTransport::send(vw::HttpRequest request, std::function<void(vw::Expec
     reply = manager_->sendCustomRequest(outgoing, method);
 
   auto leftScope = std::make_shared<QString>();
+  // A reply that never ends is a failure like no reply at all.
+  auto timedOut = std::make_shared<bool>(false);
+  auto* deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  connect(deadline, &QTimer::timeout, reply, [reply, timedOut] {
+    *timedOut = true;
+    reply->abort();
+  });
+  deadline->start(timeoutMs_);
   connect(reply, &QNetworkReply::redirected, reply, [this, reply, leftScope](const QUrl& target) {
     const QUrl next = reply->url().resolved(target);
     if (isInHttpScope(next, origins_)) {
@@ -74,8 +103,12 @@ void QtHttpTransport::send(vw::HttpRequest request, std::function<void(vw::Expec
       reply->abort();
     }
   });
-  connect(reply, &QNetworkReply::finished, this, [reply, leftScope, done = std::move(done)] {
+  connect(reply, &QNetworkReply::finished, this, [reply, leftScope, timedOut, ms = timeoutMs_, done = std::move(done)] {
     reply->deleteLater();
+    if (*timedOut) {
+      done(vw::Error{"the assistant did not answer within " + std::to_string(ms) + " ms"});
+      return;
+    }
     if (!leftScope->isEmpty()) {
       done(vw::Error{"a redirect left the assistant's scope: " + leftScope->toStdString()});
       return;

@@ -18,6 +18,15 @@ inline constexpr char HOSTED_ASSISTANT_ORIGIN[] = "https://assistant.voltwick.ap
 // another HTTPS origin), and the local service over plain HTTP on the loopback address, port 3000.
 QStringList httpScopeOrigins();
 
+// How long a request may take, from sending to the reply's last byte, before it fails as a
+// transport failure (the window then shows its connection text).
+inline constexpr int ASSISTANT_REQUEST_TIMEOUT_MS = 30000;
+
+// The token the local service was started with, for the service at origin alone: requests to that
+// origin carry it as "Authorization: Bearer TOKEN", so the service counts them apart from other
+// local programs. Process-wide; an empty token sends none.
+void setAssistantToken(const QString& origin, const QByteArray& token);
+
 // Whether url lies under one of the origins: same scheme, host and port, and no user name or
 // password. Origins are written "scheme://host[:port]".
 bool isInHttpScope(const QUrl& url, const QStringList& origins);
@@ -31,8 +40,10 @@ class QtHttpTransport final : public QObject, public vw::HttpTransport {
   ~QtHttpTransport() override;
 
   void send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) override;
+  void setTimeoutMs(int ms) { timeoutMs_ = ms; }
 
  private:
   QStringList origins_;
+  int timeoutMs_ = ASSISTANT_REQUEST_TIMEOUT_MS;
   QNetworkAccessManager* manager_;
 };

@@ -4,9 +4,12 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "connection_guard.h"
 #include "model_backend.h"
 #include "rate_limiter.h"
 #include "study_cache.h"
@@ -22,7 +25,14 @@ struct ServerOptions {
   int port = 3000;  // 0 takes any free port
   double ratePerMinute = 60;  // per client; 0 turns the limit off
   double burst = 60;
+  // Requests carrying this as "Authorization: Bearer TOKEN" (the window that started the service)
+  // are counted apart from every other local program; empty: no such requests.
+  std::string sessionToken;
+  // How many large requests are answered at once; the others wait their turn.
+  int heavyAtOnce = 2;
+  // Threads kept ready between connections; more are made as connections arrive, one for each.
   size_t threads = 16;
+  ConnectionLimits limits;
   std::optional<ModelSettings> model;
 };
 
@@ -55,12 +65,22 @@ class AssistantServer {
 
  private:
   void installRoutes();
+  // Whether the request's Host names the address this server listens on.
+  bool hostAllowed(const std::string& host) const;
+  // The rate limiter's bucket for the request.
+  std::string bucketOf(const std::string& remoteAddr, const std::string& authorization) const;
 
   class Listener;
+  friend class Listener;
   ServerOptions options_;
   std::unique_ptr<Listener> server_;
   std::optional<ModelBackend> model_;
   RateLimiter limiter_;
+  ConnectionTable connections_;
+  ByteBudget bodies_;
+  std::counting_semaphore<64> heavy_;
+  std::vector<std::string> allowedHosts_;  // lower case, "host:port"
+  bool anyHost_ = false;                   // listening on every address: any address literal
   StudyCache studies_;
   ServerCounters counters_;
   int port_ = 0;

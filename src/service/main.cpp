@@ -1,8 +1,11 @@
 // voltwick-assistant: the assistant service on the learner's own machine, answering from the simulator's core.
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <CLI/CLI.hpp>
@@ -10,6 +13,8 @@
 #include "assistant_server.h"
 
 namespace {
+
+constexpr const char* SESSION_TOKEN_VARIABLE = "VOLTWICK_ASSISTANT_TOKEN";
 
 // "HOST:PORT", "[V6ADDRESS]:PORT" or ":PORT" (loopback).
 bool parseListen(const std::string& text, std::string& host, int& port) {
@@ -44,7 +49,8 @@ int main(int argc, char** argv) {
   app.add_option("--rate-limit", options.ratePerMinute, "requests per minute per client, 0 for no limit (default 60)")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--burst", options.burst, "requests a client may send at once (default 60)")->check(CLI::PositiveNumber);
-  app.add_option("--threads", options.threads, "worker threads (default 16)")->check(CLI::Range(1, 512));
+  app.add_option("--threads", options.threads, "worker threads kept ready between connections (default 16)")
+      ->check(CLI::Range(1, 512));
   app.add_option("--model-url", modelUrl, "an OpenAI-compatible chat-completions endpoint to improve the answers");
   app.add_option("--model", modelName, "the model name sent to --model-url");
   app.add_option("--model-timeout-ms", modelTimeoutMs, "how long to wait for the model (default 20000)")
@@ -60,6 +66,19 @@ int main(int argc, char** argv) {
     std::cerr << "voltwick-assistant: --listen needs HOST:PORT, for example 127.0.0.1:3000\n";
     return 2;
   }
+  // The window that starts the service hands it a token for its own requests. It is taken out of
+  // the environment at once, and never printed.
+  if (char* token = std::getenv(SESSION_TOKEN_VARIABLE)) {
+    const size_t length = std::strlen(token);
+    if (length >= 32) options.sessionToken.assign(token, length);
+    else std::cerr << "voltwick-assistant: " << SESSION_TOKEN_VARIABLE << " is too short (32 characters at least); ignored\n";
+    // Blanked where it stands too, so that the process's first environment no longer shows it.
+    std::memset(token, 0, length);
+    ::unsetenv(SESSION_TOKEN_VARIABLE);
+  }
+  // Few allocator pools: memory freed after a large request goes back instead of lingering in a
+  // pool per thread.
+  mallopt(M_ARENA_MAX, 2);
   if (!modelUrl.empty()) options.model = vw::service::ModelSettings{modelUrl, modelName, modelTimeoutMs, modelImages};
 
   // Signals are taken by one thread that stops the server, so that no handler runs inside the workers.

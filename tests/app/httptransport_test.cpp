@@ -8,6 +8,12 @@
 
 #include "qthttptransport.h"
 
+#ifdef VOLTWICK_TEST_WITH_SERVICE
+#include <httplib.h>
+
+#include "assistant_server.h"
+#endif
+
 namespace {
 
 // A one-request-at-a-time HTTP server on the loopback address that records what it was sent and
@@ -17,6 +23,7 @@ class LoopbackServer : public QObject {
   std::function<QByteArray(const QByteArray& head)> answer;
   QList<QByteArray> heads;   // request line and headers
   QList<QByteArray> bodies;  // the bytes after them
+  bool hold = false;         // keep the connection open after answering
 
   LoopbackServer() {
     server_.listen(QHostAddress::LocalHost);
@@ -44,7 +51,7 @@ class LoopbackServer : public QObject {
     bodies << pending.mid(end + 4, length);
     buffers_.remove(socket);
     socket->write(answer(head));
-    socket->disconnectFromHost();
+    if (!hold) socket->disconnectFromHost();
   }
 
   QTcpServer server_;
@@ -132,7 +139,73 @@ class HttpTransportTest : public QObject {
     QCOMPARE(server.bodies.value(0), QByteArray("{\"a\":1}"));
     QVERIFY(server.heads.value(0).startsWith("POST /api/ai/chat HTTP/1.1"));
     QVERIFY(server.heads.value(0).toLower().contains("content-type: application/json"));
+    // Nothing that would make the service take it for a web page's request.
+    QVERIFY(!server.heads.value(0).toLower().contains("\norigin:"));
   }
+
+  void aReplyThatNeverEndsFailsAfterTheTimeOut() {
+    LoopbackServer server;
+    server.hold = true;
+    server.answer = [](const QByteArray&) { return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"rep"); };
+    QtHttpTransport transport({server.origin()});
+    transport.setTimeoutMs(300);
+    auto result = exchange(transport, {"POST", (server.origin() + "/api/ai/chat").toStdString(), {}, std::string("{}")});
+    QVERIFY(result);
+    QVERIFY(!result->ok());
+    const vw::ApiResult<vw::Json> decoded = vw::decodeReply(*result);
+    QVERIFY(!decoded.ok() && !vw::asApiError(decoded.error()));  // shown as the connection text
+  }
+
+#ifdef VOLTWICK_TEST_WITH_SERVICE
+  // The window's own requests, through this transport, against the hardened service: every
+  // endpoint passes its checks, and another local program's flood does not cost the window them.
+  void theServiceAnswersTheWindowAfterAnotherProgramsFlood() {
+    const QByteArray token(48, 'w');
+    vw::service::ServerOptions options;
+    options.host = "127.0.0.1";
+    options.port = 0;
+    options.ratePerMinute = 1;
+    options.burst = 6;
+    options.sessionToken = token.toStdString();
+    vw::service::AssistantServer service(options);
+    QVERIFY(service.bind().ok());
+    service.start();
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(service.port());
+    httplib::Client other("127.0.0.1", service.port());
+    const std::string narrate = R"({"events": [], "circuitSummary": ""})";
+    for (int i = 0; i < 6; ++i) QCOMPARE(other.Post("/api/ai/narrate", narrate, "application/json")->status, 200);
+    QCOMPARE(other.Post("/api/ai/narrate", narrate, "application/json")->status, 429);
+
+    setAssistantToken(origin, token);
+    QtHttpTransport transport({origin});
+    const vw::ApiClient client{transport, origin.toStdString()};
+    const std::string summary = "1 component(s):\n- Battery (id b), value: 5 V, terminals on nodes: n0, n1";
+    const std::vector<std::pair<std::string_view, vw::Json>> requests = {
+        {vw::CHAT_PATH, vw::Json{{"messages", vw::Json::array({vw::Json{{"role", "user"}, {"content", "hi"}}})}, {"circuitSummary", summary}}},
+        {vw::DIAGNOSE_PATH, vw::Json{{"circuitSummary", summary}, {"findings", vw::Json::array()}}},
+        {vw::REVIEW_CODE_PATH, vw::Json{{"code", "void setup() {}\nvoid loop() { delay(5); }\n"}}},
+        {vw::NARRATE_PATH, vw::Json{{"events", vw::Json::array({"LED (l) turned on."})}, {"circuitSummary", summary}}},
+        {vw::GENERATE_CHALLENGE_PATH, vw::Json{{"goal", "light an LED"}, {"circuitSummary", summary}}},
+        {vw::RECONSTRUCT_CIRCUIT_PATH, vw::Json{{"imageDataUrl", "data:image/png;base64,AAAA"}}},
+    };
+    for (const auto& [path, body] : requests) {
+      std::optional<vw::ApiResult<vw::Json>> result;
+      vw::ApiRequestOptions request;
+      request.body = vw::dumpJson(body);
+      vw::apiRequest(client, path, request, [&](vw::ApiResult<vw::Json> r) { result = std::move(r); });
+      QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+      if (path == vw::RECONSTRUCT_CIRCUIT_PATH) {
+        // Read and checked: only the want of a vision model stops it.
+        QVERIFY(!result->ok());
+        QCOMPARE(vw::asApiError(result->error())->code, std::string("ai_unavailable"));
+      } else {
+        QVERIFY2(result->ok(), std::string(path).c_str());
+      }
+    }
+    setAssistantToken({}, {});
+    service.stop();
+  }
+#endif
 
   void anEmptyBodySendsNoBody_data() {
     QTest::addColumn<bool>("emptyText");

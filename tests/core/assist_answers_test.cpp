@@ -152,6 +152,35 @@ TEST(AssistantNarrate, TellsTheEventsInOrderInOneOrTwoSentences) {
             "The second LED turned on, the first LED turned off and the LED 5e5e turned on.");
 }
 
+TEST(AssistantNarrate, ABigBatchNamesTheFirstFewAndCountsTheRest) {
+  std::string summary = "2000 component(s):";
+  std::vector<std::string> events;
+  for (int i = 0; i < 2000; ++i) {
+    summary += "\n- LED (id l" + std::to_string(i) + "), value: red, terminals on nodes: n0, n1";
+    events.push_back("LED (l" + std::to_string(i) + ") turned on.");
+  }
+  EXPECT_EQ(narrateEvents(events, summary),
+            "The first LED turned on, the second LED turned on, the third LED turned on and 1997 more change(s).");
+}
+
+TEST(AssistantReview, BracketsLeftOpenOrNestedDeepCostTimeAndMemoryInProportion) {
+  // Thousands of calls that never close, each of which would otherwise hold the rest of the sketch.
+  const std::string blink = "void setup() { pinMode(D2, OUTPUT); }\nvoid loop() { digitalWrite(D2, HIGH); }\n";
+  for (const std::string& line : {std::string("#define A (\n"), std::string("#define F for(f(\n")}) {
+    std::string code = blink;
+    while (code.size() + line.size() < 250 * 1024) code += line;
+    const std::string review = reviewSketch(code, nullptr);
+    EXPECT_NE(review.find("The sketch compiles"), std::string::npos) << review.substr(0, 200);
+    EXPECT_NE(review.find("never waits"), std::string::npos) << review.substr(0, 200);
+  }
+  // Calls nested thousands deep (in a definition the sketch never uses) are read in one pass, and
+  // the calls around them still argument by argument.
+  std::string nested = "#define DEEP ";
+  for (int i = 0; i < 5000; ++i) nested += "f(1, ";
+  nested += "2" + std::string(5000, ')') + "\nvoid setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  analogWrite(D2, 300);\n  delay(5);\n}\n";
+  EXPECT_NE(reviewSketch(nested, nullptr).find("Line 4: analogWrite takes a value from 0 to 255"), std::string::npos);
+}
+
 TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
   const CircuitStudy board = studyCircuit(
       "1 component(s):\n- ESP32 (Arduino-compatible) (id e), terminals on nodes: D4=n0, D13=n1, GND=n2");

@@ -73,5 +73,15 @@ TEST(Preprocess, DefinitionsThatDoubleEachOtherStopWithAnError) {
   EXPECT_NE(result.error().message.find("the #define substitutions make the sketch too long"), std::string::npos);
 }
 
+TEST(Preprocess, ANameDefinedOverAndOverTakesEachNextDefinitionInTurn) {
+  // Each definition's value names the next one; the text gets the last one's value.
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += "#define A A\n";
+  text += "#define A done\nA\n";
+  const SketchResult<std::string> result = preprocessSketch(text);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->substr(result->find_first_not_of('\n')), "done\n");
+}
+
 }  // namespace
 }  // namespace vw

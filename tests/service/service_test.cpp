@@ -104,6 +104,17 @@ TEST(AssistantService, BadRequestsGetTheirStatusAndCode) {
       {"/api/ai/reconstruct-circuit", R"({"imageDataUrl": "http://example.com/a.png"})", 400, "invalid_request"},
       {"/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:text/plain;base64,aGk="})", 400, "invalid_request"},
       {"/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:image/png,rawbytes"})", 400, "invalid_request"},
+      {"/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:image/png;base64,AA!A"})", 400, "invalid_request"},
+      {"/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:image/png;base64,AAA"})", 400, "invalid_request"},
+      {"/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:image/png;base64,A=AA"})", 400, "invalid_request"},
+      {"/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:image/png;base64,"})", 400, "invalid_request"},
+      {"/api/ai/narrate", dumpJson(Json{{"events", Json::array()}, {"circuitSummary", std::string(SERVICE_MAX_SUMMARY_BYTES + 1, 'x')}}),
+       413, "request_too_large"},
+      {"/api/ai/narrate", dumpJson(Json{{"events", Json(std::vector<std::string>(SERVICE_MAX_LIST_ENTRIES + 1, "x"))}, {"circuitSummary", ""}}),
+       413, "request_too_large"},
+      {"/api/ai/chat", dumpJson(Json{{"messages", Json(std::vector<Json>(SERVICE_MAX_LIST_ENTRIES + 1, Json{{"role", "user"}, {"content", "x"}}))},
+                                     {"circuitSummary", ""}}), 413, "request_too_large"},
+      {"/api/ai/review-code", dumpJson(Json{{"code", std::string(SERVICE_MAX_SKETCH_BYTES + 1, ' ')}}), 413, "request_too_large"},
       {"/api/ai/unknown", "{}", 404, "not_found"},
       {"/api/ai/chat", std::string(SERVICE_MAX_BODY_BYTES + 1, ' '), 413, "request_too_large"},
   };
@@ -171,12 +182,13 @@ TEST(AssistantService, ATakenPortIsRefused) {
 // A chat-completions server on the loopback address that answers as told.
 class FakeModel {
  public:
-  enum class Mode { Text, Garbage, Hang, Status500 };
+  enum class Mode { Text, Garbage, Hang, Status500, Endless, Drip };
   FakeModel() {
     server_.Post("/v1/chat/completions", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard lock(mutex_);
         lastRequest = *parseJson(req.body);
+        lastKey = req.get_param_value("key");
         ++calls;
       }
       switch (mode) {
@@ -189,6 +201,16 @@ class FakeModel {
           break;
         case Mode::Status500:
           res.status = 500;
+          break;
+        case Mode::Endless:
+        case Mode::Drip:
+          // A reply that never ends: a flood, or a byte at a time.
+          res.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
+            if (mode == Mode::Drip) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string piece = mode == Mode::Drip ? std::string(" ") : std::string(64 * 1024, ' ');
+            std::lock_guard lock(mutex_);
+            return !release_ && sink.write(piece.data(), piece.size());
+          });
           break;
         case Mode::Hang: {
           // Holds the request until the test ends; the service gives up first.
@@ -216,6 +238,7 @@ class FakeModel {
   Mode mode = Mode::Text;
   std::string content;
   Json lastRequest;
+  std::string lastKey;
   int calls = 0;
 
  private:
@@ -262,7 +285,10 @@ TEST(AssistantServiceModel, FailuresFallBackToTheRuleBasedAnswer) {
                                          {FakeModel::Mode::Status500, ""},
                                          {FakeModel::Mode::Text, ""},
                                          {FakeModel::Mode::Text, "{\"reply\": \"json instead of words\"}"},
-                                         {FakeModel::Mode::Hang, ""}}) {
+                                         {FakeModel::Mode::Hang, ""},
+                                         // A reply that never ends, as a flood or a byte at a time.
+                                         {FakeModel::Mode::Endless, ""},
+                                         {FakeModel::Mode::Drip, ""}}) {
     model.mode = c.mode;
     model.content = c.content;
     const auto r = s.post("/api/ai/chat", request);
@@ -270,7 +296,7 @@ TEST(AssistantServiceModel, FailuresFallBackToTheRuleBasedAnswer) {
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(bodyOf(r)["reply"], ruleAnswer) << static_cast<int>(c.mode) << " " << c.content;
   }
-  EXPECT_EQ(s.server.counters().modelFallbacks.load(), 5);
+  EXPECT_EQ(s.server.counters().modelFallbacks.load(), 7);
 }
 
 TEST(AssistantServiceModel, AChallengeIsPassedOnOnlyWhenItChecksOut) {
@@ -313,6 +339,23 @@ TEST(AssistantServiceModel, AModelWithoutImagesLeavesPhotosUnanswered) {
   Running s(withModel(model, false));
   EXPECT_EQ(s.post("/api/ai/reconstruct-circuit", R"({"imageDataUrl": "data:image/png;base64,AAAA"})")->status, 503);
   EXPECT_EQ(model.calls, 0);
+}
+
+TEST(AssistantServiceModel, AQueryInTheModelUrlStaysAtTheEnd) {
+  FakeModel model;
+  model.content = "Answered by the model.";
+  ServerOptions o = withModel(model);
+  o.model->url += "?key=abc";
+  Running s(o);
+  EXPECT_EQ(bodyOf(s.post("/api/ai/chat", dumpJson(goodRequests()[0].request)))["reply"], "Answered by the model.");
+  EXPECT_EQ(model.lastKey, "abc");
+  for (const auto& [url, path] : std::vector<std::pair<std::string, std::string>>{
+           {"http://127.0.0.1:1/v1?key=abc", "/v1/chat/completions?key=abc"},
+           {"http://127.0.0.1:1/?key=abc", "/v1/chat/completions?key=abc"},
+           {"http://127.0.0.1:1/v1/chat/completions/?a=1&b=2#top", "/v1/chat/completions?a=1&b=2"},
+           {"http://127.0.0.1:1/openai", "/openai/chat/completions"}}) {
+    EXPECT_EQ(ModelBackend::create(ModelSettings{url, "", 100, false})->path(), path) << url;
+  }
 }
 
 TEST(ModelBackend, RefusesUnusableUrls) {

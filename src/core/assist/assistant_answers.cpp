@@ -574,6 +574,7 @@ std::string explainFindings(const std::vector<FindingBrief>& findings, const Cir
 }
 
 std::string narrateEvents(const std::vector<std::string>& events, std::string_view circuitSummary) {
+  constexpr size_t SWITCHES_NAMED = 3;
   if (events.empty()) return "Nothing has changed yet.";
   std::vector<EventWords> words;
   std::map<std::string, std::set<std::string>> switchedIds;  // label -> ids of the parts switched in the batch
@@ -585,6 +586,11 @@ std::string narrateEvents(const std::vector<std::string>& events, std::string_vi
   for (auto& w : words) {
     if (!w.switched) {
       other.push_back(withoutFullStop(std::move(w.text)));
+      continue;
+    }
+    // Only the first few are named (each naming reads the summary); the rest are counted.
+    if (switched.size() >= SWITCHES_NAMED) {
+      switched.emplace_back();
       continue;
     }
     const bool several = switchedIds[w.label].size() > 1 && !w.id.empty();
@@ -603,7 +609,7 @@ std::string narrateEvents(const std::vector<std::string>& events, std::string_vi
     return s;
   };
   std::vector<std::string> sentences;
-  if (!switched.empty()) sentences.push_back(sentence(join(switched, 3, ", ", " and ")));
+  if (!switched.empty()) sentences.push_back(sentence(join(switched, SWITCHES_NAMED, ", ", " and ")));
   if (!other.empty()) sentences.push_back(sentence(join(other, 2, "; ", "; ")));
   // The sentence of the kind that happened first comes first.
   if (sentences.size() == 2 && !words.front().switched) std::swap(sentences[0], sentences[1]);

@@ -162,6 +162,19 @@ bool validUtf8(std::string_view s) {
   return true;
 }
 
+// Standard base64: whole groups of four, "=" only as the last one or two characters.
+bool isBase64(std::string_view s) {
+  if (s.empty() || s.size() % 4 != 0) return false;
+  size_t padding = 0;
+  while (padding < 2 && s.size() > padding && s[s.size() - 1 - padding] == '=') ++padding;
+  for (size_t i = 0; i + padding < s.size(); ++i) {
+    const char c = s[i];
+    const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit && c != '+' && c != '/') return false;
+  }
+  return true;
+}
+
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -230,6 +243,24 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
     out.reply.body["message"] = *r.problem();
     return out;
   };
+  const auto tooLarge = [&](const char* member, size_t limit, const char* unit) {
+    out.reply = serviceError(413, ERROR_TOO_LARGE);
+    out.reply.body["message"] = std::string("`") + member + "` holds more than " + std::to_string(limit) + " " + unit;
+    return out;
+  };
+  // Lists are measured before they are read, texts before they are studied.
+  for (const char* list : {"messages", "findings", "events"}) {
+    const auto it = json.is_object() ? json.find(list) : json.end();
+    if (it != json.end() && it->is_array() && it->size() > SERVICE_MAX_LIST_ENTRIES) {
+      return tooLarge(list, SERVICE_MAX_LIST_ENTRIES, "entries");
+    }
+  }
+  for (const auto& [member, limit] : {std::pair{"circuitSummary", SERVICE_MAX_SUMMARY_BYTES}, std::pair{"code", SERVICE_MAX_SKETCH_BYTES}}) {
+    const auto it = json.is_object() ? json.find(member) : json.end();
+    if (it != json.end() && it->is_string() && it->get_ref<const std::string&>().size() > limit) {
+      return tooLarge(member, limit, "bytes");
+    }
+  }
 
   switch (endpoint) {
     case ServiceEndpoint::Chat: {
@@ -337,7 +368,7 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
       // Only a photo goes on to a model: "data:image/<type>;base64,<payload>".
       const size_t payload = image.find(";base64,");
       if (!r.problem() && (image.rfind("data:image/", 0) != 0 || payload == std::string::npos ||
-                           image.find(',') != payload + 7)) {
+                           image.find(',') != payload + 7 || !isBase64(std::string_view(image).substr(payload + 8)))) {
         r.fail("`imageDataUrl` must be a base64 data URL of an image");
       }
       if (r.problem()) return invalid();

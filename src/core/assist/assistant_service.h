@@ -23,6 +23,12 @@ inline constexpr ServiceEndpoint SERVICE_ENDPOINTS[] = {
 // Request bodies above this size are refused with 413.
 inline constexpr size_t SERVICE_MAX_BODY_BYTES = 8 * 1024 * 1024;
 
+// What one request may hold, so that answering takes time and memory in proportion to it. Beyond
+// these the reply is 413 "request_too_large" with a message naming the limit.
+inline constexpr size_t SERVICE_MAX_SUMMARY_BYTES = 256 * 1024;  // a circuit summary
+inline constexpr size_t SERVICE_MAX_SKETCH_BYTES = 1024 * 1024;  // the largest sketch the compiler takes
+inline constexpr size_t SERVICE_MAX_LIST_ENTRIES = 2000;         // messages, findings or events
+
 // The error codes of the service's replies.
 inline constexpr const char* ERROR_RATE_LIMITED = "rate_limited";              // 429
 inline constexpr const char* ERROR_AI_UNAVAILABLE = "ai_unavailable";          // 503
@@ -31,6 +37,13 @@ inline constexpr const char* ERROR_INVALID_JSON = "invalid_json";              /
 inline constexpr const char* ERROR_INVALID_REQUEST = "invalid_request";        // 400
 inline constexpr const char* ERROR_TOO_LARGE = "request_too_large";            // 413
 inline constexpr const char* ERROR_NOT_FOUND = "not_found";                    // 404
+inline constexpr const char* ERROR_HOST_NOT_ALLOWED = "host_not_allowed";      // 403: Host names another server
+inline constexpr const char* ERROR_ORIGIN_NOT_ALLOWED = "origin_not_allowed";  // 403: sent by a web page
+inline constexpr const char* ERROR_METHOD_NOT_ALLOWED = "method_not_allowed";  // 405
+inline constexpr const char* ERROR_UNSUPPORTED_MEDIA_TYPE = "unsupported_media_type";  // 415: not JSON
+inline constexpr const char* ERROR_UNSUPPORTED_ENCODING = "unsupported_encoding";      // 415: a compressed body
+inline constexpr const char* ERROR_HEADERS_TOO_LARGE = "headers_too_large";    // 431
+inline constexpr const char* ERROR_BUSY = "busy";                              // 503: no connection free
 
 // "/api/ai/chat" and so on.
 std::string_view servicePath(ServiceEndpoint endpoint);
@@ -68,8 +81,8 @@ struct AnswerSettings {
 
 // Reads the body for the endpoint and answers it. A body that is not JSON is
 // 400 "invalid_json"; a member missing or of the wrong type is 400
-// "invalid_request"; a reconstruction without a vision model is 503
-// "ai_unavailable". Never throws.
+// "invalid_request"; a request past the limits above is 413 "request_too_large";
+// a reconstruction without a vision model is 503 "ai_unavailable". Never throws.
 RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body, const AnswerSettings& settings = {});
 
 // A model's text answer made ready to pass on: trimmed, code fences removed;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "runtime/sketch_compiler.h"
@@ -19,6 +20,7 @@ namespace {
 // Longer sketches are compiled but not combed for beginner mistakes.
 constexpr size_t REVIEW_MAX_BYTES = 256 * 1024;
 constexpr size_t REVIEW_MAX_NOTES = 12;
+constexpr size_t FOR_HEAD_MAX_TOKENS = 64;
 // A for loop that waits at least this long in one go blocks the sketch noticeably.
 constexpr double LONG_BLOCK_MS = 2000;
 // Arduino functions a learner may know that the simulated board does not offer.
@@ -82,39 +84,64 @@ std::optional<double> numberOf(const Token& t) {
   return v;
 }
 
-// The index of the bracket closing the one at open, or the end.
-size_t closing(const std::vector<Token>& t, size_t open) {
-  const std::string o = t[open].text, c = o == "(" ? ")" : "}";
-  int depth = 0;
-  for (size_t i = open; i < t.size(); ++i) {
-    if (t[i].text == o) ++depth;
-    if (t[i].text == c && --depth == 0) return i;
+// For every bracket, the index of its partner: "(" with ")", "{" with "}", each kind counted on
+// its own; t.size() for one never closed. One pass, whatever the nesting.
+std::vector<size_t> bracketPartners(const std::vector<Token>& t) {
+  std::vector<size_t> partner(t.size(), t.size());
+  std::vector<size_t> parens, braces;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const std::string& x = t[i].text;
+    if (x == "(") {
+      parens.push_back(i);
+    } else if (x == "{") {
+      braces.push_back(i);
+    } else if ((x == ")" && !parens.empty()) || (x == "}" && !braces.empty())) {
+      auto& open = x == ")" ? parens : braces;
+      partner[open.back()] = i;
+      partner[i] = open.back();
+      open.pop_back();
+    }
   }
-  return t.size();
+  return partner;
 }
 
 struct Call {
   std::string name;
   size_t at;                                // index of the name token
-  std::vector<std::vector<Token>> args;     // tokens of each argument
+  std::vector<std::span<const Token>> args;  // tokens of each argument
   int line;
 };
 
+// Every "name(...)" with its arguments split at its own commas, in one pass: each comma belongs
+// to the innermost bracket open around it.
 std::vector<Call> callsOf(const std::vector<Token>& t) {
   std::vector<Call> calls;
-  for (size_t i = 0; i + 1 < t.size(); ++i) {
-    if (t[i + 1].text != "(" || t[i].number || !(std::isalpha(static_cast<unsigned char>(t[i].text[0])) || t[i].text[0] == '_')) continue;
-    Call call{t[i].text, i, {{}}, t[i].line};
-    const size_t end = closing(t, i + 1);
-    int depth = 0;
-    for (size_t k = i + 2; k < end; ++k) {
-      if (t[k].text == "(") ++depth;
-      if (t[k].text == ")") --depth;
-      if (depth == 0 && t[k].text == ",") call.args.emplace_back();
-      else call.args.back().push_back(t[k]);
+  struct Open {
+    size_t call;      // index into calls, or npos for a bracket that is no call's
+    size_t argStart;  // where the current argument begins
+  };
+  constexpr size_t NONE = static_cast<size_t>(-1);
+  std::vector<Open> open;
+  const auto finish = [&](const Open& o, size_t end) {
+    if (o.call != NONE) calls[o.call].args.emplace_back(t.data() + o.argStart, end - o.argStart);
+  };
+  for (size_t i = 0; i < t.size(); ++i) {
+    const std::string& x = t[i].text;
+    if (x == "(") {
+      const bool call = i > 0 && !t[i - 1].number &&
+                        (std::isalpha(static_cast<unsigned char>(t[i - 1].text[0])) || t[i - 1].text[0] == '_');
+      if (call) calls.push_back(Call{t[i - 1].text, i - 1, {}, t[i - 1].line});
+      open.push_back({call ? calls.size() - 1 : NONE, i + 1});
+    } else if (x == ")" && !open.empty()) {
+      finish(open.back(), i);
+      open.pop_back();
+    } else if (x == "," && !open.empty() && open.back().call != NONE) {
+      finish(open.back(), i);
+      open.back().argStart = i + 1;
     }
-    calls.push_back(std::move(call));
   }
+  // Brackets never closed take everything to the end.
+  for (const auto& o : open) finish(o, t.size());
   return calls;
 }
 
@@ -123,7 +150,7 @@ struct FunctionBody {
   size_t open, close;  // token indexes of its braces
 };
 
-std::vector<FunctionBody> functionsOf(const std::vector<Token>& t) {
+std::vector<FunctionBody> functionsOf(const std::vector<Token>& t, const std::vector<size_t>& partner) {
   std::vector<FunctionBody> out;
   int depth = 0;
   for (size_t i = 0; i < t.size(); ++i) {
@@ -132,11 +159,11 @@ std::vector<FunctionBody> functionsOf(const std::vector<Token>& t) {
     } else if (t[i].text == "}") {
       --depth;
     } else if (depth == 0 && i + 1 < t.size() && t[i + 1].text == "(" && i > 0 && !t[i].number) {
-      const size_t close = closing(t, i + 1);
+      const size_t close = partner[i + 1];
       if (close + 1 < t.size() && t[close + 1].text == "{") {
-        const size_t end = closing(t, close + 1);
+        const size_t end = partner[close + 1];
         out.push_back({t[i].text, close + 1, end});
-        i = end == t.size() ? end : end;  // skip the body; depth stays 0
+        i = end;  // skip the body; depth stays 0
       }
     }
   }
@@ -198,7 +225,7 @@ std::string explainCompileError(const SketchError& error, std::string_view code)
   return out + "\nLikely fix: " + fix;
 }
 
-std::string pinName(const std::vector<Token>& arg, const std::map<std::string, std::string>& aliases) {
+std::string pinName(std::span<const Token> arg, const std::map<std::string, std::string>& aliases) {
   if (arg.size() != 1) return "";
   std::string name = arg[0].text;
   for (int hops = 0; hops < 4; ++hops) {
@@ -262,7 +289,8 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
                   "capitals (digitalWrite, not digitalwrite).";
   };
 
-  const auto functions = functionsOf(tokens);
+  const std::vector<size_t> partner = bracketPartners(tokens);
+  const auto functions = functionsOf(tokens, partner);
   const FunctionBody* setup = nullptr;
   const FunctionBody* loop = nullptr;
   for (const auto& f : functions) {
@@ -375,20 +403,25 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
   }
 
   // delay inside a long for loop: "for (...; i < N; ...) { ... delay(D); ... }".
+  // delayBefore[k]: the milliseconds of the delay(D) calls that begin before token k.
+  std::vector<double> delayBefore(tokens.size() + 1, 0);
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    const bool delay = k + 2 < tokens.size() && tokens[k].text == "delay" && tokens[k + 1].text == "(";
+    delayBefore[k + 1] = delayBefore[k] + (delay ? numberOf(tokens[k + 2]).value_or(0) : 0);
+  }
   for (size_t i = 0; i + 1 < tokens.size(); ++i) {
     if (tokens[i].text != "for" || tokens[i + 1].text != "(") continue;
-    const size_t head = closing(tokens, i + 1);
-    if (head + 1 >= tokens.size() || tokens[head + 1].text != "{") continue;
+    const size_t head = partner[i + 1];
+    // A head is a few tokens; one that runs on is no counted loop.
+    if (head + 1 >= tokens.size() || tokens[head + 1].text != "{" || head - i > FOR_HEAD_MAX_TOKENS) continue;
     std::optional<double> count;
     for (size_t k = i + 2; k + 1 < head; ++k) {
       if ((tokens[k].text == "<" || tokens[k].text == ">") && numberOf(tokens[k + 1])) count = numberOf(tokens[k + 1]);
       if (tokens[k].text == "=" && tokens[k - 1].text == "<" && numberOf(tokens[k + 1])) count = *numberOf(tokens[k + 1]) + 1;
     }
-    const size_t body = closing(tokens, head + 1);
-    double waits = 0;
-    for (size_t k = head + 1; k + 2 < body; ++k) {
-      if (tokens[k].text == "delay" && tokens[k + 1].text == "(") waits += numberOf(tokens[k + 2]).value_or(0);
-    }
+    const size_t body = partner[head + 1];
+    // The delays starting between the brace and two tokens before the body's end.
+    const double waits = body >= head + 4 ? delayBefore[body - 2] - delayBefore[head + 1] : 0;
     if (count && waits > 0 && *count * waits >= LONG_BLOCK_MS) {
       notes.push_back({tokens[i].line, "This for loop waits about " + std::to_string(static_cast<long long>(*count * waits / 1000)) +
                                            " s in one go; nothing else in the sketch runs meanwhile (buttons aren't read). "

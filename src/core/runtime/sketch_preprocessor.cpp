@@ -1,6 +1,7 @@
 // Sketch preprocessing: comments, #define substitution and other directives removed, line numbers kept.
 #include "runtime/sketch_preprocessor.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -155,10 +156,9 @@ class DefineExpander {
   int find(std::string_view word, int from) const {
     const auto it = byName_.find(std::string(word));
     if (it == byName_.end()) return -1;
-    for (int index : it->second) {
-      if (index >= from) return index;
-    }
-    return -1;
+    // The indexes are in increasing order: a name defined many times is found in log time.
+    const auto at = std::lower_bound(it->second.begin(), it->second.end(), from);
+    return at == it->second.end() ? -1 : *at;
   }
 
   std::vector<Definition> defs_;
