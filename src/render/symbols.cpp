@@ -446,7 +446,7 @@ constexpr double ACTIVITY_STEPS = 256;
 // Whether a body can come from a sprite: everything but a turning motor needle and an OLED
 // showing a picture.
 bool hasSpriteBody(const Component& c, const DrawOptions& o) {
-  if (c.type == "motor") return o.activity <= 0;
+  if (bodyAnimated(c, o.activity)) return false;
   if (c.type == "oled96") return !o.oledFramebuffer;
   return true;
 }
@@ -568,11 +568,18 @@ void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed) {
   painter.restore();
 }
 
+bool bodyAnimated(const Component& component, double activity) { return component.type == "motor" && activity > 0; }
+
+bool currentFlowShows(QPointF from, QPointF to, double amps) {
+  const QPointF d = to - from;
+  return std::fabs(amps) >= 0.000001 && std::hypot(d.x(), d.y()) >= 1;
+}
+
 void drawCurrentFlow(QPainter& painter, QPointF from, QPointF to, double amps, double timeSeconds) {
+  if (!currentFlowShows(from, to, amps)) return;
   const double magnitude = std::fabs(amps);
   const QPointF d = to - from;
   const double length = std::hypot(d.x(), d.y());
-  if (!(magnitude >= 0.000001) || length < 1) return;
   const double speed = std::min(220.0, 20 + 4000 * magnitude);
   const double direction = amps >= 0 ? 1 : -1;
   double offset = std::fmod(timeSeconds * speed * direction, 24.0);

@@ -31,4 +31,10 @@ void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed = false);
 // The dots that march along a wire: positive current moves them from `from` toward `to`.
 void drawCurrentFlow(QPainter& painter, QPointF from, QPointF to, double amps, double timeSeconds);
 
+// Whether drawCurrentFlow draws dots for this current along this wire (dots always move).
+bool currentFlowShows(QPointF from, QPointF to, double amps);
+
+// Whether a part's picture at this activity changes with the animation time (a turning motor needle).
+bool bodyAnimated(const Component& component, double activity);
+
 }  // namespace vw

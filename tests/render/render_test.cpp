@@ -295,6 +295,69 @@ class RenderTest : public QObject {
     QVERIFY(probed > 8);
   }
 
+  // A resistor wired to a ground (or a motor on its own) carrying the given current.
+  static CanvasFrame carrying(std::string_view type, double amps) {
+    Component c = part(type, 600, 120);
+    Component g = part("ground", 160, 400);
+    auto w = std::make_shared<Wire>();
+    w->id = "w";
+    w->fromTerminal = c.terminals[1].id;
+    w->toTerminal = g.terminals[0].id;
+    CanvasFrame frame;
+    frame.circuit = Circuit(ComponentList{std::make_shared<Component>(c), std::make_shared<Component>(g)},
+                            type == "motor" ? WireList{} : WireList{w});
+    auto result = std::make_shared<SolveResult>();
+    result->branchCurrents = {{c.id, amps}};
+    frame.solveResult = result;
+    return frame;
+  }
+
+  void aFrameIsAnimatedWhileDotsOrNeedlesMove_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<double>("amps");
+    QTest::addColumn<bool>("animated");
+    QTest::newRow("no current") << "resistor" << 0.0 << false;
+    QTest::newRow("below the dots' 1 uA") << "resistor" << 5e-7 << false;
+    QTest::newRow("dots at 1 uA") << "resistor" << 1e-6 << true;
+    QTest::newRow("dots against the wire") << "resistor" << -0.01 << true;
+    QTest::newRow("a turning motor, unwired") << "motor" << 0.01 << true;
+    QTest::newRow("a still motor") << "motor" << 0.0 << false;
+  }
+  void aFrameIsAnimatedWhileDotsOrNeedlesMove() {
+    QFETCH(QString, type);
+    QFETCH(double, amps);
+    QFETCH(bool, animated);
+    CanvasFrame frame = carrying(type.toStdString(), amps);
+    QCOMPARE(frameAnimated(frame), animated);
+    // The verdict is the picture's: two times paint the same picture exactly when the frame is still.
+    frame.gridVisible = false;
+    frame.timeSeconds = 0.05;
+    const auto early = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 1, 960);
+    frame.timeSeconds = 0.3;
+    const auto late = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 1, 960);
+    QCOMPARE(early.image != late.image, animated);
+  }
+
+  void sameStillLooksAtWhatIsDrawn() {
+    const CanvasFrame frame = carrying("resistor", 0.01);
+    CanvasFrame next = frame;
+    next.timeSeconds = 3;
+    auto again = std::make_shared<SolveResult>(*frame.solveResult);
+    again->nodeVoltages = {0.0, 4.5};  // not drawn
+    next.solveResult = again;
+    QVERIFY(sameStill(frame, next));
+    auto other = std::make_shared<SolveResult>(*frame.solveResult);
+    other->branchCurrents[0].second = 0.02;
+    next.solveResult = other;
+    QVERIFY(!sameStill(frame, next));
+    next = frame;
+    next.pendingWire = PendingWire{"t", 1, 2};
+    QVERIFY(!sameStill(frame, next));
+    next = frame;
+    next.theme = "dark";
+    QVERIFY(!sameStill(frame, next));
+  }
+
   void oledPixelsAndTextAtThreeQuarterScale() {
     OledFramebuffer fb = createOledFramebuffer();
     setOledPixel(fb, 10, 20, true);
