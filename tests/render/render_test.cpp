@@ -10,6 +10,7 @@
 #include "glow_cache.h"
 #include "model/catalogue.h"
 #include "model/geometry.h"
+#include "sprite_cache.h"
 #include "state/settings.h"
 #include "symbol_text.h"
 #include "symbols.h"
@@ -72,6 +73,18 @@ Component led(std::string color) {
   Component c = part("led", 100, 100);
   c.properties.set("color", std::move(color));
   return c;
+}
+
+struct NumberKey {
+  int n;
+  bool operator==(const NumberKey&) const = default;
+};
+size_t qHash(const NumberKey& k, size_t seed = 0) { return qHashMulti(seed, k.n); }
+
+QImage square(int side) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::red);
+  return image;
 }
 
 }  // namespace
@@ -415,6 +428,25 @@ class RenderTest : public QObject {
       for (int i = 0; i < 10; ++i) drawComponent(p, led("green"), o);
     });
     QCOMPARE(glowSpritesMade(), made);
+  }
+
+  void spriteCacheKeepsWhatFitsWithinItsCost() {
+    SpriteCache<NumberKey> cache(64);  // KiB; a 32 x 32 sprite costs 4
+    const QImage* first = cache.get({1}, [] { return square(32); });
+    QVERIFY(first && first->width() == 32);
+    QCOMPARE(cache.get({1}, [] { return square(8); }), first);  // kept: not drawn again
+    QCOMPARE(cache.made(), 1);
+    // Sixteen more sprites overflow the cache: the least used goes, the one just used stays.
+    for (int n = 2; n <= 17; ++n) {
+      cache.get({1}, [] { return square(32); });
+      QVERIFY(cache.get({n}, [] { return square(32); }));
+    }
+    QCOMPARE(cache.made(), 17);
+    QCOMPARE(cache.get({1}, [] { return square(32); }), first);
+    cache.get({2}, [] { return square(32); });
+    QCOMPARE(cache.made(), 18);
+    // A sprite larger than the whole cache is not kept: the caller draws without one.
+    QVERIFY(!cache.get({99}, [] { return square(200); }));
   }
 
   void gridLinesCoverOnePixelInEachTheme_data() {
