@@ -48,6 +48,11 @@ QToolButton#addCircuit { padding: 0 8px; }
 QLineEdit#tabNameField { font-size: 12px; }
 QPushButton#themeButton { font-size: 12px; }
 QPushButton#themeButton[selected="true"] { border: 1px solid #54a2ff; background: #eff6ff; color: #1447e6; }
+QPushButton#liveButton[selected="true"] { background: #155dfc; color: white; border: 1px solid #155dfc; }
+QPlainTextEdit#serialAtPoint { background: #101828; color: #e5e7eb; font-size: 12px; }
+QLabel#timeTravelNote { color: #6a7282; font-size: 12px; }
+QLabel#noIssues { color: #008236; }
+QListWidget#findings { background: transparent; border: none; font-size: 13px; }
 )";
 
 }  // namespace
