@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <cmath>
 
 #include "appsession.h"
 #include "model/geometry.h"
@@ -27,8 +26,8 @@ CircuitCanvas::CircuitCanvas(AppSession& session, QWidget* parent) : QWidget(par
   frameTimer_.setTimerType(Qt::PreciseTimer);
   frameTimer_.setInterval(FRAME_INTERVAL_MS);
   connect(&frameTimer_, &QTimer::timeout, this, &CircuitCanvas::onFrame);
-  storeSubscription_ = session_.store().container().subscribe([this](const auto&, const auto&) { dirty_ = true; });
-  historySubscription_ = session_.history().container().subscribe([this](const auto&, const auto&) { dirty_ = true; });
+  storeSubscription_ = session_.store().container().subscribe([this](const auto&, const auto&) { inputsChanged(); });
+  historySubscription_ = session_.history().container().subscribe([this](const auto&, const auto&) { inputsChanged(); });
 }
 
 CircuitCanvas::~CircuitCanvas() {
@@ -39,7 +38,14 @@ CircuitCanvas::~CircuitCanvas() {
 
 void CircuitCanvas::setTheme(const std::string& theme) {
   theme_ = theme;
+  inputsChanged();
+}
+
+void CircuitCanvas::inputsChanged() {
+  // A tick replaces the results even when they are the same: such a change shows nothing new.
+  if (!dirty_ && vw::sameStill(currentFrame(), painted_)) return;
   dirty_ = true;
+  if (isVisible() && !frameTimer_.isActive()) frameTimer_.start();
 }
 
 vw::CanvasFrame CircuitCanvas::currentFrame() const {
@@ -81,25 +87,18 @@ void CircuitCanvas::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-// Whether anything on the surface moves with the animation time: current flowing anywhere.
-bool CircuitCanvas::moving() const {
-  const auto snapshot = session_.history().viewedSnapshot();
-  const auto& result = snapshot ? snapshot->solveResult : vw::app::editorSolveResult(session_.store().state());
-  if (!result) return false;
-  for (const auto& [id, amps] : result->branchCurrents)
-    if (std::abs(amps) > 1e-9) return true;
-  return false;
-}
-
 void CircuitCanvas::onFrame() {
-  // A frame where nothing changed and nothing moves would paint the same picture: skip it.
-  if (dirty_ || moving()) update();
+  // A still frame with nothing new would paint the same picture: the timer rests until the inputs change.
+  if (dirty_ || animated_) update();
+  else frameTimer_.stop();
 }
 
 void CircuitCanvas::paintEvent(QPaintEvent*) {
+  painted_ = currentFrame();
   dirty_ = false;
+  animated_ = vw::frameAnimated(painted_);
   QPainter painter(this);
-  vw::paintCanvasFrame(painter, currentFrame());
+  vw::paintCanvasFrame(painter, painted_);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath outside;
   outside.addRect(QRectF(rect()));
@@ -118,26 +117,43 @@ void CircuitCanvas::mousePressEvent(QMouseEvent* event) {
   const vw::CanvasFrame frame = currentFrame();
   for (const QRectF& notice : vw::canvasNoticeRects(frame))
     if (notice.contains(p)) return;
-  auto& store = session_.store();
   const vw::ComponentList& components = *frame.circuit.components;
-  const auto terminal = vw::findTerminalAt(components, p.x(), p.y());
-  if (pendingWire_) {
-    if (terminal && terminal->terminal->id != pendingWire_->fromTerminalId)
-      store.addWire(pendingWire_->fromTerminalId, terminal->terminal->id);
-    pendingWire_.reset();
-    dirty_ = true;
-    return;
+  switch (mode_) {
+    case PointerMode::Wiring: {
+      // The press ends the wiring, joining the start to another terminal under the pointer.
+      const auto terminal = vw::findTerminalAt(components, p.x(), p.y());
+      const std::string from = pendingWire_->fromTerminalId;
+      pendingWire_.reset();
+      mode_ = PointerMode::Idle;
+      if (terminal && terminal->terminal->id != from) session_.store().addWire(from, terminal->terminal->id);
+      inputsChanged();
+      return;
+    }
+    case PointerMode::Dragging:
+      // A second button pressed during a drag: the drag ends and the press counts as a fresh one.
+      endDrag();
+      pressedIdle(p, components);
+      return;
+    case PointerMode::Idle:
+      pressedIdle(p, components);
+      return;
   }
-  if (terminal) {
+}
+
+void CircuitCanvas::pressedIdle(QPointF p, const vw::ComponentList& components) {
+  if (const auto terminal = vw::findTerminalAt(components, p.x(), p.y())) {
     pendingWire_ = vw::PendingWire{terminal->terminal->id, p.x(), p.y()};
-    dirty_ = true;
+    mode_ = PointerMode::Wiring;
+    inputsChanged();
     return;
   }
+  auto& store = session_.store();
   for (auto it = components.rbegin(); it != components.rend(); ++it) {
     if (vw::hitTestComponent(**it, p.x(), p.y())) {
-      store.selectComponent((*it)->id);
       dragId_ = (*it)->id;
       dragOffset_ = p - QPointF((*it)->x, (*it)->y);
+      mode_ = PointerMode::Dragging;
+      store.selectComponent(dragId_);
       return;
     }
   }
@@ -158,28 +174,38 @@ bool CircuitCanvas::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CircuitCanvas::pointerMoved(QPointF pos) {
-  if (pendingWire_) {
-    const auto& components = *vw::app::editorComponents(session_.store().state());
-    const auto terminal = vw::findTerminalAt(components, pos.x(), pos.y());
-    if (terminal && terminal->terminal->id != pendingWire_->fromTerminalId)
-      pos = QPointF(terminal->terminal->x, terminal->terminal->y);
-    if (pendingWire_->toX != pos.x() || pendingWire_->toY != pos.y()) {
+  switch (mode_) {
+    case PointerMode::Wiring: {
+      const auto& components = *vw::app::editorComponents(session_.store().state());
+      const auto terminal = vw::findTerminalAt(components, pos.x(), pos.y());
+      if (terminal && terminal->terminal->id != pendingWire_->fromTerminalId)
+        pos = QPointF(terminal->terminal->x, terminal->terminal->y);
       pendingWire_->toX = pos.x();
       pendingWire_->toY = pos.y();
-      dirty_ = true;
+      inputsChanged();
+      return;
     }
-  } else if (dragId_) {
-    auto& store = session_.store();
-    store.beginTransaction();
-    const QPointF to = pos - dragOffset_;
-    store.moveComponent(*dragId_, to.x(), to.y());
+    case PointerMode::Dragging: {
+      auto& store = session_.store();
+      store.beginTransaction();
+      const QPointF to = pos - dragOffset_;
+      store.moveComponent(dragId_, to.x(), to.y());
+      return;
+    }
+    case PointerMode::Idle:
+      return;
   }
 }
 
+// A release ends a drag; a pending wire stays (a wire is made with two presses).
 void CircuitCanvas::pointerReleased() {
-  if (!dragId_) return;
+  if (mode_ == PointerMode::Dragging) endDrag();
+}
+
+void CircuitCanvas::endDrag() {
+  mode_ = PointerMode::Idle;
+  dragId_.clear();
   session_.store().endTransaction();
-  dragId_.reset();
 }
 
 void CircuitCanvas::dragEnterEvent(QDragEnterEvent* event) {

@@ -37,7 +37,7 @@ DiagnosticsDialog::DiagnosticsDialog(AppSession& session, QWidget* parent) : QWi
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   empty_ = new QLabel(QStringLiteral("No issues detected."));
-  empty_->setStyleSheet(QStringLiteral("color: #008236;"));
+  empty_->setObjectName(QStringLiteral("noIssues"));
   column->addWidget(empty_);
   list_ = new QListWidget;
   list_->setAccessibleName(QStringLiteral("Findings"));
@@ -45,7 +45,7 @@ DiagnosticsDialog::DiagnosticsDialog(AppSession& session, QWidget* parent) : QWi
   list_->setSpacing(3);
   list_->setMaximumHeight(360);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; font-size: 13px; }"));
+  list_->setObjectName(QStringLiteral("findings"));
   // A finding shows the learner the first part it names.
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const size_t index = static_cast<size_t>(list_->row(item));

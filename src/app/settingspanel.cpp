@@ -11,6 +11,7 @@
 #include "appsession.h"
 #include "sidecolumn.h"
 #include "state/settings.h"
+#include "themestyle.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ QLabel* heading(const QString& t) {
   l->setObjectName(QStringLiteral("categoryHeading"));
   return l;
 }
-
-constexpr const char* HIGHLIGHTED =
-    "QPushButton { border: 1px solid #54a2ff; background: #eff6ff; color: #1447e6; font-size: 12px; }";
-constexpr const char* PLAIN = "QPushButton { font-size: 12px; }";
 
 }  // namespace
 
@@ -37,6 +34,7 @@ SettingsPanel::SettingsPanel(AppSession& session, QWidget* parent) : QWidget(par
   auto* themes = new QHBoxLayout;
   for (size_t i = 0; i < vw::THEMES.size(); ++i) {
     auto* b = new QPushButton(qtext(vw::THEME_LABELS[i]));
+    b->setObjectName(QStringLiteral("themeButton"));
     b->setAccessibleName(b->text());
     const std::string name(vw::THEMES[i]);
     connect(b, &QPushButton::clicked, this, [&store, name] { store.updateSettings({.theme = name}); });
@@ -93,7 +91,7 @@ SettingsPanel::~SettingsPanel() { subscription_.unsubscribe(); }
 void SettingsPanel::follow() {
   const vw::Settings& s = session_.store().state().settings;
   for (size_t i = 0; i < themeButtons_.size(); ++i)
-    themeButtons_[i]->setStyleSheet(QLatin1String(s.theme == vw::THEMES[i] ? HIGHLIGHTED : PLAIN));
+    ThemeStyle::setSelected(themeButtons_[i], s.theme == vw::THEMES[i]);
   grid_->setChecked(s.gridVisible);
   speed_->setCurrentIndex(speed_->findData(QString::fromStdString(s.simSpeed)));
   confirm_->setChecked(s.confirmBeforeDelete);

@@ -1,6 +1,9 @@
 // The style sheet that gives every themed surface of the window its theme's colours.
 #include "themestyle.h"
 
+#include <QStyle>
+#include <QWidget>
+
 #include "sidecolumn.h"
 #include "state/settings.h"
 
@@ -43,6 +46,13 @@ QToolButton#tabClose { border: none; background: transparent; color: #9ca3af; pa
 QToolButton#tabClose:hover { color: #dc2626; }
 QToolButton#addCircuit { padding: 0 8px; }
 QLineEdit#tabNameField { font-size: 12px; }
+QPushButton#themeButton { font-size: 12px; }
+QPushButton#themeButton[selected="true"] { border: 1px solid #54a2ff; background: #eff6ff; color: #1447e6; }
+QPushButton#liveButton[selected="true"] { background: #155dfc; color: white; border: 1px solid #155dfc; }
+QPlainTextEdit#serialAtPoint { background: #101828; color: #e5e7eb; font-size: 12px; }
+QLabel#timeTravelNote { color: #6a7282; font-size: 12px; }
+QLabel#noIssues { color: #008236; }
+QListWidget#findings { background: transparent; border: none; font-size: 13px; }
 )";
 
 }  // namespace
@@ -67,4 +77,11 @@ QString ThemeStyle::styleSheet(std::string_view theme) {
   sheet += QStringLiteral("QScrollArea#learnLevelsArea { border: none; border-right: 1px solid %1; }\n").arg(qtext(c.panelBorder));
   sheet += QString::fromLatin1(FIXED);
   return sheet;
+}
+
+void ThemeStyle::setSelected(QWidget* widget, bool selected) {
+  if (widget->property("selected").toBool() == selected && widget->property("selected").isValid()) return;
+  widget->setProperty("selected", selected);
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
 }

@@ -11,12 +11,7 @@
 
 #include "appsession.h"
 #include "sidecolumn.h"
-
-namespace {
-
-constexpr const char* LIVE_ON = "QPushButton { background: #155dfc; color: white; border: 1px solid #155dfc; }";
-
-}  // namespace
+#include "themestyle.h"
 
 QString TimeTravelDialog::ageText(double lastMs, double shownMs) {
   const double a = (lastMs - shownMs) / 1000;
@@ -51,6 +46,7 @@ TimeTravelDialog::TimeTravelDialog(AppSession& session, QWidget* parent) : QWidg
 
   auto* buttons = new QHBoxLayout;
   live_ = new QPushButton(QStringLiteral("● Live"));
+  live_->setObjectName(QStringLiteral("liveButton"));
   back_ = new QPushButton(QStringLiteral("◀ Step back"));
   forward_ = new QPushButton(QStringLiteral("Step forward ▶"));
   for (auto* b : {live_, back_, forward_}) {
@@ -80,7 +76,7 @@ TimeTravelDialog::TimeTravelDialog(AppSession& session, QWidget* parent) : QWidg
   serial_->setAccessibleName(QStringLiteral("Serial output at this point"));
   serial_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   serial_->setMaximumHeight(112);
-  serial_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #101828; color: #e5e7eb; font-size: 12px; }"));
+  serial_->setObjectName(QStringLiteral("serialAtPoint"));
   inner->addWidget(serial_);
   column->addWidget(history_);
 
@@ -89,7 +85,6 @@ TimeTravelDialog::TimeTravelDialog(AppSession& session, QWidget* parent) : QWidg
       "what they looked like at this point in time."));
   note->setObjectName(QStringLiteral("timeTravelNote"));
   note->setWordWrap(true);
-  note->setStyleSheet(QStringLiteral("color: #6a7282; font-size: 12px;"));
   inner->addWidget(note);
 
   subscription_ = session_.history().container().subscribe([this](const auto&, const auto&) { follow(); });
@@ -111,7 +106,7 @@ void TimeTravelDialog::follow() {
   slider_->setValue(static_cast<int>(i));
   following_ = false;
   age_->setText(ageText((*h.snapshots)[n - 1]->tMs, (*h.snapshots)[i]->tMs));
-  live_->setStyleSheet(live ? QLatin1String(LIVE_ON) : QString());
+  ThemeStyle::setSelected(live_, live);
   back_->setEnabled(i > 0);
   forward_->setEnabled(!live && i < n - 1);
   showSerial(i);

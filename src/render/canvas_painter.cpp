@@ -1,7 +1,9 @@
 // Paints one frame of the circuit canvas: background, grid, wires with current, components and notices.
 #include "canvas_painter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -127,6 +129,37 @@ double wireCurrent(const TerminalIndex& terminals, const ResultIndex& result, co
   return 0;
 }
 
+// The line a wire is drawn along, from its first terminal to its second; none when an end is missing.
+std::optional<QLineF> wireLine(const TerminalIndex& terminals, const Wire& wire) {
+  const auto* from = terminals.find(wire.fromTerminal);
+  const auto* to = terminals.find(wire.toTerminal);
+  if (!from || !to) return std::nullopt;
+  const Terminal& a = from->owner->terminals[from->index];
+  const Terminal& b = to->owner->terminals[to->index];
+  return QLineF(a.x, a.y, b.x, b.y);
+}
+
+// Whether two shown results draw alike: the same currents, broken parts and notice.
+bool sameDrawnResult(const SolveResult* a, const SolveResult* b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return a->branchCurrents == b->branchCurrents && a->brokenComponentIds == b->brokenComponentIds &&
+         a->converged == b->converged && a->error == b->error;
+}
+
+bool sameOledFrames(const OledFramebufferMap* a, const OledFramebufferMap* b) {
+  if (a == b) return true;
+  if (!a || !b || a->size() != b->size()) return false;
+  return std::equal(a->begin(), a->end(), b->begin(), [](const auto& x, const auto& y) {
+    return x.first == y.first && (x.second == y.second || (x.second && y.second && *x.second == *y.second));
+  });
+}
+
+bool sameRgbLevels(const RgbActivityMap* a, const RgbActivityMap* b) {
+  if (a == b) return true;
+  return a && b && *a == *b;
+}
+
 // Lines one unit wide covering the unit column right of each x and the unit row below each y,
 // as pixel-aligned fills.
 void drawGrid(QPainter& p, const QColor& color) {
@@ -218,12 +251,9 @@ void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
   layer.gridVisible = frame.gridVisible;
   std::vector<double> currents;
   for (const auto& wire : *frame.circuit.wires) {
-    const auto* from = terminals.find(wire->fromTerminal);
-    const auto* to = terminals.find(wire->toTerminal);
-    if (!from || !to) continue;
-    const Terminal& a = from->owner->terminals[from->index];
-    const Terminal& b = to->owner->terminals[to->index];
-    layer.wires.emplace_back(a.x, a.y, b.x, b.y);
+    const auto line = wireLine(terminals, *wire);
+    if (!line) continue;
+    layer.wires.push_back(*line);
     currents.push_back(wireCurrent(terminals, result, *wire));
   }
   drawStaticLayer(painter, layer);
@@ -253,6 +283,28 @@ void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
   }
   for (const auto& notice : notices(frame)) drawNotice(painter, notice);
   painter.restore();
+}
+
+bool frameAnimated(const CanvasFrame& frame) {
+  const ComponentList& components = *frame.circuit.components;
+  const ResultIndex result(frame.solveResult.get());
+  for (const auto& c : components)
+    if (bodyAnimated(*c, computeActivity(c->type, result.current(c->id).value_or(0)))) return true;
+  const TerminalIndex terminals(components);
+  for (const auto& wire : *frame.circuit.wires) {
+    const auto line = wireLine(terminals, *wire);
+    if (line && currentFlowShows(line->p1(), line->p2(), wireCurrent(terminals, result, *wire))) return true;
+  }
+  return false;
+}
+
+bool sameStill(const CanvasFrame& a, const CanvasFrame& b) {
+  return a.circuit.components == b.circuit.components && a.circuit.wires == b.circuit.wires &&
+         a.selectedId == b.selectedId && a.pendingWire == b.pendingWire && a.theme == b.theme &&
+         a.gridVisible == b.gridVisible && a.viewingPast == b.viewingPast &&
+         sameDrawnResult(a.solveResult.get(), b.solveResult.get()) &&
+         sameOledFrames(a.oledFramebuffers.get(), b.oledFramebuffers.get()) &&
+         sameRgbLevels(a.rgbActivity.get(), b.rgbActivity.get());
 }
 
 std::vector<QRectF> canvasNoticeRects(const CanvasFrame& frame) {

@@ -24,6 +24,7 @@ struct PendingWire {
   std::string fromTerminalId;
   double toX = 0;
   double toY = 0;
+  bool operator==(const PendingWire&) const = default;
 };
 
 // Everything one frame draws. A null result (or null maps) means nothing has been solved:
@@ -45,6 +46,14 @@ struct CanvasFrame {
 // components, notices) with the surface's top-left corner at the painter's origin. The painter's
 // transform may scale (for a 2x picture). Does not draw the rounded border/shadow around the surface.
 void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame);
+
+// Whether the frame's picture changes with the animation time alone: current dots marching along a
+// wire, or a motor's needle turning. A still frame looks the same until its inputs change.
+bool frameAnimated(const CanvasFrame& frame);
+
+// Whether two frames paint the same picture at the same animation time: the same circuit, selection,
+// pending wire, theme and grid, and shown results that draw alike (node voltages are not drawn).
+bool sameStill(const CanvasFrame& a, const CanvasFrame& b);
 
 // The rectangle (in canvas units) of each notice drawn over the canvas for this frame, so a
 // press on a notice can be kept from the canvas.

@@ -4,14 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <vector>
 
-#include <QCache>
+#include <QHashFunctions>
 #include <QImage>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QPainterPath>
+
+#include "sprite_cache.h"
 
 namespace vw {
 
@@ -87,7 +88,7 @@ void boxBlurPass(std::vector<float>& src, std::vector<float>& dst, int w, int h,
 }
 
 // Blurs are cached in steps of a quarter unit: finer steps would not show.
-quint64 blurSteps(double blur) { return static_cast<quint64>(std::clamp(std::lround(blur * 4), 1L, 0xffffL)); }
+int blurSteps(double blur) { return static_cast<int>(std::clamp(std::lround(blur * 4), 1L, 0xffffL)); }
 
 // The room a sprite leaves around its shape for a blur: three deviations and a unit.
 double spritePadding(double blur) { return std::ceil(3 * blur / 2) + 1; }
@@ -130,14 +131,34 @@ QImage makeSprite(GlowShape shape, const QColor& color, double blur, double scal
   return sprite;
 }
 
-struct GlowCache {
-  QCache<quint64, QImage> sprites{32 * 1024};  // cost in KiB
-  int made = 0;
+// A glow sprite: its shape, colour, blur and device scale, each of the last two in quarter steps.
+struct GlowKey {
+  GlowShape shape;
+  QRgb color;
+  int blurSteps;
+  int scaleSteps;
+  bool operator==(const GlowKey&) const = default;
 };
+size_t qHash(const GlowKey& k, size_t seed = 0) {
+  return qHashMulti(seed, static_cast<int>(k.shape), k.color, k.blurSteps, k.scaleSteps);
+}
 
-GlowCache& cache() {
-  thread_local GlowCache c;
-  return c;
+// A disc sprite: its colour and device radius in eighths of a pixel.
+struct DiscKey {
+  QRgb color;
+  int radiusSteps;
+  bool operator==(const DiscKey&) const = default;
+};
+size_t qHash(const DiscKey& k, size_t seed = 0) { return qHashMulti(seed, k.color, k.radiusSteps); }
+
+SpriteCache<GlowKey>& glowSprites() {
+  thread_local SpriteCache<GlowKey> sprites(32 * 1024);
+  return sprites;
+}
+
+SpriteCache<DiscKey>& discSprites() {
+  thread_local SpriteCache<DiscKey> sprites(1024);
+  return sprites;
 }
 
 }  // namespace
@@ -152,20 +173,12 @@ void drawGlow(QPainter& painter, GlowShape shape, const QColor& color, double bl
   const QTransform t = painter.deviceTransform();
   const double deviceScale = std::sqrt(std::fabs(t.m11() * t.m22() - t.m12() * t.m21()));
   // Steps of a quarter unit in blur and a quarter in scale: finer steps would not show.
-  const quint64 blurStep = blurSteps(blur);
-  const auto scaleSteps = static_cast<quint64>(std::clamp(std::lround(deviceScale * 4), 1L, 0x3fffL));
-  const quint64 key = (static_cast<quint64>(shape) << 62) | (static_cast<quint64>(color.rgba()) << 30) |
-                      (blurStep << 14) | scaleSteps;
-  GlowCache& c = cache();
-  QImage* sprite = c.sprites.object(key);
-  if (!sprite) {
-    auto made = std::make_unique<QImage>(makeSprite(shape, color, blurStep / 4.0, scaleSteps / 4.0));
-    sprite = made.get();
-    const auto cost = std::max<qsizetype>(1, made->sizeInBytes() / 1024);
-    if (!c.sprites.insert(key, made.release(), cost)) return;
-    ++c.made;
-  }
-  const double logical = sprite->width() / (scaleSteps / 4.0);
+  const GlowKey key{shape, color.rgba(), blurSteps(blur),
+                    static_cast<int>(std::clamp(std::lround(deviceScale * 4), 1L, 0x3fffL))};
+  const QImage* sprite = glowSprites().get(
+      key, [&] { return makeSprite(shape, color, key.blurSteps / 4.0, key.scaleSteps / 4.0); });
+  if (!sprite) return;
+  const double logical = sprite->width() / (key.scaleSteps / 4.0);
   painter.drawImage(QRectF(-logical / 2, -logical / 2, logical, logical), *sprite);
 }
 
@@ -175,26 +188,22 @@ void drawDiscs(QPainter& painter, const QPointF* centres, size_t count, double r
   const double dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
   const double worldScale = std::sqrt(std::fabs(world.m11() * world.m22() - world.m12() * world.m21()));
   const double deviceR = r * worldScale * dpr;
-  const auto radiusSteps = static_cast<quint64>(std::clamp(std::lround(deviceR * 8), 1L, 0xffffL));
-  const quint64 key = (quint64{3} << 62) | (static_cast<quint64>(color.rgba()) << 30) | radiusSteps;
-  GlowCache& c = cache();
-  QImage* sprite = c.sprites.object(key);
-  if (!sprite) {
-    const double rr = radiusSteps / 8.0;
+  const DiscKey key{color.rgba(), static_cast<int>(std::clamp(std::lround(deviceR * 8), 1L, 0xffffL))};
+  const QImage* sprite = discSprites().get(key, [&] {
+    const double rr = key.radiusSteps / 8.0;
     const int half = static_cast<int>(std::ceil(rr)) + 1;
-    auto made = std::make_unique<QImage>(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
-    made->fill(Qt::transparent);
+    QImage made(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
+    made.fill(Qt::transparent);
     {
-      QPainter p(made.get());
+      QPainter p(&made);
       p.setRenderHint(QPainter::Antialiasing);
       p.setPen(Qt::NoPen);
       p.setBrush(color);
       p.drawEllipse(QPointF(half, half), rr, rr);
     }
-    sprite = made.get();
-    if (!c.sprites.insert(key, made.release(), 1)) return;
-    ++c.made;
-  }
+    return made;
+  });
+  if (!sprite) return;
   const double half = sprite->width() / 2;
   blitSprites(painter, centres, count, *sprite, QPointF(half, half));
 }
@@ -228,6 +237,6 @@ void blitSprite(QPainter& painter, QPointF at, const QImage& sprite, QPointF spo
   blitSprites(painter, &at, 1, sprite, spot);
 }
 
-int glowSpritesMade() { return cache().made; }
+int glowSpritesMade() { return glowSprites().made() + discSprites().made(); }
 
 }  // namespace vw

@@ -3,15 +3,16 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include <QFontMetricsF>
-#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 
 #include "glow_cache.h"
+#include "sprite_cache.h"
 
 namespace vw {
 
@@ -22,10 +23,23 @@ struct FaceEntry {
   QFontMetricsF metrics;
 };
 
+// A text sprite: the text in a face and colour at a size and device scale.
+struct TextKey {
+  TextFace face;
+  double size;
+  QRgb color;
+  double scale;
+  QString text;
+  bool operator==(const TextKey&) const = default;
+};
+size_t qHash(const TextKey& k, size_t seed = 0) {
+  return qHashMulti(seed, static_cast<int>(k.face), k.size, k.color, k.scale, k.text);
+}
+
 const FaceEntry& faceEntry(TextFace face, double size) {
-  thread_local QHash<quint32, std::shared_ptr<FaceEntry>> faces;
+  thread_local QHash<std::pair<int, int>, std::shared_ptr<FaceEntry>> faces;  // by face and whole pixel size
   const int px = std::max(1, static_cast<int>(std::lround(size)));
-  const quint32 key = (static_cast<quint32>(face) << 16) | static_cast<quint32>(std::min(px, 0xffff));
+  const std::pair<int, int> key(static_cast<int>(face), px);
   auto it = faces.find(key);
   if (it == faces.end()) {
     QFont font;
@@ -84,29 +98,23 @@ void drawCanvasText(QPainter& painter, const QString& text, TextFace face, doubl
   const QColor color = painter.pen().color();
   const double scale = uprightDeviceScale(painter);
   if (scale > 0 && painter.opacity() == 1) {
-    thread_local QCache<QString, QImage> sprites(8 * 1024);  // cost in KiB
-    const QString key = QString::number(static_cast<int>(face)) + QLatin1Char('|') + QString::number(size) +
-                        QLatin1Char('|') + QString::number(color.rgba()) + QLatin1Char('|') +
-                        QString::number(scale) + QLatin1Char('|') + text;
+    thread_local SpriteCache<TextKey> sprites(8 * 1024);
     const double ascent = e.metrics.ascent(), descent = e.metrics.descent();
     const double pad = 2;
-    QImage* sprite = sprites.object(key);
-    if (!sprite) {
+    const QImage* sprite = sprites.get(TextKey{face, size, color.rgba(), scale, text}, [&] {
       const double width = advance(e, text);
-      auto made = std::make_unique<QImage>(static_cast<int>(std::ceil((width + 2 * pad + size) * scale)),
-                                           static_cast<int>(std::ceil((ascent + descent + 2 * pad) * scale)),
-                                           QImage::Format_ARGB32_Premultiplied);
-      made->fill(Qt::transparent);
+      QImage made(static_cast<int>(std::ceil((width + 2 * pad + size) * scale)),
+                  static_cast<int>(std::ceil((ascent + descent + 2 * pad) * scale)), QImage::Format_ARGB32_Premultiplied);
+      made.fill(Qt::transparent);
       {
-        QPainter p(made.get());
+        QPainter p(&made);
         p.scale(scale, scale);
         p.setPen(color);
         p.setFont(e.font);
         p.drawText(QPointF(pad, pad + ascent), text);
       }
-      sprite = made.get();
-      if (!sprites.insert(key, made.release(), std::max<qsizetype>(1, sprite->sizeInBytes() / 1024))) sprite = nullptr;
-    }
+      return made;
+    });
     if (sprite) {
       blitSprite(painter, QPointF(left - pad, baseline - ascent - pad), *sprite);
       return;

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <QCache>
+#include <QHashFunctions>
 #include <QList>
 #include <QPaintDevice>
 #include <QPainter>
@@ -16,6 +19,7 @@
 #include "glow_cache.h"
 #include "model/catalogue.h"
 #include "model/geometry.h"
+#include "sprite_cache.h"
 #include "symbol_text.h"
 #include "wire_clip.h"
 
@@ -45,19 +49,76 @@ QColor colorFromHex(std::string_view hex) {
   return QColor::fromString(QLatin1StringView(hex.data(), static_cast<qsizetype>(hex.size())));
 }
 
-// Drawing in one component's frame, with its symbol colour.
+bool isClosed(const Component& c) {
+  if (auto closed = c.properties.boolean("closed")) return *closed;
+  return getDefaultProperties(c.type).boolean("closed").value_or(false);
+}
+
+bool anyLit(const RgbActivity& a) { return a.r > 0 || a.g > 0 || a.b > 0; }
+
+// What a body shows beyond the part's own properties.
+enum class Live : unsigned char {
+  None,
+  Activity,  // lit by its activity (in steps, for sprites)
+  Needle,    // a needle that turns with time while the part has activity
+  Screen,    // an OLED's framebuffer
+  Rgb,       // mixed channel levels
+};
+
+// A lit body's glow: its shape and blur (a base and a part growing with the activity).
+struct GlowSpec {
+  GlowShape shape = GlowShape::LedTriangle;
+  double blur = 0;
+  double blurPerActivity = 0;
+};
+
+// Where the names of named pins stand: none; all left of their pins; outside each side of the body.
+enum class LabelSide : unsigned char { None, Left, Outside };
+
+class SymbolPen;
+
+const QRectF SMALL_REACH(-48, -40, 96, 80);   // the two-terminal parts
+const QRectF WIDE_REACH(-104, -40, 164, 80);  // parts with pin labels on their left
+
+// Everything the painter knows of one kind of part.
+struct SymbolRow {
+  std::string_view type = {};
+  void (*body)(SymbolPen&) = nullptr;
+  QRectF reach = SMALL_REACH;  // body, pin markers and labels around the centre, unrotated
+  Live live = Live::None;
+  std::optional<GlowSpec> glow = std::nullopt;
+  LabelSide labels = LabelSide::None;
+  double labelGap = 0;  // from a pin to the near end of its label
+};
+
+// The blur of the row's glow for these options; 0 when it does not glow.
+double glowBlur(const SymbolRow& row, const DrawOptions& o) {
+  if (!o.glow || !row.glow) return 0;
+  const bool lit = row.live == Live::Activity ? o.activity > 0 : row.live == Live::Rgb && anyLit(o.rgbActivity);
+  return lit ? row.glow->blur + row.glow->blurPerActivity * o.activity : 0;
+}
+
+// Drawing one part in its own frame, with its symbol colour.
 class SymbolPen {
  public:
-  SymbolPen(QPainter& p, QColor ink) : p_(p), ink_(ink) {
-    pen_ = QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  SymbolPen(QPainter& p, const SymbolRow& row, const Component& c, const DrawOptions& o)
+      : p_(p), row_(row), c_(c), o_(o), ink_(o.selected ? SELECTED_INK : INK) {
+    pen_ = QPen(ink_, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p_.setPen(pen_);
     p_.setBrush(Qt::NoBrush);
   }
   QPainter& painter() { return p_; }
+  const Component& part() const { return c_; }
+  const DrawOptions& options() const { return o_; }
+  bool closed() const { return isClosed(c_); }
   const QColor& ink() const { return ink_; }
   void restorePen() {
     p_.setPen(pen_);
     p_.setBrush(Qt::NoBrush);
+  }
+  // The row's glow in the given colour, when the part glows.
+  void glow(const QColor& color) {
+    if (const double blur = glowBlur(row_, o_); blur > 0) drawGlow(p_, row_.glow->shape, color, blur);
   }
 
   void line(double x1, double y1, double x2, double y2) { p_.drawLine(QPointF(x1, y1), QPointF(x2, y2)); }
@@ -135,32 +196,26 @@ class SymbolPen {
     circle(0, 0, 18);
     if (!label.isEmpty()) text(label, TextFace::SansBold, 13, 0, 1);
   }
+  // A contact's blade from the left contact to its closed or open end.
+  void blade(QPointF open) {
+    const QPointF end = closed() ? QPointF(16, 0) : open;
+    line(-16, 0, end.x(), end.y());
+  }
 
  private:
   QPainter& p_;
+  const SymbolRow& row_;
+  const Component& c_;
+  const DrawOptions& o_;
   QColor ink_;
   QPen pen_;
 };
 
-bool isClosed(const Component& c) {
-  if (auto closed = c.properties.boolean("closed")) return *closed;
-  return getDefaultProperties(c.type).boolean("closed").value_or(false);
-}
-
-// The glow a body draws with these options: its shape and blur, or a blur of 0 for none.
-std::pair<GlowShape, double> bodyGlow(const Component& c, const DrawOptions& o) {
-  if (!o.glow) return {GlowShape::LedTriangle, 0};
-  if (c.type == "led" && o.activity > 0) return {GlowShape::LedTriangle, 8 + 12 * o.activity};
-  if (c.type == "buzzer" && o.activity > 0) return {GlowShape::Ring18, 6 + 10 * o.activity};
-  const RgbActivity& a = o.rgbActivity;
-  if (c.type == "rgbled" && (a.r > 0 || a.g > 0 || a.b > 0)) return {GlowShape::Disk16, 10};
-  return {GlowShape::LedTriangle, 0};
-}
-
-void drawLed(SymbolPen& s, const Component& c, const DrawOptions& o) {
+void drawLed(SymbolPen& s) {
   QPainter& p = s.painter();
+  const DrawOptions& o = s.options();
   s.diodeFrame();
-  const std::string* colorName = c.properties.text("color");
+  const std::string* colorName = s.part().properties.text("color");
   const std::string_view name = colorName ? std::string_view(*colorName) : std::string_view("red");
   const bool rgb = name == "rgb";
   const auto symbolHex = ledSymbolColor(name);
@@ -177,7 +232,7 @@ void drawLed(SymbolPen& s, const Component& c, const DrawOptions& o) {
   if (o.activity > 0) {
     p.save();
     p.setOpacity(p.opacity() * (0.4 + 0.6 * o.activity));
-    if (const auto [shape, blur] = bodyGlow(c, o); blur > 0) drawGlow(p, shape, rgb ? RGB_GLOW : ledColor, blur);
+    s.glow(rgb ? RGB_GLOW : ledColor);
     p.fillPath(triangle, paint);
     p.restore();
   } else {
@@ -222,195 +277,262 @@ void drawOledContent(SymbolPen& s, const OledFramebuffer& fb) {
   s.restorePen();
 }
 
-// Pin labels at 8, right-aligned and ending `gap` left of each pin.
-void leftPinLabels(SymbolPen& s, const Component& c, double gap) {
-  for (const auto& pin : getPinLayout(c.type)) {
-    if (pin.label) s.text(QString::fromUtf8(pin.label->data(), static_cast<qsizetype>(pin.label->size())),
-                          TextFace::Sans, 8, pin.x - gap, pin.y, HAlign::Right);
+void drawMotor(SymbolPen& s) {
+  s.roundBody(QStringLiteral("M"));
+  const DrawOptions& o = s.options();
+  if (o.activity > 0) {
+    const double theta = 6 * o.time * o.activity;
+    s.painter().setPen(QPen(CURRENT, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    s.line(0, 0, 14 * std::cos(theta), 14 * std::sin(theta));
+    s.restorePen();
   }
 }
 
-void drawBody(SymbolPen& s, const Component& c, const DrawOptions& o) {
-  const std::string& t = c.type;
-  QPainter& p = s.painter();
-  if (t == "battery") {
-    s.cell();
-  } else if (t == "solarcell") {
-    s.cell();
-    s.circle(0, -16, 4);
-    for (int k = 0; k < 6; ++k) {
-      const double a = k * PI / 3;
-      s.line(7 * std::cos(a), -16 + 7 * std::sin(a), 10 * std::cos(a), -16 + 10 * std::sin(a));
-    }
-  } else if (t == "currentsource") {
-    s.leads(18);
-    s.circle(0, 0, 18);
-    s.line(-10, 0, 10, 0);
-    s.line(10, 0, 4, -6);
-    s.line(10, 0, 4, 6);
-    s.signs();
-  } else if (t == "resistor") {
-    s.zigzag();
-  } else if (t == "potentiometer") {
-    s.zigzag();
-    s.line(-20, 20, 20, -20);
-    s.line(20, -20, 13, -18);
-    s.line(20, -20, 18, -13);
-  } else if (t == "rheostat") {
-    s.zigzag();
-    s.line(0, 22, 0, 6);
-    s.line(0, 6, -4, 12);
-    s.line(0, 6, 4, 12);
-  } else if (t == "photoresistor") {
-    s.zigzag();
-    s.arc(0, 0, 22, 1.15 * PI, 1.85 * PI);
-    s.lightArrows();
-  } else if (t == "thermistor") {
-    s.zigzag();
-    s.text(QStringLiteral("t\u00B0"), TextFace::Sans, 11, 0, -20);
-  } else if (t == "forcesensor") {
-    s.zigzag();
-    s.polyline({{-10, -20}, {0, -12}, {10, -20}});
-  } else if (t == "varistor") {
-    s.leads(16);
-    p.drawEllipse(QPointF(0, 0), 16, 12);
-    s.line(-8, 8, 8, -8);
-  } else if (t == "soundsensor") {
-    s.zigzag();
-    for (double r : {6.0, 11.0, 16.0}) s.arc(0, -18, r, 1.2 * PI, 1.8 * PI);
-  } else if (t == "gassensor") {
-    s.zigzag();
-    s.text(QStringLiteral("gas"), TextFace::Sans, 9, 0, -18);
-  } else if (t == "led") {
-    drawLed(s, c, o);
-  } else if (t == "diode") {
-    s.diode();
-  } else if (t == "zener") {
-    s.diode();
-    s.line(12, -12, 16, -16);
-    s.line(12, 12, 8, 16);
-  } else if (t == "schottky") {
-    s.diode();
-    s.polyline({{12, -12}, {16, -12}, {16, -8}});
-    s.polyline({{12, 12}, {8, 12}, {8, 16}});
-  } else if (t == "photodiode") {
-    s.diode();
-    s.lightArrows();
-  } else if (t == "switch") {
-    s.contacts(16);
-    if (isClosed(c)) s.line(-16, 0, 16, 0);
-    else s.line(-16, 0, 12, -14);
-  } else if (t == "toggle") {
-    s.contacts(16);
-    const QPointF end = isClosed(c) ? QPointF(16, 0) : QPointF(10, -16);
-    s.line(-16, 0, end.x(), end.y());
-    s.dot(end.x(), end.y(), 3);
-  } else if (t == "rocker") {
-    s.leads(16);
-    s.rect(-16, -10, 32, 20);
-    if (isClosed(c)) s.line(-10, -10, 10, -10);
-    else s.line(-10, 10, 10, 10);
-  } else if (t == "pushbutton") {
-    s.contacts(16);
-    s.line(-6, -14, 6, -14);
-    s.line(0, -14, 0, isClosed(c) ? -3 : -8);
-  } else if (t == "limitswitch") {
-    s.contacts(16);
-    const bool closed = isClosed(c);
-    const double g = closed ? -2 : -14;
-    s.line(-16, g, 16, closed ? -2 : 0);
-    s.circle(-16, g, 3);
-  } else if (t == "fuse") {
-    s.leads(16);
-    s.rect(-16, -8, 32, 16);
-    if (isClosed(c)) {
-      s.line(-16, 0, 16, 0);
-    } else {
-      s.line(-16, 0, -4, 0);
-      s.line(4, 6, 16, 0);
-    }
-  } else if (t == "breaker") {
-    s.leads(16);
-    s.rect(-16, -10, 32, 20);
-    if (isClosed(c)) s.line(-16, 0, 16, 0);
-    else s.line(-16, 0, 6, -8);
-  } else if (t == "reedswitch") {
-    s.contacts(16);
-    const bool closed = isClosed(c);
-    if (closed) s.line(-16, 0, 16, 0);
-    else s.line(-16, 0, 12, -10);
-    s.text(QStringLiteral("N S"), TextFace::Sans, 9, 0, closed ? -14 : -22);
-  } else if (t == "tiltswitch") {
-    s.contacts(16);
-    s.rect(-14, -12, 28, 24);
-    if (isClosed(c)) s.dot(0, 4, 4);
-    else s.dot(8, -2, 4);
-  } else if (t == "jumper") {
-    QPainterPath path;
-    path.moveTo(-40, 0);
-    path.lineTo(-10, 0);
-    path.quadTo(0, -14, 10, 0);
-    path.lineTo(40, 0);
-    p.drawPath(path);
-  } else if (t == "buzzer") {
-    if (const auto [shape, blur] = bodyGlow(c, o); blur > 0) drawGlow(p, shape, BUZZER_GLOW, blur);
-    s.roundBody(QStringLiteral("\u266A"));
-  } else if (t == "motor") {
-    s.roundBody(QStringLiteral("M"));
-    if (o.activity > 0) {
-      const double theta = 6 * o.time * o.activity;
-      p.setPen(QPen(CURRENT, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      s.line(0, 0, 14 * std::cos(theta), 14 * std::sin(theta));
-      s.restorePen();
-    }
-  } else if (t == "lightbulb") {
-    s.roundBody({});
-    s.line(-9, -9, 9, 9);
-    s.line(9, -9, -9, 9);
-  } else if (t == "ammeter") {
-    s.roundBody(QStringLiteral("A"));
-  } else if (t == "voltmeter") {
-    s.roundBody(QStringLiteral("V"));
-  } else if (t == "esp32") {
-    s.rect(-70, -160, 140, 320);
-    s.text(QStringLiteral("ESP32"), TextFace::SansBold, 11, 0, 4);
-    for (const auto& pin : getPinLayout(t)) {
-      if (!pin.label) continue;
-      const QString label = QString::fromUtf8(pin.label->data(), static_cast<qsizetype>(pin.label->size()));
-      if (pin.x < 0) s.text(label, TextFace::Sans, 8, pin.x - 6, pin.y, HAlign::Right);
-      else s.text(label, TextFace::Sans, 8, pin.x + 6, pin.y, HAlign::Left);
-    }
-  } else if (t == "oled96") {
-    s.rect(-52, -28, 104, 56);
-    p.setBrush(SCREEN);
-    s.rect(-48, -24, 96, 48);
-    s.restorePen();
-    if (o.oledFramebuffer) drawOledContent(s, *o.oledFramebuffer);
-    leftPinLabels(s, c, 6);
-  } else if (t == "ultrasonic") {
-    s.rect(-30, -21, 60, 42);
-    s.circle(-10, 0, 8);
-    s.circle(10, 0, 8);
-    leftPinLabels(s, c, 6);
-  } else if (t == "rgbled") {
-    const RgbActivity& a = o.rgbActivity;
-    if (a.r > 0 || a.g > 0 || a.b > 0) {
-      const auto channel = [](double v) { return static_cast<int>(std::lround(255 * std::clamp(v, 0.0, 1.0))); };
-      const QColor mixed(channel(a.r), channel(a.g), channel(a.b));
-      if (const auto [shape, blur] = bodyGlow(c, o); blur > 0) drawGlow(p, shape, mixed, blur);
-      p.setPen(Qt::NoPen);
-      p.setBrush(mixed);
-      s.circle(0, 0, 16);
-      s.restorePen();
-    }
+void drawRgbLed(SymbolPen& s) {
+  const RgbActivity& a = s.options().rgbActivity;
+  if (anyLit(a)) {
+    const auto channel = [](double v) { return static_cast<int>(std::lround(255 * std::clamp(v, 0.0, 1.0))); };
+    const QColor mixed(channel(a.r), channel(a.g), channel(a.b));
+    s.glow(mixed);
+    s.painter().setPen(Qt::NoPen);
+    s.painter().setBrush(mixed);
     s.circle(0, 0, 16);
-    leftPinLabels(s, c, 20);
-  } else if (t == "ground") {
-    s.line(-40, 0, 40, 0);
-    s.line(0, 0, 0, 12);
-    s.line(-16, 12, 16, 12);
-    s.line(-11, 18, 11, 18);
-    s.line(-6, 24, 6, 24);
+    s.restorePen();
+  }
+  s.circle(0, 0, 16);
+}
+
+// One row per symbol, in the catalogue's order.
+const SymbolRow SYMBOLS[] = {
+    {"battery", [](SymbolPen& s) { s.cell(); }},
+    {"solarcell",
+     [](SymbolPen& s) {
+       s.cell();
+       s.circle(0, -16, 4);
+       for (int k = 0; k < 6; ++k) {
+         const double a = k * PI / 3;
+         s.line(7 * std::cos(a), -16 + 7 * std::sin(a), 10 * std::cos(a), -16 + 10 * std::sin(a));
+       }
+     }},
+    {"currentsource",
+     [](SymbolPen& s) {
+       s.leads(18);
+       s.circle(0, 0, 18);
+       s.line(-10, 0, 10, 0);
+       s.line(10, 0, 4, -6);
+       s.line(10, 0, 4, 6);
+       s.signs();
+     }},
+    {"resistor", [](SymbolPen& s) { s.zigzag(); }},
+    {"potentiometer",
+     [](SymbolPen& s) {
+       s.zigzag();
+       s.line(-20, 20, 20, -20);
+       s.line(20, -20, 13, -18);
+       s.line(20, -20, 18, -13);
+     }},
+    {"rheostat",
+     [](SymbolPen& s) {
+       s.zigzag();
+       s.line(0, 22, 0, 6);
+       s.line(0, 6, -4, 12);
+       s.line(0, 6, 4, 12);
+     }},
+    {"photoresistor",
+     [](SymbolPen& s) {
+       s.zigzag();
+       s.arc(0, 0, 22, 1.15 * PI, 1.85 * PI);
+       s.lightArrows();
+     }},
+    {"thermistor",
+     [](SymbolPen& s) {
+       s.zigzag();
+       s.text(QStringLiteral("t\u00B0"), TextFace::Sans, 11, 0, -20);
+     }},
+    {"forcesensor",
+     [](SymbolPen& s) {
+       s.zigzag();
+       s.polyline({{-10, -20}, {0, -12}, {10, -20}});
+     }},
+    {"varistor",
+     [](SymbolPen& s) {
+       s.leads(16);
+       s.painter().drawEllipse(QPointF(0, 0), 16, 12);
+       s.line(-8, 8, 8, -8);
+     }},
+    {"soundsensor",
+     [](SymbolPen& s) {
+       s.zigzag();
+       for (double r : {6.0, 11.0, 16.0}) s.arc(0, -18, r, 1.2 * PI, 1.8 * PI);
+     }},
+    {"gassensor",
+     [](SymbolPen& s) {
+       s.zigzag();
+       s.text(QStringLiteral("gas"), TextFace::Sans, 9, 0, -18);
+     }},
+    {"led", drawLed, SMALL_REACH, Live::Activity, GlowSpec{GlowShape::LedTriangle, 8, 12}},
+    {"diode", [](SymbolPen& s) { s.diode(); }},
+    {"zener",
+     [](SymbolPen& s) {
+       s.diode();
+       s.line(12, -12, 16, -16);
+       s.line(12, 12, 8, 16);
+     }},
+    {"schottky",
+     [](SymbolPen& s) {
+       s.diode();
+       s.polyline({{12, -12}, {16, -12}, {16, -8}});
+       s.polyline({{12, 12}, {8, 12}, {8, 16}});
+     }},
+    {"photodiode",
+     [](SymbolPen& s) {
+       s.diode();
+       s.lightArrows();
+     }},
+    {"switch",
+     [](SymbolPen& s) {
+       s.contacts(16);
+       s.blade(QPointF(12, -14));
+     }},
+    {"toggle",
+     [](SymbolPen& s) {
+       s.contacts(16);
+       const QPointF end = s.closed() ? QPointF(16, 0) : QPointF(10, -16);
+       s.line(-16, 0, end.x(), end.y());
+       s.dot(end.x(), end.y(), 3);
+     }},
+    {"rocker",
+     [](SymbolPen& s) {
+       s.leads(16);
+       s.rect(-16, -10, 32, 20);
+       if (s.closed()) s.line(-10, -10, 10, -10);
+       else s.line(-10, 10, 10, 10);
+     }},
+    {"pushbutton",
+     [](SymbolPen& s) {
+       s.contacts(16);
+       s.line(-6, -14, 6, -14);
+       s.line(0, -14, 0, s.closed() ? -3 : -8);
+     }},
+    {"limitswitch",
+     [](SymbolPen& s) {
+       s.contacts(16);
+       const bool closed = s.closed();
+       const double g = closed ? -2 : -14;
+       s.line(-16, g, 16, closed ? -2 : 0);
+       s.circle(-16, g, 3);
+     }},
+    {"fuse",
+     [](SymbolPen& s) {
+       s.leads(16);
+       s.rect(-16, -8, 32, 16);
+       if (s.closed()) {
+         s.line(-16, 0, 16, 0);
+       } else {
+         s.line(-16, 0, -4, 0);
+         s.line(4, 6, 16, 0);
+       }
+     }},
+    {"breaker",
+     [](SymbolPen& s) {
+       s.leads(16);
+       s.rect(-16, -10, 32, 20);
+       s.blade(QPointF(6, -8));
+     }},
+    {"reedswitch",
+     [](SymbolPen& s) {
+       s.contacts(16);
+       s.blade(QPointF(12, -10));
+       s.text(QStringLiteral("N S"), TextFace::Sans, 9, 0, s.closed() ? -14 : -22);
+     }},
+    {"tiltswitch",
+     [](SymbolPen& s) {
+       s.contacts(16);
+       s.rect(-14, -12, 28, 24);
+       if (s.closed()) s.dot(0, 4, 4);
+       else s.dot(8, -2, 4);
+     }},
+    {"jumper",
+     [](SymbolPen& s) {
+       QPainterPath path;
+       path.moveTo(-40, 0);
+       path.lineTo(-10, 0);
+       path.quadTo(0, -14, 10, 0);
+       path.lineTo(40, 0);
+       s.painter().drawPath(path);
+     }},
+    {"buzzer",
+     [](SymbolPen& s) {
+       s.glow(BUZZER_GLOW);
+       s.roundBody(QStringLiteral("\u266A"));
+     },
+     SMALL_REACH, Live::Activity, GlowSpec{GlowShape::Ring18, 6, 10}},
+    {"motor", drawMotor, SMALL_REACH, Live::Needle},
+    {"lightbulb",
+     [](SymbolPen& s) {
+       s.roundBody({});
+       s.line(-9, -9, 9, 9);
+       s.line(9, -9, -9, 9);
+     }},
+    {"ammeter", [](SymbolPen& s) { s.roundBody(QStringLiteral("A")); }},
+    {"voltmeter", [](SymbolPen& s) { s.roundBody(QStringLiteral("V")); }},
+    {"esp32",
+     [](SymbolPen& s) {
+       s.rect(-70, -160, 140, 320);
+       s.text(QStringLiteral("ESP32"), TextFace::SansBold, 11, 0, 4);
+     },
+     QRectF(-112, -172, 224, 344), Live::None, std::nullopt, LabelSide::Outside, 6},
+    {"oled96",
+     [](SymbolPen& s) {
+       QPainter& p = s.painter();
+       s.rect(-52, -28, 104, 56);
+       p.setBrush(SCREEN);
+       s.rect(-48, -24, 96, 48);
+       s.restorePen();
+       if (s.options().oledFramebuffer) drawOledContent(s, *s.options().oledFramebuffer);
+     },
+     WIDE_REACH, Live::Screen, std::nullopt, LabelSide::Left, 6},
+    {"ultrasonic",
+     [](SymbolPen& s) {
+       s.rect(-30, -21, 60, 42);
+       s.circle(-10, 0, 8);
+       s.circle(10, 0, 8);
+     },
+     WIDE_REACH, Live::None, std::nullopt, LabelSide::Left, 6},
+    {"rgbled", drawRgbLed, WIDE_REACH, Live::Rgb, GlowSpec{GlowShape::Disk16, 10, 0}, LabelSide::Left, 20},
+    {"ground",
+     [](SymbolPen& s) {
+       s.line(-40, 0, 40, 0);
+       s.line(0, 0, 0, 12);
+       s.line(-16, 12, 16, 12);
+       s.line(-11, 18, 11, 18);
+       s.line(-6, 24, 6, 24);
+     }},
+};
+
+// A type the painter does not know draws its pin markers alone.
+const SymbolRow UNKNOWN_SYMBOL{"", [](SymbolPen&) {}};
+
+const SymbolRow& symbolRow(std::string_view type) {
+  static const std::unordered_map<std::string_view, const SymbolRow*> byType = [] {
+    std::unordered_map<std::string_view, const SymbolRow*> rows;
+    for (const SymbolRow& row : SYMBOLS) rows.emplace(row.type, &row);
+    return rows;
+  }();
+  const auto it = byType.find(type);
+  return it == byType.end() ? UNKNOWN_SYMBOL : *it->second;
+}
+
+// The names of named pins at 8, vertically centred on their pins, `labelGap` from them.
+void drawPinLabels(SymbolPen& s, const SymbolRow& row, const Component& c) {
+  if (row.labels == LabelSide::None) return;
+  for (const auto& pin : getPinLayout(c.type)) {
+    if (!pin.label) continue;
+    const QString label = QString::fromUtf8(pin.label->data(), static_cast<qsizetype>(pin.label->size()));
+    if (row.labels == LabelSide::Outside && pin.x >= 0)
+      s.text(label, TextFace::Sans, 8, pin.x + row.labelGap, pin.y, HAlign::Left);
+    else
+      s.text(label, TextFace::Sans, 8, pin.x - row.labelGap, pin.y, HAlign::Right);
   }
 }
 
@@ -430,13 +552,14 @@ void drawPinMarkers(SymbolPen& s, const Component& c) {
   }
 }
 
-// Body and pin markers, in the component's own frame.
-void paintBodyAndPins(QPainter& painter, const Component& component, const DrawOptions& options) {
+// Body, pin labels and pin markers, in the component's own frame.
+void paintBodyAndPins(QPainter& painter, const SymbolRow& row, const Component& component, const DrawOptions& options) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.translate(component.x, component.y);
   painter.rotate(component.rotation);
-  SymbolPen s(painter, options.selected ? SELECTED_INK : INK);
-  drawBody(s, component, options);
+  SymbolPen s(painter, row, component, options);
+  row.body(s);
+  drawPinLabels(s, row, component);
   drawPinMarkers(s, component);
 }
 
@@ -446,24 +569,35 @@ constexpr double ACTIVITY_STEPS = 256;
 
 // Whether a body can come from a sprite: everything but a turning motor needle and an OLED
 // showing a picture.
-bool hasSpriteBody(const Component& c, const DrawOptions& o) {
-  if (c.type == "motor") return o.activity <= 0;
-  if (c.type == "oled96") return !o.oledFramebuffer;
+bool hasSpriteBody(const SymbolRow& row, const DrawOptions& o) {
+  if (row.live == Live::Needle) return o.activity <= 0;
+  if (row.live == Live::Screen) return !o.oledFramebuffer;
   return true;
 }
 
-// The reach of a body and its pin markers and labels around its centre, at rotation 0.
-QRectF bodyReach(std::string_view type) {
-  if (type == "esp32") return QRectF(-112, -172, 224, 344);
-  if (type == "oled96" || type == "ultrasonic" || type == "rgbled") return QRectF(-104, -40, 164, 80);
-  return QRectF(-48, -40, 96, 80);
+// One look of a body at one device scale: what its sprite is drawn from.
+struct BodyKey {
+  const SymbolRow* row;
+  double rotation;
+  double scale;
+  bool selected;
+  bool closed;
+  bool glow;
+  std::string color;  // an LED's colour name
+  int step;           // the activity step of a part lit by its activity
+  RgbActivity rgb;    // an RGB LED's levels
+  bool operator==(const BodyKey&) const = default;
+};
+size_t qHash(const BodyKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.row, k.rotation, k.scale, k.selected, k.closed, k.glow,
+                    QByteArrayView(k.color.data(), static_cast<qsizetype>(k.color.size())), k.step, k.rgb.r, k.rgb.g,
+                    k.rgb.b);
 }
 
-// Draws a body from a sprite made once per look (type, rotation, selection, state, LED colour,
-// activity step, mixed colour) and device scale, placed on the nearest device pixel. False when
-// the body changes with time or the painter turns by other than quarter turns.
-bool drawCachedBody(QPainter& painter, const Component& c, const DrawOptions& options) {
-  if (!hasSpriteBody(c, options)) return false;
+// Draws a body from a sprite made once per look and device scale, placed on the nearest device
+// pixel. False when the body changes with time or the painter turns by other than quarter turns.
+bool drawCachedBody(QPainter& painter, const SymbolRow& row, const Component& c, const DrawOptions& options) {
+  if (!hasSpriteBody(row, options)) return false;
   const double scale = uprightDeviceScale(painter);
   if (scale <= 0) return false;
   const double rotation = std::fmod(std::fmod(c.rotation, 360) + 360, 360);
@@ -472,41 +606,33 @@ bool drawCachedBody(QPainter& painter, const Component& c, const DrawOptions& op
   // A part with any current at all stays lit: its step is at least the first.
   const double step = o.activity > 0 ? std::max(1.0, std::round(std::min(o.activity, 1.0) * ACTIVITY_STEPS)) : 0;
   o.activity = step / ACTIVITY_STEPS;
-  const std::string* color = c.properties.text("color");
-  QByteArray key = QByteArray::fromStdString(c.type);
-  key += '|' + QByteArray::number(rotation) + '|' + QByteArray::number(scale) + '|' + (o.selected ? 's' : '-') +
-         (isClosed(c) ? 'c' : 'o') + (o.glow ? 'g' : '-');
-  if (c.type == "led" && color) key += '|' + QByteArray::fromStdString(*color);
-  if (c.type == "led" || c.type == "buzzer") key += '|' + QByteArray::number(step);
-  if (c.type == "rgbled") {
-    const RgbActivity& a = o.rgbActivity;
-    key += '|' + QByteArray::number(a.r) + ',' + QByteArray::number(a.g) + ',' + QByteArray::number(a.b);
-  }
-  thread_local QCache<QByteArray, QImage> sprites(64 * 1024);  // cost in KiB: 200 lit LEDs at scale 2 fit
-  QImage* sprite = sprites.object(key);
-  QRectF local = bodyReach(c.type);
-  if (const auto [shape, blur] = bodyGlow(c, o); blur > 0) {
-    const double g = glowReach(shape, blur);
+  BodyKey key{&row, rotation, scale, o.selected, isClosed(c), o.glow, {}, 0, {}};
+  if (row.live == Live::Activity) key.step = static_cast<int>(step);
+  if (row.live == Live::Rgb) key.rgb = o.rgbActivity;
+  if (const std::string* color = c.properties.text("color"); color && row.live == Live::Activity) key.color = *color;
+  QRectF local = row.reach;
+  if (const double blur = glowBlur(row, o); blur > 0) {
+    const double g = glowReach(row.glow->shape, blur);
     local = local.united(QRectF(-g, -g, 2 * g, 2 * g));
   }
   const QRectF reach = QTransform().rotate(rotation).mapRect(local);
-  if (!sprite) {
-    auto made = std::make_unique<QImage>(static_cast<int>(std::ceil(reach.width() * scale)),
-                                         static_cast<int>(std::ceil(reach.height() * scale)),
-                                         QImage::Format_ARGB32_Premultiplied);
-    made->fill(Qt::transparent);
+  thread_local SpriteCache<BodyKey> sprites(64 * 1024);  // 200 lit LEDs at scale 2 fit
+  const QImage* sprite = sprites.get(key, [&] {
+    QImage made(static_cast<int>(std::ceil(reach.width() * scale)), static_cast<int>(std::ceil(reach.height() * scale)),
+                QImage::Format_ARGB32_Premultiplied);
+    made.fill(Qt::transparent);
     {
-      QPainter p(made.get());
+      QPainter p(&made);
       p.scale(scale, scale);
       p.translate(-reach.left(), -reach.top());
       Component atOrigin = c;
       atOrigin.x = 0;
       atOrigin.y = 0;
-      paintBodyAndPins(p, atOrigin, o);
+      paintBodyAndPins(p, row, atOrigin, o);
     }
-    sprite = made.get();
-    if (!sprites.insert(key, made.release(), std::max<qsizetype>(1, sprite->sizeInBytes() / 1024))) return false;
-  }
+    return made;
+  });
+  if (!sprite) return false;
   blitSprite(painter, QPointF(c.x + reach.left(), c.y + reach.top()), *sprite);
   return true;
 }
@@ -520,9 +646,10 @@ QPen outlinePen(const QColor& color, double width) {
 }  // namespace
 
 void drawComponent(QPainter& painter, const Component& component, const DrawOptions& options) {
-  if (!drawCachedBody(painter, component, options)) {
+  const SymbolRow& row = symbolRow(component.type);
+  if (!drawCachedBody(painter, row, component, options)) {
     painter.save();
-    paintBodyAndPins(painter, component, options);
+    paintBodyAndPins(painter, row, component, options);
     painter.restore();
   }
 
@@ -572,6 +699,10 @@ void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed) {
     drawDiscs(painter, ends, 2, 1, WIRE);
   }
   painter.restore();
+}
+
+bool bodyAnimated(const Component& component, double activity) {
+  return symbolRow(component.type).live == Live::Needle && activity > 0;
 }
 
 void drawCurrentFlow(QPainter& painter, QPointF from, QPointF to, double amps, double timeSeconds) {

@@ -31,4 +31,7 @@ void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed = false);
 // The dots that march along a wire: positive current moves them from `from` toward `to`.
 void drawCurrentFlow(QPainter& painter, QPointF from, QPointF to, double amps, double timeSeconds);
 
+// Whether a part's picture at this activity changes with the animation time (a turning motor needle).
+bool bodyAnimated(const Component& component, double activity);
+
 }  // namespace vw

@@ -87,10 +87,14 @@ std::optional<ClippedWire> clipWire(QPointF from, QPointF to, const QRectF& area
   return ClippedWire{fromNearer ? QLineF(a, b) : QLineF(b, a), false, skippedHalf};
 }
 
+bool currentFlowShows(QPointF from, QPointF to, double amps) {
+  return std::fabs(amps) >= 0.000001 && finite(from) && finite(to) && 2 * halfDistance(from, to) >= 1;
+}
+
 std::vector<QPointF> planCurrentDots(QPointF from, QPointF to, double amps, double timeSeconds, const QRectF& area) {
   std::vector<QPointF> dots;
   const double magnitude = std::fabs(amps);
-  if (!(magnitude >= 0.000001) || !finite(from) || !finite(to) || 2 * halfDistance(from, to) < 1) return dots;
+  if (!currentFlowShows(from, to, amps)) return dots;
   const auto piece = clipWire(from, to, area);
   if (!piece) return dots;
   const double speed = std::min(220.0, 20 + 4000 * magnitude);

@@ -42,6 +42,10 @@ struct ClippedWire {
 // end is not a finite point).
 std::optional<ClippedWire> clipWire(QPointF from, QPointF to, const QRectF& area);
 
+// Whether current dots are drawn for this current along this wire, somewhere along it (dots
+// always move): at least 1 µA along a wire at least one unit long.
+bool currentFlowShows(QPointF from, QPointF to, double amps);
+
 // The centres of the current dots along from→to at the given time that lie in area (grown by
 // CLIP_MARGIN): at most MAX_DOTS_PER_WIRE. Where the whole wire lies in the area, these are
 // exactly the dots of the whole wire.

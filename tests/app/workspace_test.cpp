@@ -144,6 +144,38 @@ class WorkspaceTest : public QObject {
     QCOMPARE(f.component(id)->x, 400.0);
   }
 
+  void theFrameTimerRunsOnlyWhileSomethingMoves() {
+    AppFixture f;
+    CircuitCanvas* canvas = f.canvas();
+    const std::string battery = f.store().addComponent("battery", 200, 200);
+    const std::string resistor = f.store().addComponent("resistor", 400, 200);
+    f.store().addWire(f.component(battery)->terminals[1].id, f.component(resistor)->terminals[0].id);
+    // An open loop carries nothing: once shown, the frame is still, and ticks with the same results paint nothing.
+    f.clock.advance(100);
+    QTRY_VERIFY(!canvas->frameLoopRunning());
+    const int painted = canvas->paintedFrames();
+    for (int i = 0; i < 5; ++i) f.clock.advance(100);
+    QTest::qWait(60);
+    QVERIFY(!canvas->frameLoopRunning());
+    QCOMPARE(canvas->paintedFrames(), painted);
+    // Closing the loop makes current flow: the dots march frame after frame without further changes.
+    f.store().addWire(f.component(resistor)->terminals[1].id, f.component(battery)->terminals[0].id);
+    f.clock.advance(100);
+    QVERIFY(canvas->frameLoopRunning());
+    QTRY_VERIFY(canvas->paintedFrames() >= painted + 6);
+    QVERIFY(canvas->frameLoopRunning());
+    // Opening it again stills the frame; a drag runs the timer until it has been shown.
+    f.store().undo();
+    f.clock.advance(100);
+    QTRY_VERIFY(!canvas->frameLoopRunning());
+    QTest::mousePress(canvas, Qt::LeftButton, {}, f.bodyOf(resistor));
+    QTest::mouseMove(canvas, f.bodyOf(resistor) + QPoint(80, 80));
+    QVERIFY(canvas->dragging() && canvas->frameLoopRunning());
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, f.bodyOf(resistor));
+    QTRY_VERIFY(!canvas->frameLoopRunning());
+    QVERIFY(!canvas->dragging());
+  }
+
   void tabsAddRenameAndDelete() {
     AppFixture f;
     auto* bar = f.window->tabsBar();

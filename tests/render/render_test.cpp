@@ -10,6 +10,7 @@
 #include "glow_cache.h"
 #include "model/catalogue.h"
 #include "model/geometry.h"
+#include "sprite_cache.h"
 #include "state/settings.h"
 #include "symbol_text.h"
 #include "symbols.h"
@@ -73,6 +74,18 @@ Component led(std::string color) {
   Component c = part("led", 100, 100);
   c.properties.set("color", std::move(color));
   return c;
+}
+
+struct NumberKey {
+  int n;
+  bool operator==(const NumberKey&) const = default;
+};
+size_t qHash(const NumberKey& k, size_t seed = 0) { return qHashMulti(seed, k.n); }
+
+QImage square(int side) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::red);
+  return image;
 }
 
 }  // namespace
@@ -388,6 +401,69 @@ class RenderTest : public QObject {
     QVERIFY(probed > 8);
   }
 
+  // A resistor wired to a ground (or a motor on its own) carrying the given current.
+  static CanvasFrame carrying(std::string_view type, double amps) {
+    Component c = part(type, 600, 120);
+    Component g = part("ground", 160, 400);
+    auto w = std::make_shared<Wire>();
+    w->id = "w";
+    w->fromTerminal = c.terminals[1].id;
+    w->toTerminal = g.terminals[0].id;
+    CanvasFrame frame;
+    frame.circuit = Circuit(ComponentList{std::make_shared<Component>(c), std::make_shared<Component>(g)},
+                            type == "motor" ? WireList{} : WireList{w});
+    auto result = std::make_shared<SolveResult>();
+    result->branchCurrents = {{c.id, amps}};
+    frame.solveResult = result;
+    return frame;
+  }
+
+  void aFrameIsAnimatedWhileDotsOrNeedlesMove_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<double>("amps");
+    QTest::addColumn<bool>("animated");
+    QTest::newRow("no current") << "resistor" << 0.0 << false;
+    QTest::newRow("below the dots' 1 uA") << "resistor" << 5e-7 << false;
+    QTest::newRow("dots at 1 uA") << "resistor" << 1e-6 << true;
+    QTest::newRow("dots against the wire") << "resistor" << -0.01 << true;
+    QTest::newRow("a turning motor, unwired") << "motor" << 0.01 << true;
+    QTest::newRow("a still motor") << "motor" << 0.0 << false;
+  }
+  void aFrameIsAnimatedWhileDotsOrNeedlesMove() {
+    QFETCH(QString, type);
+    QFETCH(double, amps);
+    QFETCH(bool, animated);
+    CanvasFrame frame = carrying(type.toStdString(), amps);
+    QCOMPARE(frameAnimated(frame), animated);
+    // The verdict is the picture's: two times paint the same picture exactly when the frame is still.
+    frame.gridVisible = false;
+    frame.timeSeconds = 0.05;
+    const auto early = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 1, 960);
+    frame.timeSeconds = 0.3;
+    const auto late = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 1, 960);
+    QCOMPARE(early.image != late.image, animated);
+  }
+
+  void sameStillLooksAtWhatIsDrawn() {
+    const CanvasFrame frame = carrying("resistor", 0.01);
+    CanvasFrame next = frame;
+    next.timeSeconds = 3;
+    auto again = std::make_shared<SolveResult>(*frame.solveResult);
+    again->nodeVoltages = {0.0, 4.5};  // not drawn
+    next.solveResult = again;
+    QVERIFY(sameStill(frame, next));
+    auto other = std::make_shared<SolveResult>(*frame.solveResult);
+    other->branchCurrents[0].second = 0.02;
+    next.solveResult = other;
+    QVERIFY(!sameStill(frame, next));
+    next = frame;
+    next.pendingWire = PendingWire{"t", 1, 2};
+    QVERIFY(!sameStill(frame, next));
+    next = frame;
+    next.theme = "dark";
+    QVERIFY(!sameStill(frame, next));
+  }
+
   void oledPixelsAndTextAtThreeQuarterScale() {
     OledFramebuffer fb = createOledFramebuffer();
     setOledPixel(fb, 10, 20, true);
@@ -445,6 +521,25 @@ class RenderTest : public QObject {
       for (int i = 0; i < 10; ++i) drawComponent(p, led("green"), o);
     });
     QCOMPARE(glowSpritesMade(), made);
+  }
+
+  void spriteCacheKeepsWhatFitsWithinItsCost() {
+    SpriteCache<NumberKey> cache(64);  // KiB; a 32 x 32 sprite costs 4
+    const QImage* first = cache.get({1}, [] { return square(32); });
+    QVERIFY(first && first->width() == 32);
+    QCOMPARE(cache.get({1}, [] { return square(8); }), first);  // kept: not drawn again
+    QCOMPARE(cache.made(), 1);
+    // Sixteen more sprites overflow the cache: the least used goes, the one just used stays.
+    for (int n = 2; n <= 17; ++n) {
+      cache.get({1}, [] { return square(32); });
+      QVERIFY(cache.get({n}, [] { return square(32); }));
+    }
+    QCOMPARE(cache.made(), 17);
+    QCOMPARE(cache.get({1}, [] { return square(32); }), first);
+    cache.get({2}, [] { return square(32); });
+    QCOMPARE(cache.made(), 18);
+    // A sprite larger than the whole cache is not kept: the caller draws without one.
+    QVERIFY(!cache.get({99}, [] { return square(200); }));
   }
 
   void gridLinesCoverOnePixelInEachTheme_data() {
