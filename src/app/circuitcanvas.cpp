@@ -43,7 +43,11 @@ void CircuitCanvas::setTheme(const std::string& theme) {
 
 void CircuitCanvas::inputsChanged() {
   // A tick replaces the results even when they are the same: such a change shows nothing new.
-  if (!dirty_ && vw::sameStill(currentFrame(), painted_)) return;
+  if (!dirty_ && vw::sameStill(currentFrame(), painted_)) {
+    // The frame on screen already shows these results.
+    if (paintedFrames_ > 0) session_.framePainted();
+    return;
+  }
   dirty_ = true;
   if (isVisible() && !frameTimer_.isActive()) frameTimer_.start();
 }
