@@ -7,13 +7,14 @@ install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/voltwick/exampl
 
 set(VOLTWICK_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/voltwick)
 install(FILES README.md cmake/debian/copyright DESTINATION ${VOLTWICK_DOC_DIR})
-# Debian keeps a package's change log compressed, without a time stamp inside.
+# Debian keeps a package's change log compressed, without a time stamp inside (changelog.gz: the
+# version has no Debian revision, which makes this a native package).
 find_program(VOLTWICK_GZIP gzip)
 if(VOLTWICK_GZIP)
-  configure_file(cmake/debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian @ONLY)
-  execute_process(COMMAND ${VOLTWICK_GZIP} -9nc ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian
-                  OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz DESTINATION ${VOLTWICK_DOC_DIR})
+  configure_file(cmake/debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
+  execute_process(COMMAND ${VOLTWICK_GZIP} -9nc ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+                  OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz DESTINATION ${VOLTWICK_DOC_DIR})
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -25,15 +26,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "circuit simulator and ESP32 code sandbox for learners")
+# The synopsis is the summary above; CPack indents these lines and marks the empty one.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "circuit simulator and ESP32 code sandbox for learners
- Voltwick lets learners drop parts on a grid and wire them together. A DC solver
- gives node voltages and branch currents, LEDs glow, motors turn, and parts driven
- outside their rated range break. An ESP32 board runs an Arduino-style sketch
- against the live circuit.
- .
- The package holds the window (voltwick), its local assistant service
- (voltwick-assistant), the command-line tool voltwick-sim and example circuits.")
+    "Voltwick lets learners drop parts on a grid and wire them together. A DC
+solver gives node voltages and branch currents, LEDs glow, motors turn, and
+parts driven outside their rated range break. An ESP32 board runs an
+Arduino-style sketch against the live circuit.
+
+The package holds the window (voltwick), its local assistant service
+(voltwick-assistant), the command-line tool voltwick-sim and example circuits.")
 set(CPACK_DEBIAN_PACKAGE_NAME voltwick)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kestrelby <voltwick@kestrelby.com>")
