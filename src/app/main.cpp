@@ -13,16 +13,24 @@
 #include "qtscheduler.h"
 #include "singleinstance.h"
 #include "startupclock.h"
+#include "voltwick_version.h"
 
 int main(int argc, char** argv) {
   StartupClock::msSinceProcessStart();
   // --measure-startup: print the milliseconds from process start to the first painted canvas frame, then quit.
   bool measureStartup = false;
-  for (int i = 1; i < argc; ++i) measureStartup = measureStartup || std::strcmp(argv[i], "--measure-startup") == 0;
+  for (int i = 1; i < argc; ++i) {
+    measureStartup = measureStartup || std::strcmp(argv[i], "--measure-startup") == 0;
+    // --version: print the version and quit, without a display.
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("voltwick %s\n", VOLTWICK_VERSION);
+      return 0;
+    }
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Voltwick"));
   QApplication::setApplicationDisplayName(QStringLiteral("Voltwick"));
-  QApplication::setApplicationVersion(QStringLiteral("0.1.9"));
+  QApplication::setApplicationVersion(QStringLiteral(VOLTWICK_VERSION));
   QApplication::setOrganizationName(QStringLiteral("kestrelby"));
   QApplication::setDesktopFileName(QStringLiteral("com.kestrelby.voltwick"));
   QIcon icon;

@@ -2,9 +2,11 @@
 #include "cli_app.h"
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 
 #include "cli_message.h"
+#include "voltwick_version.h"
 
 namespace vw::cli {
 
@@ -19,6 +21,10 @@ const CLI::Validator NOT_NAN(
 void setUpApp(CLI::App& app) {
   app.description("voltwick-sim: simulate Voltwick circuits and sketches without the window");
   app.require_subcommand(1);
+  // The program's own file name (the app takes argv[0] as its name when it parses) and the version.
+  app.set_version_flag("--version", [&app] {
+    return std::filesystem::path(app.get_name()).filename().string() + " " + VOLTWICK_VERSION;
+  });
 }
 
 int runApp(CLI::App& app, int argc, char** argv) {
@@ -30,6 +36,8 @@ int runApp(CLI::App& app, int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     // One line, like every other message of the tool.

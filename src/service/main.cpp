@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "assistant_server.h"
+#include "voltwick_version.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   app.add_option("--model-timeout-ms", modelTimeoutMs, "how long to wait for the model (default 20000)")
       ->check(CLI::Range(1, 600000));
   app.add_flag("--model-images", modelImages, "the model reads images: use it to rebuild circuits from photos");
+  app.set_version_flag("--version", std::string("voltwick-assistant ") + VOLTWICK_VERSION);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
