@@ -37,7 +37,7 @@ The package holds the window (voltwick), its local assistant service
 (voltwick-assistant), the command-line tool voltwick-sim and example circuits.")
 set(CPACK_DEBIAN_PACKAGE_NAME voltwick)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kestrelby <voltwick@kestrelby.com>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Voltwick maintainers <maintainers@voltwick.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; Qt's platform plugins and the faces the canvas and the
