@@ -13,6 +13,7 @@
 #include "appsession.h"
 #include "assist/circuit_summary.h"
 #include "assistviews.h"
+#include "viewrefresh.h"
 
 namespace {
 
@@ -76,11 +77,14 @@ AssistantChat::AssistantChat(AppSession& session, QWidget* parent) : QWidget(par
   row->addWidget(send_);
   column->addLayout(row);
 
-  subscription_ = session_.assistant().container().subscribe([this](const auto&, const auto&) { refresh(); });
-  refresh();
+  refresh_ = new ViewRefresh(this, [this] { refresh(); });
+  subscription_ = session_.assistant().container().subscribe([this](const auto& next, const auto& previous) {
+    if (next.chat != previous.chat) refresh_->changed();
+  });
+  refresh_->rebuild();
 }
 
-AssistantChat::~AssistantChat() { subscription_.unsubscribe(); }
+int AssistantChat::rebuildCount() const { return refresh_->count(); }
 
 void AssistantChat::submit() {
   const QString text = input_->text().trimmed();

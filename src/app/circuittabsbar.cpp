@@ -34,8 +34,6 @@ CircuitTabsBar::CircuitTabsBar(AppSession& session, QWidget* parent) : QWidget(p
   follow();
 }
 
-CircuitTabsBar::~CircuitTabsBar() { subscription_.unsubscribe(); }
-
 // Tabs are kept and refilled in place, so that a tab's second click of a double click
 // still lands on the tab that the first click switched to.
 void CircuitTabsBar::follow() {

@@ -65,8 +65,6 @@ DiagnosticsDialog::DiagnosticsDialog(AppSession& session, QWidget* parent) : QWi
   recompute();
 }
 
-DiagnosticsDialog::~DiagnosticsDialog() { subscription_.unsubscribe(); }
-
 void DiagnosticsDialog::showEvent(QShowEvent* event) {
   recompute();
   QWidget::showEvent(event);

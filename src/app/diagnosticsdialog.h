@@ -17,7 +17,6 @@ class DiagnosticsDialog final : public QWidget {
 
  public:
   explicit DiagnosticsDialog(AppSession& session, QWidget* parent = nullptr);
-  ~DiagnosticsDialog() override;
 
   const std::vector<vw::Finding>& findings() const { return findings_; }
   QListWidget* list() const { return list_; }

@@ -111,9 +111,7 @@ void MainWindow::openDialog(const QString& title) {
     frame = new DialogFrame(learn ? QStringLiteral("Learn Voltwick") : title, centralWidget(), settings ? 384 : learn ? 640 : 448);
     if (settings) frame->body()->addWidget(new SettingsPanel(session_));
     if (title == QStringLiteral("My Projects")) {
-      auto* projects = new ProjectsDialog(session_);
-      frame->body()->addWidget(projects);
-      connect(frame, &DialogFrame::opened, projects, &ProjectsDialog::refresh);
+      frame->body()->addWidget(new ProjectsDialog(session_));
     }
     if (title == QStringLiteral("Time Travel")) frame->body()->addWidget(new TimeTravelDialog(session_));
     if (title == QStringLiteral("Diagnostics")) frame->body()->addWidget(new DiagnosticsDialog(session_));

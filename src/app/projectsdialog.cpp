@@ -21,6 +21,7 @@
 #include "confirmdelete.h"
 #include "sidecolumn.h"
 #include "state/project_file.h"
+#include "viewrefresh.h"
 
 namespace {
 
@@ -91,15 +92,18 @@ ProjectsDialog::ProjectsDialog(AppSession& session, QWidget* parent) : QWidget(p
   footer->addWidget(importError_, 1);
   column->addLayout(footer);
 
+  refresh_ = new ViewRefresh(this, [this] { rebuildRows(); }, ViewRefresh::OnShow::Always);
   subscription_ = session_.store().container().subscribe([this](const auto& next, const auto& previous) {
-    if (next.projects != previous.projects || next.activeProjectId != previous.activeProjectId) refresh();
+    if (next.projects != previous.projects || next.activeProjectId != previous.activeProjectId) refresh_->changed();
   });
   refresh();
 }
 
-ProjectsDialog::~ProjectsDialog() { subscription_.unsubscribe(); }
+void ProjectsDialog::refresh() { refresh_->rebuild(); }
 
-void ProjectsDialog::refresh() {
+int ProjectsDialog::rebuildCount() const { return refresh_->count(); }
+
+void ProjectsDialog::rebuildRows() {
   // Rows go later: a row's own signal may be what asked for the rebuild.
   while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
     if (QWidget* w = item->widget()) {

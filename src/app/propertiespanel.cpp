@@ -54,8 +54,6 @@ PropertiesPanel::PropertiesPanel(AppSession& session, QWidget* parent) : QScroll
   rebuild(nullptr);
 }
 
-PropertiesPanel::~PropertiesPanel() { subscription_.unsubscribe(); }
-
 void PropertiesPanel::follow() {
   const vw::ComponentPtr selected = vw::app::selectedComponent(session_.store().state());
   const bool same = selected ? (shownId_ && *shownId_ == selected->id && shownType_ == selected->type) : !shownId_;

@@ -96,8 +96,6 @@ TimeTravelDialog::TimeTravelDialog(AppSession& session, QWidget* parent) : QWidg
   follow();
 }
 
-TimeTravelDialog::~TimeTravelDialog() { subscription_.unsubscribe(); }
-
 void TimeTravelDialog::follow() {
   const auto& h = session_.history().state();
   const size_t n = h.snapshots->size();

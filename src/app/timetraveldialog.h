@@ -17,7 +17,6 @@ class TimeTravelDialog final : public QWidget {
 
  public:
   explicit TimeTravelDialog(AppSession& session, QWidget* parent = nullptr);
-  ~TimeTravelDialog() override;
 
   // "now" under 0.05 s, otherwise "-2.4s": how far the shown moment lies behind the last one.
   static QString ageText(double lastMs, double shownMs);

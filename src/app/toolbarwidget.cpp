@@ -104,8 +104,6 @@ void ToolbarWidget::layoutStrip() {
   strip_->setGeometry(0, 0, std::max(width(), strip_->sizeHint().width()), height());
 }
 
-ToolbarWidget::~ToolbarWidget() { subscription_.unsubscribe(); }
-
 QPushButton* ToolbarWidget::button(const QString& text) const {
   for (auto* b : findChildren<QPushButton*>())
     if (b->text() == text) return b;

@@ -18,7 +18,6 @@ class ToolbarWidget final : public QWidget {
   static constexpr double SAVED_NOTICE_MS = 1500;
 
   explicit ToolbarWidget(AppSession& session, QWidget* parent = nullptr);
-  ~ToolbarWidget() override;
 
   QPushButton* button(const QString& text) const;
   QSize sizeHint() const override;

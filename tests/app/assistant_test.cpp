@@ -64,6 +64,7 @@ class AssistantTest : public QObject {
   void chatClearWhilePendingRestoresTheConversationWithTheAnswer() {
     AssistFixture f;
     AssistantChat chat(*f.session);
+    chat.show();  // a hidden chat waits for its next showing
     QVERIFY(!chat.sendButton()->isEnabled());
     chat.input()->setText(QStringLiteral("  why is my LED dark?  "));
     QVERIFY(chat.sendButton()->isEnabled());
@@ -97,6 +98,7 @@ class AssistantTest : public QObject {
     QFETCH(QString, text);
     AssistFixture f;
     AssistantChat chat(*f.session);
+    chat.show();  // a hidden chat waits for its next showing
     chat.input()->setText(QStringLiteral("hello"));
     chat.sendButton()->click();
     if (status == 0)

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "appfixture.h"
+#include "assistantchat.h"
 #include "assist/lesson_progress.h"
 #include "diagnosticsdialog.h"
 #include "dialogframe.h"
@@ -304,6 +305,34 @@ class DialogsTest : public QObject {
     dialog->completeBox()->click();  // unticking
     QCOMPARE(vw::loadCourseProgress(f.session->storage()).completedLessons,
              std::vector<std::string>{"microcontrollers:peripherals"});
+  }
+
+  // My Projects and the chat rebuild nothing while closed, and are current as soon as they show.
+  void hiddenViewsSleepAndCatchUpWhenShown() {
+    AppFixture f;
+    auto* projects = open<ProjectsDialog>(f, QStringLiteral("My Projects"));
+    f.window->openDialog()->closeButton()->click();
+    auto* chat = open<AssistantChat>(f, QStringLiteral("AI Assistant"));
+    f.window->openDialog()->closeButton()->click();
+    const int projectRebuilds = projects->rebuildCount(), chatRebuilds = chat->rebuildCount();
+
+    for (int i = 0; i < 3; ++i) {
+      f.store().addComponent("resistor", 200 + 80 * i, 200);
+      f.clock.advance(vw::AUTOSAVE_DELAY_MS);  // each autosave replaces the list
+    }
+    f.store().createProject("Second");
+    f.session->assistant().sendChatMessage("hello", "");
+    QCOMPARE(projects->rebuildCount(), projectRebuilds);
+    QCOMPARE(chat->rebuildCount(), chatRebuilds);
+
+    open<ProjectsDialog>(f, QStringLiteral("My Projects"));
+    QCOMPARE(projects->rebuildCount(), projectRebuilds + 1);
+    QVERIFY(buttonIn(projects, QStringLiteral("Second")));
+    f.window->openDialog()->closeButton()->click();
+    open<AssistantChat>(f, QStringLiteral("AI Assistant"));
+    QCOMPARE(chat->rebuildCount(), chatRebuilds + 1);
+    QCOMPARE(chat->bubbleTexts(), QStringList{QStringLiteral("hello")});
+    QVERIFY(chat->thinkingShown());
   }
 
   void escapeClosesAndFirstControlTakesFocus() {
