@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "appsession.h"
 #include "assistantchat.h"
 #include "challengepanel.h"
 #include "dialogframe.h"
@@ -47,9 +48,11 @@ DialogFrame* openAssistantDialog(const QString& button, AppSession& session, QWi
   } else if (button == QStringLiteral("Challenge")) {
     frame = new DialogFrame(QStringLiteral("AI Challenge"), host, ChallengePanel::WIDTH);
     frame->body()->addWidget(scrolling(new ChallengePanel(session), host));
+    QObject::connect(frame, &DialogFrame::closed, frame, [&session] { session.assistant().closeChallengeDialog(); });
   } else if (button == QStringLiteral("Import from Photo")) {
     frame = new DialogFrame(QStringLiteral("Import from Photo"), host, PhotoImportPanel::WIDTH);
     frame->body()->addWidget(scrolling(new PhotoImportPanel(session), host));
+    QObject::connect(frame, &DialogFrame::closed, frame, [&session] { session.assistant().closePhotoDialog(); });
   }
   return frame;
 }

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "appsession.h"
-#include "diagnosisexplainer.h"
+#include "assistantrequestview.h"
 #include "sidecolumn.h"
 
 namespace {
@@ -54,7 +54,7 @@ DiagnosticsDialog::DiagnosticsDialog(AppSession& session, QWidget* parent) : QWi
   });
   column->addWidget(list_);
   footer_ = new QVBoxLayout;
-  footer_->addWidget(new DiagnosisExplainer(session_, [this] { return findings_; }));
+  footer_->addWidget(newDiagnosisExplainer(session_, [this] { return findings_; }));
   column->addLayout(footer_);
 
   subscription_ = session_.store().container().subscribe([this](const auto& next, const auto& previous) {

@@ -9,7 +9,7 @@
 
 #include "analysis/netlist.h"
 #include "appsession.h"
-#include "codereviewblock.h"
+#include "assistantrequestview.h"
 #include "model/catalogue.h"
 #include "serialmonitor.h"
 #include "sidecolumn.h"
@@ -145,7 +145,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     column->addWidget(label(SKETCH_HELP, "helpText"));
     errorNote_ = label(QString(), "errorNote");
     column->addWidget(errorNote_);
-    column->addWidget(new CodeReviewBlock(session_));
+    column->addWidget(newCodeReview(session_));
     column->addWidget(label(QStringLiteral("Serial Monitor")));
     serial_ = new SerialMonitor;
     column->addWidget(serial_);
