@@ -10,11 +10,6 @@
 #include "appsession.h"
 #include "confirmdelete.h"
 
-const QStringList ToolbarWidget::DIALOG_TITLES = {
-    QStringLiteral("My Projects"), QStringLiteral("Settings"),          QStringLiteral("Diagnostics"),
-    QStringLiteral("AI Assistant"), QStringLiteral("Learn"),            QStringLiteral("Time Travel"),
-    QStringLiteral("Challenge"),    QStringLiteral("Import from Photo"), QStringLiteral("Live Narration")};
-
 namespace {
 
 QWidget* separator() {
@@ -77,10 +72,10 @@ ToolbarWidget::ToolbarWidget(AppSession& session, QWidget* parent) : QWidget(par
   connect(undo_, &QPushButton::clicked, this, [&store] { store.undo(); });
   redo_ = addButton(QStringLiteral("Redo"));
   connect(redo_, &QPushButton::clicked, this, [&store] { store.redo(); });
-  for (int i = 0; i < DIALOG_TITLES.size(); ++i) {
-    if (i == 0 || i == 2) row->addWidget(separator());
-    const QString title = DIALOG_TITLES[i];
-    connect(addButton(title), &QPushButton::clicked, this, [this, title] { emit dialogRequested(title); });
+  for (const DialogSpec& dialog : DIALOGS) {
+    if (dialog.groupStart) row->addWidget(separator());
+    connect(addButton(QString::fromUtf8(dialog.button)), &QPushButton::clicked, this,
+            [this, kind = dialog.kind] { emit dialogRequested(kind); });
   }
   save_ = addButton(QStringLiteral("Save"));
   connect(save_, &QPushButton::clicked, this, &ToolbarWidget::save);

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "dialogkinds.h"
 #include "state/state_container.h"
 
 class AppSession;
@@ -13,8 +14,6 @@ class ToolbarWidget final : public QWidget {
   Q_OBJECT
 
  public:
-  // The texts of the buttons that open a dialog, in toolbar order.
-  static const QStringList DIALOG_TITLES;
   static constexpr double SAVED_NOTICE_MS = 1500;
 
   explicit ToolbarWidget(AppSession& session, QWidget* parent = nullptr);
@@ -24,7 +23,7 @@ class ToolbarWidget final : public QWidget {
   QString statusText() const;
 
  signals:
-  void dialogRequested(const QString& title);
+  void dialogRequested(DialogKind kind);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -10,7 +10,7 @@
 #include <deque>
 
 #include "appfixture.h"
-#include "assistantchat.h"
+#include "assistantchatpanel.h"
 #include "assistantrequestview.h"
 #include "challengepanel.h"
 #include "dialogframe.h"
@@ -63,7 +63,7 @@ class AssistantTest : public QObject {
  private slots:
   void chatClearWhilePendingRestoresTheConversationWithTheAnswer() {
     AssistFixture f;
-    AssistantChat chat(*f.session);
+    AssistantChatPanel chat(*f.session);
     chat.show();  // a hidden chat waits for its next showing
     QVERIFY(!chat.sendButton()->isEnabled());
     chat.input()->setText(QStringLiteral("  why is my LED dark?  "));
@@ -97,7 +97,7 @@ class AssistantTest : public QObject {
     QFETCH(QString, body);
     QFETCH(QString, text);
     AssistFixture f;
-    AssistantChat chat(*f.session);
+    AssistantChatPanel chat(*f.session);
     chat.show();  // a hidden chat waits for its next showing
     chat.input()->setText(QStringLiteral("hello"));
     chat.sendButton()->click();
@@ -219,7 +219,7 @@ class AssistantTest : public QObject {
                       led = store.addComponent("led", 600, 200);
     for (const auto& [from, to] : {std::pair{battery, resistor}, std::pair{resistor, led}, std::pair{led, battery}})
       store.addWire(f.component(from)->terminals[1].id, f.component(to)->terminals[0].id);
-    f.window->openDialog(QStringLiteral("Challenge"));
+    f.window->openDialog(DialogKind::Challenge);
     auto* panel = f.window->openDialog()->findChild<ChallengePanel*>();
     QVERIFY(panel);
     panel->goalField()->setText(QStringLiteral("light an LED"));
@@ -231,14 +231,14 @@ class AssistantTest : public QObject {
     QCOMPARE(panel->headline()->text(), QStringLiteral("✅ Challenge passed!"));
     f.window->openDialog()->closeButton()->click();
     store.addCircuit("Circuit 2");
-    f.window->openDialog(QStringLiteral("Challenge"));
+    f.window->openDialog(DialogKind::Challenge);
     QVERIFY(panel->goalField()->text().isEmpty());
     QVERIFY(!panel->challenge());
     QVERIFY(!panel->headline()->isVisibleTo(panel));
     QVERIFY(panel->checkTexts().isEmpty());
     f.window->openDialog()->closeButton()->click();
 
-    f.window->openDialog(QStringLiteral("Import from Photo"));
+    f.window->openDialog(DialogKind::PhotoImport);
     auto* photoPanel = f.window->openDialog()->findChild<PhotoImportPanel*>();
     QVERIFY(photoPanel);
     photoPanel->choosePhoto(QStringLiteral(VOLTWICK_SOURCE_DIR "/src/app/resources/voltwick-mark.png"));
@@ -246,7 +246,7 @@ class AssistantTest : public QObject {
     QVERIFY(photoPanel->preview()->isVisibleTo(photoPanel));
     QVERIFY(photoPanel->importButton()->isVisibleTo(photoPanel));
     f.window->openDialog()->closeButton()->click();
-    f.window->openDialog(QStringLiteral("Import from Photo"));
+    f.window->openDialog(DialogKind::PhotoImport);
     QVERIFY(!photoPanel->previewDataUrl());
     QVERIFY(!photoPanel->preview()->isVisibleTo(photoPanel));
     QVERIFY(!photoPanel->importButton()->isVisibleTo(photoPanel));

@@ -1,5 +1,5 @@
 // The body of the My Projects dialog: the project list, newest first, with its row actions, New Project and Import.
-#include "projectsdialog.h"
+#include "projectspanel.h"
 
 #include <QEvent>
 #include <QFile>
@@ -47,7 +47,7 @@ QPushButton* smallButton(const QString& text, const char* style = SMALL_BUTTON) 
 
 }  // namespace
 
-QString ProjectsDialog::ageText(double nowMs, double updatedAtMs) {
+QString ProjectsPanel::ageText(double nowMs, double updatedAtMs) {
   const double m = roundHalfUp((nowMs - updatedAtMs) / 60000);
   if (m < 1) return QStringLiteral("just now");
   if (m < 60) return QStringLiteral("%1m ago").arg(m, 0, 'f', 0);
@@ -56,7 +56,7 @@ QString ProjectsDialog::ageText(double nowMs, double updatedAtMs) {
   return QStringLiteral("%1d ago").arg(roundHalfUp(h / 24), 0, 'f', 0);
 }
 
-ProjectsDialog::ProjectsDialog(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+ProjectsPanel::ProjectsPanel(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -83,7 +83,7 @@ ProjectsDialog::ProjectsDialog(AppSession& session, QWidget* parent) : QWidget(p
   footer->addWidget(create);
   auto* import = import_ = new QPushButton(QStringLiteral("Import"));
   import->setAccessibleName(import->text());
-  connect(import, &QPushButton::clicked, this, &ProjectsDialog::askImport);
+  connect(import, &QPushButton::clicked, this, &ProjectsPanel::askImport);
   footer->addWidget(import);
   importError_ = new QLabel(QString::fromUtf8(vw::INVALID_EXPORT_MESSAGE));
   importError_->setStyleSheet(QStringLiteral("color: #e7000b; font-size: 12px;"));
@@ -99,11 +99,11 @@ ProjectsDialog::ProjectsDialog(AppSession& session, QWidget* parent) : QWidget(p
   refresh();
 }
 
-void ProjectsDialog::refresh() { refresh_->rebuild(); }
+void ProjectsPanel::refresh() { refresh_->rebuild(); }
 
-int ProjectsDialog::rebuildCount() const { return refresh_->count(); }
+int ProjectsPanel::rebuildCount() const { return refresh_->count(); }
 
-void ProjectsDialog::rebuildRows() {
+void ProjectsPanel::rebuildRows() {
   // Rows go later: a row's own signal may be what asked for the rebuild.
   while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -186,7 +186,7 @@ void ProjectsDialog::rebuildRows() {
   }
 }
 
-void ProjectsDialog::fitHeight() {
+void ProjectsPanel::fitHeight() {
   // The panel is at most 80 % of the window's height; the list scrolls within what is left of it.
   const int limit = window()->height() * 8 / 10;
   if (parentWidget()) parentWidget()->setMaximumHeight(limit);
@@ -197,12 +197,12 @@ void ProjectsDialog::fitHeight() {
   scroll_->setFixedHeight(std::max(60, std::min(wanted + 2, limit - chrome)));
 }
 
-void ProjectsDialog::startRename(const std::string& projectId) {
+void ProjectsPanel::startRename(const std::string& projectId) {
   renaming_ = projectId;
   refresh();
 }
 
-void ProjectsDialog::finishRename(const std::string& projectId, const QString& text) {
+void ProjectsPanel::finishRename(const std::string& projectId, const QString& text) {
   if (renaming_ != projectId) return;  // Enter and the focus leaving both end the one editing
   renaming_.reset();
   const QString trimmed = text.trimmed();
@@ -210,13 +210,13 @@ void ProjectsDialog::finishRename(const std::string& projectId, const QString& t
   refresh();
 }
 
-void ProjectsDialog::removeProject(const std::string& projectId, const std::string& name) {
+void ProjectsPanel::removeProject(const std::string& projectId, const std::string& name) {
   const QString question = QStringLiteral("Delete project \"%1\"?").arg(qtext(name));
   if (confirmDeleteIfNeeded(this, session_.store().state().settings.confirmBeforeDelete, question))
     session_.store().deleteProject(projectId);
 }
 
-bool ProjectsDialog::exportTo(const std::string& projectId, const QString& path) {
+bool ProjectsPanel::exportTo(const std::string& projectId, const QString& path) {
   const auto text = session_.store().exportProject(projectId);
   if (!text) return false;
   QSaveFile file(path);
@@ -225,7 +225,7 @@ bool ProjectsDialog::exportTo(const std::string& projectId, const QString& path)
   return file.commit();
 }
 
-bool ProjectsDialog::importFrom(const QString& path) {
+bool ProjectsPanel::importFrom(const QString& path) {
   QFile file(path);
   std::optional<std::string> id;
   if (file.open(QIODevice::ReadOnly) && file.size() <= IMPORT_SIZE_LIMIT) {
@@ -236,7 +236,7 @@ bool ProjectsDialog::importFrom(const QString& path) {
   return id.has_value();
 }
 
-void ProjectsDialog::askExport(const std::string& projectId) {
+void ProjectsPanel::askExport(const std::string& projectId) {
   const auto* project = vw::findProject(*session_.store().state().projects, projectId);
   if (!project) return;
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -248,7 +248,7 @@ void ProjectsDialog::askExport(const std::string& projectId) {
     QMessageBox::warning(this, QStringLiteral("Voltwick"), QStringLiteral("The project could not be saved to %1.").arg(path));
 }
 
-void ProjectsDialog::askImport() {
+void ProjectsPanel::askImport() {
   // A fresh chooser each time, so choosing the same file again imports it again.
   const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Project"), QString(),
                                                     QStringLiteral("JSON files (*.json)"));

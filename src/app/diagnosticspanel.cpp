@@ -1,5 +1,5 @@
 // The body of the Diagnostics dialog: the findings of the editor's circuit, kept current while the dialog shows.
-#include "diagnosticsdialog.h"
+#include "diagnosticspanel.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -32,7 +32,7 @@ const SeverityLook& lookOf(const std::string& severity) {
 
 }  // namespace
 
-DiagnosticsDialog::DiagnosticsDialog(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+DiagnosticsPanel::DiagnosticsPanel(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -65,12 +65,12 @@ DiagnosticsDialog::DiagnosticsDialog(AppSession& session, QWidget* parent) : QWi
   recompute();
 }
 
-void DiagnosticsDialog::showEvent(QShowEvent* event) {
+void DiagnosticsPanel::showEvent(QShowEvent* event) {
   recompute();
   QWidget::showEvent(event);
 }
 
-void DiagnosticsDialog::recompute() {
+void DiagnosticsPanel::recompute() {
   const auto& s = session_.store().state();
   const auto graph = vw::buildGraph(s.circuit());
   auto findings = vw::computeDiagnostics(graph, vw::app::editorSolveResult(s).get());

@@ -13,14 +13,14 @@ class QScrollArea;
 class QVBoxLayout;
 class ViewRefresh;
 
-class AssistantChat final : public QWidget {
+class AssistantChatPanel final : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int WIDTH = 448;
   static constexpr int HEIGHT = 512;
 
-  explicit AssistantChat(AppSession& session, QWidget* parent = nullptr);
+  explicit AssistantChatPanel(AppSession& session, QWidget* parent = nullptr);
 
   QLineEdit* input() const { return input_; }
   QPushButton* sendButton() const { return send_; }

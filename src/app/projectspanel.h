@@ -15,11 +15,11 @@ class QScrollArea;
 class QVBoxLayout;
 class ViewRefresh;
 
-class ProjectsDialog final : public QWidget {
+class ProjectsPanel final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ProjectsDialog(AppSession& session, QWidget* parent = nullptr);
+  explicit ProjectsPanel(AppSession& session, QWidget* parent = nullptr);
 
   // "just now", "5m ago", "3h ago" or "2d ago" for a project saved at updatedAtMs, seen at nowMs.
   static QString ageText(double nowMs, double updatedAtMs);
