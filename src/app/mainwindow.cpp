@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTextEdit>
@@ -25,6 +24,7 @@
 #include "dialogframe.h"
 #include "palettewidget.h"
 #include "propertiespanel.h"
+#include "state/project_file.h"
 #include "themestyle.h"
 #include "toolbarwidget.h"
 
@@ -117,18 +117,12 @@ QImage MainWindow::canvasPicture() const {
 
 void MainWindow::exportPicture() {
   const auto& s = session_.store().state();
-  QString name = QStringLiteral("circuit");
-  if (const auto* project = s.activeProject()) {
-    if (const auto* circuit = project->findCircuit(s.activeCircuitId.value_or(""))) {
-      // A default name of plain letters, digits, blanks, dashes and underscores only.
-      QString safe = QString::fromStdString(project->name + " - " + circuit->name);
-      safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")), QString());
-      safe = safe.simplified().left(80);
-      if (!safe.isEmpty()) name = safe;
-    }
-  }
+  QString name = QStringLiteral("circuit.png");
+  if (const auto* project = s.activeProject())
+    if (const auto* circuit = project->findCircuit(s.activeCircuitId.value_or("")))
+      name = QString::fromStdString(vw::pictureFileName(project->name, circuit->name));
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), folder + QLatin1Char('/') + name + ".png",
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), folder + QLatin1Char('/') + name,
                                               QStringLiteral("PNG image (*.png)"));
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");

@@ -20,6 +20,7 @@
 #include "appsession.h"
 #include "confirmdelete.h"
 #include "sidecolumn.h"
+#include "state/circuit_file.h"
 #include "state/project_file.h"
 #include "viewrefresh.h"
 
@@ -32,8 +33,6 @@ constexpr const char* DELETE_BUTTON = "QPushButton { font-size: 12px; padding: 2
 constexpr const char* NAME_BUTTON =
     "QPushButton { font-size: 14px; font-weight: 600; border: none; background: transparent;"
     " padding: 0; text-align: left; }";
-// Import files larger than this are refused unread.
-constexpr qint64 IMPORT_SIZE_LIMIT = 64 * 1024 * 1024;
 
 // Rounds to the nearest whole number, halves up.
 double roundHalfUp(double x) { return std::floor(x + 0.5); }
@@ -226,12 +225,8 @@ bool ProjectsPanel::exportTo(const std::string& projectId, const QString& path) 
 }
 
 bool ProjectsPanel::importFrom(const QString& path) {
-  QFile file(path);
   std::optional<std::string> id;
-  if (file.open(QIODevice::ReadOnly) && file.size() <= IMPORT_SIZE_LIMIT) {
-    const QByteArray text = file.readAll();
-    id = session_.store().importProject(std::string_view(text.constData(), static_cast<size_t>(text.size())));
-  }
+  if (const auto text = vw::readFileText(QFile::encodeName(path).toStdString())) id = session_.store().importProject(*text);
   importError_->setVisible(!id);
   return id.has_value();
 }

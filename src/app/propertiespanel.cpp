@@ -222,7 +222,8 @@ void PropertiesPanel::refresh(const vw::Component& component) {
       error = QString::fromStdString(**entry);
     errorNote_->setText(error.isEmpty() ? QString() : QStringLiteral("⚠ ") + error);
     errorNote_->setVisible(!error.isEmpty());
-    sketch_->showError(error);
+    const auto* line = vw::app::editorEsp32ErrorLines(s)->find(component.id);
+    sketch_->showErrorLine(line && *line ? **line : 0);
     const auto* lines = vw::app::editorEsp32Serial(s)->find(component.id);
     serial_->showLines(lines ? *lines : std::vector<std::string>{});
   }

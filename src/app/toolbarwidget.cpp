@@ -9,6 +9,7 @@
 
 #include "appsession.h"
 #include "confirmdelete.h"
+#include "sidecolumn.h"
 
 namespace {
 
@@ -121,6 +122,32 @@ void ToolbarWidget::follow() {
   }
   for (auto* b : {rotate_, delete_, undo_, redo_})
     b->setCursor(b->isEnabled() ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+  if (s.storage.keptUnreadableKey && !keptListTold_) {
+    keptListTold_ = true;
+    showNotice(QStringLiteral("Your saved projects could not be read, so a new list was started; the old text was kept "
+                              "in the store under \"%1\".")
+                   .arg(qtext(*s.storage.keptUnreadableKey)),
+               KEPT_NOTICE_MS);
+  }
+  showStatus();
+}
+
+void ToolbarWidget::showStatus() {
+  const auto& failed = session_.store().state().storage.writeError;
+  const QString text = failed ? QStringLiteral("Not saved: %1").arg(qtext(*failed)) : notice_;
+  if (status_->text() == text) return;
+  status_->setText(text);
+  layoutStrip();
+}
+
+void ToolbarWidget::showNotice(const QString& notice, double ms) {
+  notice_ = notice;
+  showStatus();
+  session_.scheduler().startTimer(ms, [self = QPointer<ToolbarWidget>(this), notice] {
+    if (!self || self->notice_ != notice) return;
+    self->notice_.clear();
+    self->showStatus();
+  });
 }
 
 void ToolbarWidget::deleteSelected() {
@@ -134,9 +161,5 @@ void ToolbarWidget::deleteSelected() {
 
 void ToolbarWidget::save() {
   session_.store().saveActiveCircuit();
-  status_->setText(QStringLiteral("Saved"));
-  layoutStrip();
-  session_.scheduler().startTimer(SAVED_NOTICE_MS, [label = QPointer<QLabel>(status_)] {
-    if (label && label->text() == QStringLiteral("Saved")) label->clear();
-  });
+  showNotice(QStringLiteral("Saved"), SAVED_NOTICE_MS);
 }

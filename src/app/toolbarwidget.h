@@ -15,11 +15,15 @@ class ToolbarWidget final : public QWidget {
 
  public:
   static constexpr double SAVED_NOTICE_MS = 1500;
+  // How long the note about a project list set aside at start stays.
+  static constexpr double KEPT_NOTICE_MS = 15000;
 
   explicit ToolbarWidget(AppSession& session, QWidget* parent = nullptr);
 
   QPushButton* button(const QString& text) const;
   QSize sizeHint() const override;
+  // The status beside the buttons: a failed write of the store until the next good one; otherwise
+  // "Saved" after Save, or once at start where an unreadable project list was kept.
   QString statusText() const;
 
  signals:
@@ -33,6 +37,9 @@ class ToolbarWidget final : public QWidget {
   void follow();
   void save();
   void deleteSelected();
+  // Shows notice for ms milliseconds, unless a newer notice replaced it by then.
+  void showNotice(const QString& notice, double ms);
+  void showStatus();
 
   AppSession& session_;
   QWidget* strip_ = nullptr;
@@ -42,5 +49,7 @@ class ToolbarWidget final : public QWidget {
   QPushButton* redo_ = nullptr;
   QPushButton* save_ = nullptr;
   QLabel* status_ = nullptr;
+  QString notice_;
+  bool keptListTold_ = false;
   vw::Subscription subscription_;
 };
