@@ -12,8 +12,6 @@
 
 namespace {
 
-const char* const FALLBACK_ERROR = "Could not generate a challenge right now. Please try again.";
-
 QString checkBoxText(const vw::CheckResult& result) {
   QStringList lines;
   lines << (result.passed ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + qtext(result.check.description);
@@ -42,7 +40,8 @@ ChallengePanel::ChallengePanel(AppSession& session, QWidget* parent) : QWidget(p
   auto* row = new QHBoxLayout;
   goal_ = new QLineEdit;
   goal_->setPlaceholderText(QStringLiteral("e.g. light an LED only while a button is held"));
-  connect(goal_, &QLineEdit::textChanged, this, [this] { refresh(); });
+  connect(goal_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { session_.assistant().setChallengeGoal(text.toStdString()); });
   connect(goal_, &QLineEdit::returnPressed, this, [this] { submit(); });
   row->addWidget(goal_, 1);
   generate_ = new QPushButton(QStringLiteral("Generate"));
@@ -67,7 +66,8 @@ ChallengePanel::ChallengePanel(AppSession& session, QWidget* parent) : QWidget(p
   checks_->setWordWrap(true);
   checks_->setTextFormat(Qt::RichText);
   verify_ = new QPushButton(QStringLiteral("Verify my circuit"));
-  connect(verify_, &QPushButton::clicked, this, [this] { verify(); });
+  connect(verify_, &QPushButton::clicked, this,
+          [this] { session_.assistant().verifyChallenge(session_.store().state().circuit()); });
   cardColumn->addWidget(title_);
   cardColumn->addWidget(goalText_);
   cardColumn->addWidget(checks_);
@@ -81,36 +81,18 @@ ChallengePanel::ChallengePanel(AppSession& session, QWidget* parent) : QWidget(p
   results_->setSpacing(6);
   column->addLayout(results_);
   column->addStretch(1);
-  refresh();
+  subscription_ = session_.assistant().container().subscribe([this](const auto& next, const auto& previous) {
+    if (next.challengeDialog != previous.challengeDialog) refresh(next.challengeDialog, &previous.challengeDialog);
+  });
+  refresh(session_.assistant().state().challengeDialog, nullptr);
 }
 
-ChallengePanel::~ChallengePanel() { *alive_ = false; }
+const vw::Shared<vw::Challenge>& ChallengePanel::challenge() const {
+  return session_.assistant().state().challengeDialog.challenge.value;
+}
 
 void ChallengePanel::submit() {
-  const QString goal = goal_->text().trimmed();
-  if (goal.isEmpty() || generating_) return;
-  generating_ = true;
-  error_text_.reset();
-  result_.reset();
-  refresh();
-  vw::GenerateChallengeRequest request{goal.toStdString(), vw::buildCircuitSummary(session_.store().state().circuit())};
-  vw::apiGenerateChallenge(session_.apiClient(), request, [this, alive = alive_](vw::ApiResult<vw::GenerateChallengeReply> reply) {
-    if (!*alive) return;
-    if (!reply.ok())
-      error_text_ = vw::challengeErrorMessage(reply.error());
-    else if (reply->challenge)
-      challenge_ = *reply->challenge;
-    else  // an answer without a readable challenge: the previous one stays
-      error_text_ = FALLBACK_ERROR;
-    generating_ = false;
-    refresh();
-  });
-}
-
-void ChallengePanel::verify() {
-  if (!challenge_) return;
-  result_ = vw::verifyChallenge(*challenge_, session_.store().state().circuit());
-  refresh();
+  session_.assistant().generateChallenge(vw::buildCircuitSummary(session_.store().state().circuit()));
 }
 
 QStringList ChallengePanel::checkTexts() const {
@@ -120,27 +102,33 @@ QStringList ChallengePanel::checkTexts() const {
   return texts;
 }
 
-void ChallengePanel::refresh() {
-  generate_->setText(generating_ ? QStringLiteral("Generating…") : QStringLiteral("Generate"));
-  generate_->setEnabled(!generating_ && !goal_->text().trimmed().isEmpty());
-  showOptional(error_, error_text_);
-  card_->setVisible(challenge_.has_value());
-  if (challenge_) {
-    title_->setText(qtext(challenge_->title));
-    goalText_->setText(qtext(challenge_->goal));
+void ChallengePanel::refresh(const vw::ChallengeDialogState& state, const vw::ChallengeDialogState* previous) {
+  const QString goal = qtext(state.goal);
+  if (goal_->text() != goal) goal_->setText(goal);
+  const auto& request = state.challenge;
+  generate_->setText(request.loading ? QStringLiteral("Generating…") : QStringLiteral("Generate"));
+  generate_->setEnabled(session_.assistant().canGenerateChallenge());
+  showOptional(error_, request.error);
+  card_->setVisible(request.value != nullptr);
+  if (request.value) {
+    title_->setText(qtext(request.value->title));
+    goalText_->setText(qtext(request.value->goal));
     QString list = QStringLiteral("<ul style=\"margin: 0;\">");
-    for (const auto& check : challenge_->checks) list += QStringLiteral("<li>%1</li>").arg(qtext(check.description).toHtmlEscaped());
+    for (const auto& check : request.value->checks)
+      list += QStringLiteral("<li>%1</li>").arg(qtext(check.description).toHtmlEscaped());
     checks_->setText(list + QStringLiteral("</ul>"));
   }
+  if (previous && previous->verification == state.verification) return;
   while (auto* item = results_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  headline_->setVisible(result_.has_value());
-  if (!result_) return;
-  headline_->setText(result_->passed ? QStringLiteral("✅ Challenge passed!") : QStringLiteral("❌ Not quite yet"));
-  headline_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(result_->passed ? "#008138" : "#bf000f"));
-  for (const auto& check : result_->checkResults) {
+  const auto& result = state.verification;
+  headline_->setVisible(result != nullptr);
+  if (!result) return;
+  headline_->setText(result->passed ? QStringLiteral("✅ Challenge passed!") : QStringLiteral("❌ Not quite yet"));
+  headline_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(result->passed ? "#008138" : "#bf000f"));
+  for (const auto& check : result->checkResults) {
     auto* box = new QLabel(checkBoxText(check));
     box->setTextFormat(Qt::RichText);
     box->setWordWrap(true);

@@ -1,11 +1,12 @@
-// The AI Challenge view: the goal, the generated challenge and its verification against the circuit.
+// The AI Challenge view: the goal, the generated challenge and its verification against the circuit,
+// drawn from the assistant store's Challenge dialog state.
 #pragma once
 
 #include <QWidget>
-#include <memory>
 #include <optional>
 
-#include "assist/challenge.h"
+#include "assist/assistant_store.h"
+#include "state/state_container.h"
 
 class AppSession;
 class QLabel;
@@ -20,28 +21,21 @@ class ChallengePanel final : public QWidget {
   static constexpr int WIDTH = 480;
 
   explicit ChallengePanel(AppSession& session, QWidget* parent = nullptr);
-  ~ChallengePanel() override;
 
   QLineEdit* goalField() const { return goal_; }
   QPushButton* generateButton() const { return generate_; }
   QPushButton* verifyButton() const { return verify_; }
   QLabel* errorLine() const { return error_; }
   QLabel* headline() const { return headline_; }
-  const std::optional<vw::Challenge>& challenge() const { return challenge_; }
+  const vw::Shared<vw::Challenge>& challenge() const;
   // The texts of the per-check boxes, one text per box (for tests).
   QStringList checkTexts() const;
 
  private:
   void submit();
-  void verify();
-  void refresh();
+  void refresh(const vw::ChallengeDialogState& state, const vw::ChallengeDialogState* previous);
 
   AppSession& session_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::optional<vw::Challenge> challenge_;
-  bool generating_ = false;
-  std::optional<std::string> error_text_;
-  std::optional<vw::VerificationResult> result_;
   QLineEdit* goal_ = nullptr;
   QPushButton* generate_ = nullptr;
   QLabel* error_ = nullptr;
@@ -52,4 +46,5 @@ class ChallengePanel final : public QWidget {
   QPushButton* verify_ = nullptr;
   QLabel* headline_ = nullptr;
   QVBoxLayout* results_ = nullptr;
+  vw::Subscription subscription_;
 };

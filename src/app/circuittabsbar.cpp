@@ -19,11 +19,7 @@ CircuitTabsBar::CircuitTabsBar(AppSession& session, QWidget* parent) : QWidget(p
   add_->setText(QStringLiteral("+"));
   add_->setAccessibleName(QStringLiteral("Add circuit"));
   add_->setToolTip(QStringLiteral("Add circuit"));
-  connect(add_, &QToolButton::clicked, this, [this] {
-    const auto* project = session_.store().state().activeProject();
-    if (!project) return;
-    session_.store().addCircuit("Circuit " + std::to_string(project->circuits.size() + 1));
-  });
+  connect(add_, &QToolButton::clicked, this, [this] { session_.store().addCircuit(); });
   row_->addWidget(add_);
   row_->addStretch(1);
   subscription_ = session_.store().container().subscribe([this](const auto& next, const auto& previous) {
@@ -33,8 +29,6 @@ CircuitTabsBar::CircuitTabsBar(AppSession& session, QWidget* parent) : QWidget(p
   });
   follow();
 }
-
-CircuitTabsBar::~CircuitTabsBar() { subscription_.unsubscribe(); }
 
 // Tabs are kept and refilled in place, so that a tab's second click of a double click
 // still lands on the tab that the first click switched to.

@@ -16,7 +16,6 @@ class CircuitTabsBar final : public QWidget {
 
  public:
   explicit CircuitTabsBar(AppSession& session, QWidget* parent = nullptr);
-  ~CircuitTabsBar() override;
 
   const std::vector<CircuitTab*>& tabs() const { return tabs_; }
   QToolButton* addButton() const { return add_; }

@@ -13,25 +13,19 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "appsession.h"
-#include "assistantdialogs.h"
 #include "circuitcanvas.h"
 #include "circuittabsbar.h"
-#include "diagnosticsdialog.h"
 #include "dialogframe.h"
-#include "learndialog.h"
 #include "palettewidget.h"
-#include "projectsdialog.h"
 #include "propertiespanel.h"
-#include "settingspanel.h"
+#include "state/project_file.h"
 #include "themestyle.h"
-#include "timetraveldialog.h"
 #include "toolbarwidget.h"
 
 MainWindow::MainWindow(AppSession& session, QWidget* parent) : QMainWindow(parent), session_(session) {
@@ -48,7 +42,7 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent) : QMainWindow(paren
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   toolbar_ = new ToolbarWidget(session_);
-  connect(toolbar_, &ToolbarWidget::dialogRequested, this, qOverload<const QString&>(&MainWindow::openDialog));
+  connect(toolbar_, &ToolbarWidget::dialogRequested, this, qOverload<DialogKind>(&MainWindow::openDialog));
   column->addWidget(toolbar_);
   tabsBar_ = new CircuitTabsBar(session_);
   column->addWidget(tabsBar_);
@@ -109,32 +103,17 @@ void MainWindow::applyTheme(std::string_view theme) {
 }
 
 DialogFrame* MainWindow::openDialog() const {
-  for (auto* frame : dialogs_)
+  for (const auto& [kind, frame] : dialogs_)
     if (frame->isVisible()) return frame;
   return nullptr;
 }
 
-void MainWindow::openDialog(const QString& title) {
-  DialogFrame*& frame = dialogs_[title];
-  if (!frame) frame = openAssistantDialog(title, session_, centralWidget());
+void MainWindow::openDialog(DialogKind kind) {
+  DialogFrame*& frame = dialogs_[kind];
   if (!frame) {
-    const bool settings = title == QStringLiteral("Settings");
-    const bool learn = title == QStringLiteral("Learn");
-    frame = new DialogFrame(learn ? QStringLiteral("Learn Voltwick") : title, centralWidget(), settings ? 384 : learn ? 640 : 448);
-    if (settings) frame->body()->addWidget(new SettingsPanel(session_));
-    if (title == QStringLiteral("My Projects")) {
-      auto* projects = new ProjectsDialog(session_);
-      frame->body()->addWidget(projects);
-      connect(frame, &DialogFrame::opened, projects, &ProjectsDialog::refresh);
-    }
-    if (title == QStringLiteral("Time Travel")) frame->body()->addWidget(new TimeTravelDialog(session_));
-    if (title == QStringLiteral("Diagnostics")) frame->body()->addWidget(new DiagnosticsDialog(session_));
-    if (learn) {
-      auto* lessons = new LearnDialog(session_);
-      frame->panel()->setFixedHeight(512);
-      frame->body()->addWidget(lessons, 1);
-      connect(frame, &DialogFrame::opened, lessons, &LearnDialog::reload);
-    }
+    const DialogSpec& spec = dialogSpec(kind);
+    frame = new DialogFrame(QString::fromUtf8(spec.title), centralWidget(), spec.width);
+    spec.buildBody(*frame, session_, centralWidget());
   }
   frame->open();
 }
@@ -150,18 +129,12 @@ QImage MainWindow::canvasPicture() const {
 
 void MainWindow::exportPicture() {
   const auto& s = session_.store().state();
-  QString name = QStringLiteral("circuit");
-  if (const auto* project = s.activeProject()) {
-    if (const auto* circuit = project->findCircuit(s.activeCircuitId.value_or(""))) {
-      // A default name of plain letters, digits, blanks, dashes and underscores only.
-      QString safe = QString::fromStdString(project->name + " - " + circuit->name);
-      safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")), QString());
-      safe = safe.simplified().left(80);
-      if (!safe.isEmpty()) name = safe;
-    }
-  }
+  QString name = QStringLiteral("circuit.png");
+  if (const auto* project = s.activeProject())
+    if (const auto* circuit = project->findCircuit(s.activeCircuitId.value_or("")))
+      name = QString::fromStdString(vw::pictureFileName(project->name, circuit->name));
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), folder + QLatin1Char('/') + name + ".png",
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), folder + QLatin1Char('/') + name,
                                               QStringLiteral("PNG image (*.png)"));
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QMap>
+#include <map>
 #include <string>
 #include <string_view>
+
+#include "dialogkinds.h"
 
 class AppSession;
 class CircuitCanvas;
@@ -34,7 +36,7 @@ class MainWindow final : public QMainWindow {
   DialogFrame* openDialog() const;
 
   void applyTheme(std::string_view theme);
-  void openDialog(const QString& title);
+  void openDialog(DialogKind kind);
   // Saves the canvas as a PNG picture, asking where.
   void exportPicture();
   // The canvas drawn at twice its size, as the export saves it.
@@ -55,6 +57,6 @@ class MainWindow final : public QMainWindow {
   PaletteWidget* palette_ = nullptr;
   CircuitCanvas* canvas_ = nullptr;
   PropertiesPanel* properties_ = nullptr;
-  QMap<QString, DialogFrame*> dialogs_;
+  std::map<DialogKind, DialogFrame*> dialogs_;  // each made at its first opening
   std::string theme_;
 };

@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "appsession.h"
-#include "assist/reconstruction.h"
 #include "assistviews.h"
 
 namespace {
@@ -70,7 +69,9 @@ PhotoImportPanel::PhotoImportPanel(AppSession& session, QWidget* parent) : QWidg
   foundNotes_ = assistNote(QString(), true);
   inner->addWidget(foundNotes_);
   import_ = new QPushButton(QStringLiteral("Import into circuit"));
-  connect(import_, &QPushButton::clicked, this, [this] { importIntoCircuit(); });
+  connect(import_, &QPushButton::clicked, this, [this] {
+    session_.assistant().importReconstruction(session_.store(), session_.ids(), session_.scheduler().wallClockMs());
+  });
   inner->addWidget(import_, 0, Qt::AlignLeft);
   column->addWidget(foundBox_);
 
@@ -79,74 +80,74 @@ PhotoImportPanel::PhotoImportPanel(AppSession& session, QWidget* parent) : QWidg
   imported_->setStyleSheet(QStringLiteral("color: #008138;"));
   column->addWidget(imported_);
   column->addStretch(1);
-  refresh();
+  subscription_ = session_.assistant().container().subscribe([this](const auto& next, const auto& previous) {
+    if (next.photoDialog != previous.photoDialog) refresh(next.photoDialog);
+  });
+  refresh(session_.assistant().state().photoDialog);
 }
 
-PhotoImportPanel::~PhotoImportPanel() { *alive_ = false; }
+std::optional<QString> PhotoImportPanel::previewDataUrl() const {
+  const auto& url = session_.assistant().state().photoDialog.previewDataUrl;
+  return url ? std::optional<QString>(QString::fromStdString(*url)) : std::nullopt;
+}
+
+const vw::Shared<vw::Reconstruction>& PhotoImportPanel::reconstruction() const {
+  return session_.assistant().state().photoDialog.reconstruction.value;
+}
 
 void PhotoImportPanel::choosePhoto(const QString& path) {
+  auto& assistant = session_.assistant();
   const QFileInfo info(path);
   if (info.exists() && info.size() > MAX_PHOTO_BYTES) {
-    errorText_ = "That image is too large — try a smaller photo (under 6MB).";
-    refresh();
+    assistant.refusePhoto();
     return;
   }
-  errorText_.reset();
-  reconstruction_.reset();
-  importedFlag_ = false;
-  busyFlag_ = true;
   QFile file(path);
   QByteArray bytes;
   if (file.open(QIODevice::ReadOnly)) bytes = file.read(MAX_PHOTO_BYTES + 1);
   if (!file.isOpen() || file.error() != QFileDevice::NoError || bytes.size() > MAX_PHOTO_BYTES) {
-    errorText_ = vw::photoErrorMessage(vw::TransportError{"the photo could not be read"});
-    busyFlag_ = false;
-    refresh();
+    assistant.reconstructPhoto(std::nullopt);
     return;
   }
   const QString mediaType = QMimeDatabase().mimeTypeForFileNameAndData(path, bytes).name();
-  previewUrl_ = QStringLiteral("data:%1;base64,").arg(mediaType) + QString::fromLatin1(bytes.toBase64());
+  assistant.reconstructPhoto(
+      (QStringLiteral("data:%1;base64,").arg(mediaType) + QString::fromLatin1(bytes.toBase64())).toStdString());
+}
+
+// Draws the preview from the data URL, once per photo.
+void PhotoImportPanel::showPreview(const std::optional<std::string>& dataUrl) {
+  if (dataUrl == shownPreview_) return;
+  shownPreview_ = dataUrl;
   QPixmap picture;
-  if (picture.loadFromData(bytes) && !picture.isNull()) {
-    preview_->setPixmap(picture.height() > 192 ? picture.scaledToHeight(192, Qt::SmoothTransformation) : picture);
-    preview_->show();
-  } else {
-    preview_->hide();
+  if (dataUrl) {
+    const auto comma = dataUrl->find(',');
+    if (comma != std::string::npos)
+      picture.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(dataUrl->substr(comma + 1))));
   }
-  refresh();
-  vw::apiReconstructCircuit(session_.apiClient(), {previewUrl_->toStdString()},
-                            [this, alive = alive_](vw::ApiResult<vw::Reconstruction> reply) {
-                              if (!*alive) return;
-                              if (reply.ok())
-                                reconstruction_ = *reply;
-                              else
-                                errorText_ = vw::photoErrorMessage(reply.error());
-                              busyFlag_ = false;
-                              refresh();
-                            });
+  if (picture.isNull()) {
+    preview_->clear();
+    preview_->hide();
+    return;
+  }
+  preview_->setPixmap(picture.height() > 192 ? picture.scaledToHeight(192, Qt::SmoothTransformation) : picture);
+  preview_->show();
 }
 
-void PhotoImportPanel::importIntoCircuit() {
-  if (!reconstruction_ || importedFlag_) return;
-  auto placed = vw::placeReconstruction(*reconstruction_, session_.ids(), session_.scheduler().wallClockMs());
-  session_.store().importCircuit(placed.components, placed.wires);
-  importedFlag_ = true;
-  refresh();
-}
-
-void PhotoImportPanel::refresh() {
-  busy_->setVisible(busyFlag_);
-  showOptional(error_, errorText_);
-  const bool showResult = reconstruction_ && !importedFlag_;
-  const bool empty = showResult && reconstruction_->components.empty();
+void PhotoImportPanel::refresh(const vw::PhotoDialogState& state) {
+  showPreview(state.previewDataUrl);
+  const auto& request = state.reconstruction;
+  busy_->setVisible(request.loading);
+  showOptional(error_, request.error);
+  const auto& reconstruction = request.value;
+  const bool showResult = reconstruction && !state.imported;
+  const bool empty = showResult && reconstruction->components.empty();
   emptyBox_->setVisible(empty);
   foundBox_->setVisible(showResult && !empty);
   if (showResult) {
-    const auto& notes = reconstruction_->notes;
-    showOptional(empty ? emptyNotes_ : foundNotes_, notes);
+    showOptional(empty ? emptyNotes_ : foundNotes_, reconstruction->notes);
     foundCounts_->setText(QStringLiteral("Found %1 component(s), %2 connection(s)")
-                              .arg(reconstruction_->components.size())
-                              .arg(reconstruction_->connections.size()));
+                              .arg(reconstruction->components.size())
+                              .arg(reconstruction->connections.size()));
   }
-  imported_->setVisible(importedFlag_);
+  imported_->setVisible(state.imported);
 }

@@ -1,11 +1,13 @@
-// The Import from Photo view: choosing a photo, its reconstruction by the assistant and its import.
+// The Import from Photo view: choosing a photo, its reconstruction by the assistant and its import,
+// drawn from the assistant store's photo dialog state.
 #pragma once
 
+#include <QByteArray>
 #include <QWidget>
-#include <memory>
 #include <optional>
 
-#include "assist/reconstruction_record.h"
+#include "assist/assistant_store.h"
+#include "state/state_container.h"
 
 class AppSession;
 class QLabel;
@@ -16,10 +18,9 @@ class PhotoImportPanel final : public QWidget {
 
  public:
   static constexpr int WIDTH = 480;
-  static constexpr qint64 MAX_PHOTO_BYTES = 6000000;
+  static constexpr qint64 MAX_PHOTO_BYTES = vw::MAX_PHOTO_BYTES;
 
   explicit PhotoImportPanel(AppSession& session, QWidget* parent = nullptr);
-  ~PhotoImportPanel() override;
 
   // Runs the steps of choosing the photo at path (the chooser calls this).
   void choosePhoto(const QString& path);
@@ -30,20 +31,15 @@ class PhotoImportPanel final : public QWidget {
   QLabel* busyLine() const { return busy_; }
   QLabel* importedLine() const { return imported_; }
   QLabel* preview() const { return preview_; }
-  const std::optional<QString>& previewDataUrl() const { return previewUrl_; }
-  const std::optional<vw::Reconstruction>& reconstruction() const { return reconstruction_; }
+  std::optional<QString> previewDataUrl() const;
+  const vw::Shared<vw::Reconstruction>& reconstruction() const;
 
  private:
-  void importIntoCircuit();
-  void refresh();
+  void refresh(const vw::PhotoDialogState& state);
+  void showPreview(const std::optional<std::string>& dataUrl);
 
   AppSession& session_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::optional<QString> previewUrl_;
-  bool busyFlag_ = false;
-  std::optional<std::string> errorText_;
-  std::optional<vw::Reconstruction> reconstruction_;
-  bool importedFlag_ = false;
+  std::optional<std::string> shownPreview_;  // the data URL the preview was drawn from
   QPushButton* choose_ = nullptr;
   QLabel* preview_ = nullptr;
   QLabel* busy_ = nullptr;
@@ -55,4 +51,5 @@ class PhotoImportPanel final : public QWidget {
   QLabel* foundNotes_ = nullptr;
   QPushButton* import_ = nullptr;
   QLabel* imported_ = nullptr;
+  vw::Subscription subscription_;
 };

@@ -9,7 +9,7 @@
 
 #include "analysis/netlist.h"
 #include "appsession.h"
-#include "codereviewblock.h"
+#include "assistantrequestview.h"
 #include "model/catalogue.h"
 #include "serialmonitor.h"
 #include "sidecolumn.h"
@@ -53,8 +53,6 @@ PropertiesPanel::PropertiesPanel(AppSession& session, QWidget* parent) : QScroll
   subscription_ = session_.store().container().subscribe([this](const auto&, const auto&) { follow(); });
   rebuild(nullptr);
 }
-
-PropertiesPanel::~PropertiesPanel() { subscription_.unsubscribe(); }
 
 void PropertiesPanel::follow() {
   const vw::ComponentPtr selected = vw::app::selectedComponent(session_.store().state());
@@ -147,7 +145,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     column->addWidget(label(SKETCH_HELP, "helpText"));
     errorNote_ = label(QString(), "errorNote");
     column->addWidget(errorNote_);
-    column->addWidget(new CodeReviewBlock(session_));
+    column->addWidget(newCodeReview(session_));
     column->addWidget(label(QStringLiteral("Serial Monitor")));
     serial_ = new SerialMonitor;
     column->addWidget(serial_);
@@ -224,7 +222,8 @@ void PropertiesPanel::refresh(const vw::Component& component) {
       error = QString::fromStdString(**entry);
     errorNote_->setText(error.isEmpty() ? QString() : QStringLiteral("⚠ ") + error);
     errorNote_->setVisible(!error.isEmpty());
-    sketch_->showError(error);
+    const auto* line = vw::app::editorEsp32ErrorLines(s)->find(component.id);
+    sketch_->showErrorLine(line && *line ? **line : 0);
     const auto* lines = vw::app::editorEsp32Serial(s)->find(component.id);
     serial_->showLines(lines ? *lines : std::vector<std::string>{});
   }

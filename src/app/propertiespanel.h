@@ -24,7 +24,6 @@ class PropertiesPanel final : public QScrollArea {
   static constexpr double PRESETS[] = {100, 220, 470, 1000, 4700, 10000, 47000, 100000};
 
   explicit PropertiesPanel(AppSession& session, QWidget* parent = nullptr);
-  ~PropertiesPanel() override;
 
   // The editors of the current selection, null when not shown (for tests).
   ValueField* valueField() const { return field_; }

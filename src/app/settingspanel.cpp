@@ -86,8 +86,6 @@ SettingsPanel::SettingsPanel(AppSession& session, QWidget* parent) : QWidget(par
   follow();
 }
 
-SettingsPanel::~SettingsPanel() { subscription_.unsubscribe(); }
-
 void SettingsPanel::follow() {
   const vw::Settings& s = session_.store().state().settings;
   for (size_t i = 0; i < themeButtons_.size(); ++i)

@@ -16,7 +16,6 @@ class SettingsPanel final : public QWidget {
 
  public:
   explicit SettingsPanel(AppSession& session, QWidget* parent = nullptr);
-  ~SettingsPanel() override;
 
  private:
   void follow();

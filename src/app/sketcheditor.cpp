@@ -3,7 +3,6 @@
 
 #include <QFontDatabase>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextBlock>
 
 #include "sketchmargin.h"
@@ -46,14 +45,7 @@ void SketchEditor::showCode(const QString& code) {
   markErrorLine();
 }
 
-int SketchEditor::lineOfError(const QString& error) {
-  static const QRegularExpression pattern(QStringLiteral("^Line (\\d+)"));
-  const auto match = pattern.match(error);
-  return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-void SketchEditor::showError(const QString& error) {
-  const int line = lineOfError(error);
+void SketchEditor::showErrorLine(int line) {
   if (line == errorLine_) return;
   errorLine_ = line;
   markErrorLine();

@@ -11,11 +11,9 @@ class SketchEditor final : public QPlainTextEdit {
 
   // Shows the stored sketch, unless the user is typing in the editor.
   void showCode(const QString& code);
-  // Marks the line named by an error text beginning "Line N" (none for other texts or no error).
-  void showError(const QString& error);
+  // Marks the 1-based line of the board's error (0: none).
+  void showErrorLine(int line);
   int errorLine() const { return errorLine_; }
-  // The 1-based line an error text points at, or 0.
-  static int lineOfError(const QString& error);
 
   int marginWidth() const;
   void paintMargin(QPaintEvent* event);

@@ -9,11 +9,7 @@
 
 #include "appsession.h"
 #include "confirmdelete.h"
-
-const QStringList ToolbarWidget::DIALOG_TITLES = {
-    QStringLiteral("My Projects"), QStringLiteral("Settings"),          QStringLiteral("Diagnostics"),
-    QStringLiteral("AI Assistant"), QStringLiteral("Learn"),            QStringLiteral("Time Travel"),
-    QStringLiteral("Challenge"),    QStringLiteral("Import from Photo"), QStringLiteral("Live Narration")};
+#include "sidecolumn.h"
 
 namespace {
 
@@ -77,10 +73,10 @@ ToolbarWidget::ToolbarWidget(AppSession& session, QWidget* parent) : QWidget(par
   connect(undo_, &QPushButton::clicked, this, [&store] { store.undo(); });
   redo_ = addButton(QStringLiteral("Redo"));
   connect(redo_, &QPushButton::clicked, this, [&store] { store.redo(); });
-  for (int i = 0; i < DIALOG_TITLES.size(); ++i) {
-    if (i == 0 || i == 2) row->addWidget(separator());
-    const QString title = DIALOG_TITLES[i];
-    connect(addButton(title), &QPushButton::clicked, this, [this, title] { emit dialogRequested(title); });
+  for (const DialogSpec& dialog : DIALOGS) {
+    if (dialog.groupStart) row->addWidget(separator());
+    connect(addButton(QString::fromUtf8(dialog.button)), &QPushButton::clicked, this,
+            [this, kind = dialog.kind] { emit dialogRequested(kind); });
   }
   save_ = addButton(QStringLiteral("Save"));
   connect(save_, &QPushButton::clicked, this, &ToolbarWidget::save);
@@ -104,8 +100,6 @@ void ToolbarWidget::layoutStrip() {
   strip_->setGeometry(0, 0, std::max(width(), strip_->sizeHint().width()), height());
 }
 
-ToolbarWidget::~ToolbarWidget() { subscription_.unsubscribe(); }
-
 QPushButton* ToolbarWidget::button(const QString& text) const {
   for (auto* b : findChildren<QPushButton*>())
     if (b->text() == text) return b;
@@ -128,6 +122,32 @@ void ToolbarWidget::follow() {
   }
   for (auto* b : {rotate_, delete_, undo_, redo_})
     b->setCursor(b->isEnabled() ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+  if (s.storage.keptUnreadableKey && !keptListTold_) {
+    keptListTold_ = true;
+    showNotice(QStringLiteral("Your saved projects could not be read, so a new list was started; the old text was kept "
+                              "in the store under \"%1\".")
+                   .arg(qtext(*s.storage.keptUnreadableKey)),
+               KEPT_NOTICE_MS);
+  }
+  showStatus();
+}
+
+void ToolbarWidget::showStatus() {
+  const auto& failed = session_.store().state().storage.writeError;
+  const QString text = failed ? QStringLiteral("Not saved: %1").arg(qtext(*failed)) : notice_;
+  if (status_->text() == text) return;
+  status_->setText(text);
+  layoutStrip();
+}
+
+void ToolbarWidget::showNotice(const QString& notice, double ms) {
+  notice_ = notice;
+  showStatus();
+  session_.scheduler().startTimer(ms, [self = QPointer<ToolbarWidget>(this), notice] {
+    if (!self || self->notice_ != notice) return;
+    self->notice_.clear();
+    self->showStatus();
+  });
 }
 
 void ToolbarWidget::deleteSelected() {
@@ -141,9 +161,5 @@ void ToolbarWidget::deleteSelected() {
 
 void ToolbarWidget::save() {
   session_.store().saveActiveCircuit();
-  status_->setText(QStringLiteral("Saved"));
-  layoutStrip();
-  session_.scheduler().startTimer(SAVED_NOTICE_MS, [label = QPointer<QLabel>(status_)] {
-    if (label && label->text() == QStringLiteral("Saved")) label->clear();
-  });
+  showNotice(QStringLiteral("Saved"), SAVED_NOTICE_MS);
 }

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "dialogkinds.h"
 #include "state/state_container.h"
 
 class AppSession;
@@ -13,19 +14,20 @@ class ToolbarWidget final : public QWidget {
   Q_OBJECT
 
  public:
-  // The texts of the buttons that open a dialog, in toolbar order.
-  static const QStringList DIALOG_TITLES;
   static constexpr double SAVED_NOTICE_MS = 1500;
+  // How long the note about a project list set aside at start stays.
+  static constexpr double KEPT_NOTICE_MS = 15000;
 
   explicit ToolbarWidget(AppSession& session, QWidget* parent = nullptr);
-  ~ToolbarWidget() override;
 
   QPushButton* button(const QString& text) const;
   QSize sizeHint() const override;
+  // The status beside the buttons: a failed write of the store until the next good one; otherwise
+  // "Saved" after Save, or once at start where an unreadable project list was kept.
   QString statusText() const;
 
  signals:
-  void dialogRequested(const QString& title);
+  void dialogRequested(DialogKind kind);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -35,6 +37,9 @@ class ToolbarWidget final : public QWidget {
   void follow();
   void save();
   void deleteSelected();
+  // Shows notice for ms milliseconds, unless a newer notice replaced it by then.
+  void showNotice(const QString& notice, double ms);
+  void showStatus();
 
   AppSession& session_;
   QWidget* strip_ = nullptr;
@@ -44,5 +49,7 @@ class ToolbarWidget final : public QWidget {
   QPushButton* redo_ = nullptr;
   QPushButton* save_ = nullptr;
   QLabel* status_ = nullptr;
+  QString notice_;
+  bool keptListTold_ = false;
   vw::Subscription subscription_;
 };

@@ -10,10 +10,10 @@
 #include <deque>
 
 #include "appfixture.h"
-#include "assistantchat.h"
+#include "assistantchatpanel.h"
+#include "assistantrequestview.h"
 #include "challengepanel.h"
-#include "codereviewblock.h"
-#include "diagnosisexplainer.h"
+#include "dialogframe.h"
 #include "livenarrationpanel.h"
 #include "photoimportpanel.h"
 
@@ -63,7 +63,8 @@ class AssistantTest : public QObject {
  private slots:
   void chatClearWhilePendingRestoresTheConversationWithTheAnswer() {
     AssistFixture f;
-    AssistantChat chat(*f.session);
+    AssistantChatPanel chat(*f.session);
+    chat.show();  // a hidden chat waits for its next showing
     QVERIFY(!chat.sendButton()->isEnabled());
     chat.input()->setText(QStringLiteral("  why is my LED dark?  "));
     QVERIFY(chat.sendButton()->isEnabled());
@@ -96,7 +97,8 @@ class AssistantTest : public QObject {
     QFETCH(QString, body);
     QFETCH(QString, text);
     AssistFixture f;
-    AssistantChat chat(*f.session);
+    AssistantChatPanel chat(*f.session);
+    chat.show();  // a hidden chat waits for its next showing
     chat.input()->setText(QStringLiteral("hello"));
     chat.sendButton()->click();
     if (status == 0)
@@ -110,21 +112,21 @@ class AssistantTest : public QObject {
 
   void explanationAndReviewShowBusyAndAnswer() {
     AssistFixture f;
-    DiagnosisExplainer explainer(*f.session, [] { return std::vector<vw::Finding>{}; });
-    explainer.explainButton()->click();
-    QCOMPARE(explainer.explainButton()->text(), QStringLiteral("Asking the AI assistant…"));
-    QVERIFY(!explainer.explainButton()->isEnabled());
+    std::unique_ptr<AssistantRequestView> explainer(newDiagnosisExplainer(*f.session, [] { return std::vector<vw::Finding>{}; }));
+    explainer->button()->click();
+    QCOMPARE(explainer->button()->text(), QStringLiteral("Asking the AI assistant…"));
+    QVERIFY(!explainer->button()->isEnabled());
     f.answer(200, R"({"explanation":"All fine.\nReally."})");
-    QCOMPARE(explainer.explanation()->text(), QStringLiteral("All fine.\nReally."));
-    QVERIFY(explainer.explainButton()->isEnabled());
+    QCOMPARE(explainer->answer()->text(), QStringLiteral("All fine.\nReally."));
+    QVERIFY(explainer->button()->isEnabled());
 
-    CodeReviewBlock review(*f.session);
-    review.reviewButton()->click();
-    QCOMPARE(review.reviewButton()->text(), QStringLiteral("Reviewing…"));
+    std::unique_ptr<AssistantRequestView> review(newCodeReview(*f.session));
+    review->button()->click();
+    QCOMPARE(review->button()->text(), QStringLiteral("Reviewing…"));
     QCOMPARE(f.pending.front().request.body.value_or(""), std::string(R"({"code":""})"));
     f.answer(200, "not json");  // a reply without its member leaves the review empty
-    QCOMPARE(review.reviewButton()->text(), QStringLiteral("Review with AI"));
-    QVERIFY(review.errorLine()->isHidden());
+    QCOMPARE(review->button()->text(), QStringLiteral("Review with AI"));
+    QVERIFY(review->errorLine()->isHidden());
   }
 
   void narrationBatchesSolveResultsOnTheClock() {
@@ -206,6 +208,48 @@ class AssistantTest : public QObject {
     panel.generateButton()->click();
     f.failTransport();
     QCOMPARE(panel.errorLine()->text(), CONNECTION);
+  }
+
+  // Closing the dialog forgets the goal, the challenge and its verdict, so that another circuit's
+  // dialog never shows them.
+  void challengeAndPhotoForgetTheirStateOnClose() {
+    AssistFixture f;
+    auto& store = f.store();
+    const std::string battery = store.addComponent("battery", 200, 200), resistor = store.addComponent("resistor", 400, 200),
+                      led = store.addComponent("led", 600, 200);
+    for (const auto& [from, to] : {std::pair{battery, resistor}, std::pair{resistor, led}, std::pair{led, battery}})
+      store.addWire(f.component(from)->terminals[1].id, f.component(to)->terminals[0].id);
+    f.window->openDialog(DialogKind::Challenge);
+    auto* panel = f.window->openDialog()->findChild<ChallengePanel*>();
+    QVERIFY(panel);
+    panel->goalField()->setText(QStringLiteral("light an LED"));
+    panel->generateButton()->click();
+    f.answer(200, R"({"challenge":{"title":"Glow","goal":"Light it","checks":[{"description":"LED lit",
+      "switchSettings":[],"expectations":[{"ref":{"type":"led","occurrence":1},"metric":"current",
+      "comparator":">","thresholdAbs":0.001,"description":"LED current"}]}]}})");
+    panel->verifyButton()->click();
+    QCOMPARE(panel->headline()->text(), QStringLiteral("✅ Challenge passed!"));
+    f.window->openDialog()->closeButton()->click();
+    store.addCircuit("Circuit 2");
+    f.window->openDialog(DialogKind::Challenge);
+    QVERIFY(panel->goalField()->text().isEmpty());
+    QVERIFY(!panel->challenge());
+    QVERIFY(!panel->headline()->isVisibleTo(panel));
+    QVERIFY(panel->checkTexts().isEmpty());
+    f.window->openDialog()->closeButton()->click();
+
+    f.window->openDialog(DialogKind::PhotoImport);
+    auto* photoPanel = f.window->openDialog()->findChild<PhotoImportPanel*>();
+    QVERIFY(photoPanel);
+    photoPanel->choosePhoto(QStringLiteral(VOLTWICK_SOURCE_DIR "/src/app/resources/voltwick-mark.png"));
+    f.answer(200, R"({"components":[{"id":"r","type":"resistor"}],"connections":[]})");
+    QVERIFY(photoPanel->preview()->isVisibleTo(photoPanel));
+    QVERIFY(photoPanel->importButton()->isVisibleTo(photoPanel));
+    f.window->openDialog()->closeButton()->click();
+    f.window->openDialog(DialogKind::PhotoImport);
+    QVERIFY(!photoPanel->previewDataUrl());
+    QVERIFY(!photoPanel->preview()->isVisibleTo(photoPanel));
+    QVERIFY(!photoPanel->importButton()->isVisibleTo(photoPanel));
   }
 
   void photoSizeLimit() {

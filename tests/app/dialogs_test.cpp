@@ -12,13 +12,14 @@
 #include <QTimer>
 
 #include "appfixture.h"
+#include "assistantchatpanel.h"
 #include "assist/lesson_progress.h"
-#include "diagnosticsdialog.h"
+#include "diagnosticspanel.h"
 #include "dialogframe.h"
-#include "learndialog.h"
-#include "projectsdialog.h"
+#include "learnpanel.h"
+#include "projectspanel.h"
 #include "state/settings.h"
-#include "timetraveldialog.h"
+#include "timetravelpanel.h"
 #include "toolbarwidget.h"
 
 class DialogsTest : public QObject {
@@ -26,8 +27,8 @@ class DialogsTest : public QObject {
 
  private:
   template <class Body>
-  static Body* open(AppFixture& f, const QString& title) {
-    f.window->openDialog(title);
+  static Body* open(AppFixture& f, DialogKind kind) {
+    f.window->openDialog(kind);
     DialogFrame* frame = f.window->openDialog();
     if (!frame) return nullptr;
     return frame->findChild<Body*>();
@@ -72,14 +73,14 @@ class DialogsTest : public QObject {
     QFETCH(double, seconds);
     QFETCH(QString, text);
     const double now = 1.75e12;
-    QCOMPARE(ProjectsDialog::ageText(now, now - seconds * 1000), text);
+    QCOMPARE(ProjectsPanel::ageText(now, now - seconds * 1000), text);
   }
 
   void projectsSwitchRenameAndDelete() {
     AppFixture f;
     const std::string first = *f.state().activeProjectId;
     f.clock.advance(90'000);
-    auto* dialog = open<ProjectsDialog>(f, QStringLiteral("My Projects"));
+    auto* dialog = open<ProjectsPanel>(f, DialogKind::Projects);
     QVERIFY(dialog);
     // Ages are worked out at each redraw.
     auto ages = [dialog] {
@@ -129,7 +130,7 @@ class DialogsTest : public QObject {
     AppFixture f;
     const std::string resistor = f.store().addComponent("resistor", 200, 200);
     const std::string id = *f.state().activeProjectId;
-    auto* dialog = open<ProjectsDialog>(f, QStringLiteral("My Projects"));
+    auto* dialog = open<ProjectsPanel>(f, DialogKind::Projects);
     const QString path = f.dir->filePath(QStringLiteral("export.json"));
     QVERIFY(dialog->exportTo(id, path));
     QVERIFY(!dialog->exportTo("no-such-project", f.dir->filePath(QStringLiteral("none.json"))));
@@ -161,7 +162,7 @@ class DialogsTest : public QObject {
 
   void settingsApplyAtOnce() {
     AppFixture f;
-    f.window->openDialog(QStringLiteral("Settings"));
+    f.window->openDialog(DialogKind::Settings);
     DialogFrame* frame = f.window->openDialog();
     QCOMPARE(frame->panel()->width(), 384);
     buttonIn(frame, QStringLiteral("Cyber"))->click();
@@ -185,7 +186,7 @@ class DialogsTest : public QObject {
   void timeTravelScrubsAndSteps() {
     AppFixture f;
     f.session->history().clear();
-    auto* dialog = open<TimeTravelDialog>(f, QStringLiteral("Time Travel"));
+    auto* dialog = open<TimeTravelPanel>(f, DialogKind::TimeTravel);
     QVERIFY(dialog->notEnough()->isVisibleTo(dialog));
     QCOMPARE(dialog->notEnough()->text(), QStringLiteral("Not enough simulation history yet — give it a few seconds."));
     QVERIFY(!dialog->slider()->isVisibleTo(dialog));
@@ -231,7 +232,7 @@ class DialogsTest : public QObject {
 
   void timeTravelSerialTail() {
     AppFixture f;
-    auto* dialog = open<TimeTravelDialog>(f, QStringLiteral("Time Travel"));
+    auto* dialog = open<TimeTravelPanel>(f, DialogKind::TimeTravel);
     auto& history = f.session->history();
     history.clear();
     vw::SerialMap serial;
@@ -253,7 +254,7 @@ class DialogsTest : public QObject {
 
   void diagnosticsFollowEditsAndShowThePart() {
     AppFixture f;
-    auto* dialog = open<DiagnosticsDialog>(f, QStringLiteral("Diagnostics"));
+    auto* dialog = open<DiagnosticsPanel>(f, DialogKind::Diagnostics);
     QVERIFY(dialog->emptyText()->isVisibleTo(dialog));
     QCOMPARE(dialog->emptyText()->text(), QStringLiteral("No issues detected."));
     const std::string resistor = f.store().addComponent("resistor", 200, 200);
@@ -276,7 +277,7 @@ class DialogsTest : public QObject {
     auto dir = std::make_shared<QTemporaryDir>();
     {
       AppFixture f(dir);
-      auto* dialog = open<LearnDialog>(f, QStringLiteral("Learn"));
+      auto* dialog = open<LearnPanel>(f, DialogKind::Learn);
       QCOMPARE(f.window->openDialog()->title(), QStringLiteral("Learn Voltwick"));
       QCOMPARE(f.window->openDialog()->panel()->size(), QSize(640, 512));
       QCOMPARE(dialog->progressLine()->text(), QStringLiteral("0 / 12 lessons complete"));
@@ -292,12 +293,12 @@ class DialogsTest : public QObject {
       // A change made elsewhere is read at the next opening, which starts with no lesson chosen.
       vw::setLessonComplete(f.session->storage(), vw::loadCourseProgress(f.session->storage()), "microcontrollers",
                             "peripherals", true);
-      open<LearnDialog>(f, QStringLiteral("Learn"));
+      open<LearnPanel>(f, DialogKind::Learn);
       QCOMPARE(dialog->progressLine()->text(), QStringLiteral("2 / 12 lessons complete"));
       QVERIFY(dialog->placeholder()->isVisibleTo(dialog));
     }
     AppFixture f(dir);
-    auto* dialog = open<LearnDialog>(f, QStringLiteral("Learn"));
+    auto* dialog = open<LearnPanel>(f, DialogKind::Learn);
     QVERIFY(dialog->lessonButtons()[1]->text().startsWith(QStringLiteral("✅")));
     QVERIFY(dialog->lessonButtons()[0]->text().startsWith(QStringLiteral("⬜")));
     dialog->selectLesson(0, 1);
@@ -306,11 +307,40 @@ class DialogsTest : public QObject {
              std::vector<std::string>{"microcontrollers:peripherals"});
   }
 
+  // My Projects and the chat rebuild nothing while closed, and are current as soon as they show.
+  void hiddenViewsSleepAndCatchUpWhenShown() {
+    AppFixture f;
+    auto* projects = open<ProjectsPanel>(f, DialogKind::Projects);
+    f.window->openDialog()->closeButton()->click();
+    auto* chat = open<AssistantChatPanel>(f, DialogKind::Assistant);
+    f.window->openDialog()->closeButton()->click();
+    const int projectRebuilds = projects->rebuildCount(), chatRebuilds = chat->rebuildCount();
+
+    for (int i = 0; i < 3; ++i) {
+      f.store().addComponent("resistor", 200 + 80 * i, 200);
+      f.clock.advance(vw::AUTOSAVE_DELAY_MS);  // each autosave replaces the list
+    }
+    f.store().createProject("Second");
+    f.session->assistant().sendChatMessage("hello", "");
+    QCOMPARE(projects->rebuildCount(), projectRebuilds);
+    QCOMPARE(chat->rebuildCount(), chatRebuilds);
+
+    open<ProjectsPanel>(f, DialogKind::Projects);
+    QCOMPARE(projects->rebuildCount(), projectRebuilds + 1);
+    QVERIFY(buttonIn(projects, QStringLiteral("Second")));
+    f.window->openDialog()->closeButton()->click();
+    open<AssistantChatPanel>(f, DialogKind::Assistant);
+    QCOMPARE(chat->rebuildCount(), chatRebuilds + 1);
+    QCOMPARE(chat->bubbleTexts(), QStringList{QStringLiteral("hello")});
+    QVERIFY(chat->thinkingShown());
+  }
+
   void escapeClosesAndFirstControlTakesFocus() {
     AppFixture f;
-    for (const QString& title : ToolbarWidget::DIALOG_TITLES) {
+    for (const DialogSpec& dialog : DIALOGS) {
+      const QString title = QString::fromUtf8(dialog.button);
       f.window->activateWindow();
-      f.window->openDialog(title);
+      f.window->openDialog(dialog.kind);
       DialogFrame* frame = f.window->openDialog();
       QVERIFY(frame);
       QWidget* focus = QApplication::focusWidget();

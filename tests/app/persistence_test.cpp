@@ -1,9 +1,14 @@
 // The window's store: a project survives closing and reopening, and a second start hands over to the first.
 #include <QMessageBox>
+#include <sqlite3.h>
+
+#include <QDir>
 #include <QSignalSpy>
 
 #include "appfixture.h"
 #include "singleinstance.h"
+#include "state/project.h"
+#include "toolbarwidget.h"
 
 class PersistenceTest : public QObject {
   Q_OBJECT
@@ -57,6 +62,47 @@ class PersistenceTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(*again.state().activeProjectId, fresh);
     QVERIFY(!again.window->findChild<QMessageBox*>(QStringLiteral("freshStartNotice")));
+  }
+
+  // A store whose writes fail (as on a full disk) says so in the toolbar until a write succeeds.
+  void aFailedSaveShowsInTheToolbarUntilTheNextGoodOne() {
+    AppFixture f;
+    QVERIFY(f.window->toolbar()->statusText().isEmpty());
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(f.session->path()).constData(), &db), SQLITE_OK);
+    const auto run = [db](const char* sql) { QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK); };
+    run("CREATE TRIGGER full_insert BEFORE INSERT ON key_values BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+        "CREATE TRIGGER full_update BEFORE UPDATE ON key_values BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+    f.store().addComponent("battery", 120, 200);
+    f.clock.advance(600);  // the autosave fails
+    QCOMPARE(f.window->toolbar()->statusText(), QStringLiteral("Not saved: cannot write the store: database or disk is full"));
+    f.clock.advance(5000);
+    QVERIFY(f.window->toolbar()->statusText().startsWith(QStringLiteral("Not saved")));  // no timer hides it
+    run("DROP TRIGGER full_insert; DROP TRIGGER full_update;");
+    f.store().addComponent("resistor", 240, 200);
+    f.clock.advance(600);
+    QVERIFY(f.window->toolbar()->statusText().isEmpty());
+    sqlite3_close(db);
+  }
+
+  void aProjectListSetAsideAtStartIsToldOnce() {
+    auto folder = std::make_shared<QTemporaryDir>();
+    const QString path = folder->filePath(QStringLiteral("data/voltwick.sqlite"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+      auto store = vw::SqliteStore::open(QFile::encodeName(path).toStdString());
+      QVERIFY(store.ok());
+      QVERIFY((*store)->write(vw::PROJECTS_KEY, "not json at all").ok());
+    }
+    AppFixture f(folder);
+    const auto& kept = f.state().storage.keptUnreadableKey;
+    QVERIFY(kept);
+    const QString told = f.window->toolbar()->statusText();
+    QVERIFY2(told.contains(QString::fromStdString(*kept)), qPrintable(told));
+    f.clock.advance(ToolbarWidget::KEPT_NOTICE_MS);
+    QVERIFY(f.window->toolbar()->statusText().isEmpty());
+    f.store().addComponent("battery", 120, 200);  // later changes do not tell it again
+    QVERIFY(f.window->toolbar()->statusText().isEmpty());
   }
 
   void aSecondStartHandsOverAndExits() {

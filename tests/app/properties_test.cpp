@@ -147,7 +147,11 @@ class PropertiesTest : public QObject {
                           std::string("void setup() {\n  Serial.begin(9600);\n  Serial.println(\"hi\")\n}\nvoid loop() {}\n"));
     f.clock.advance(100);
     QVERIFY(panel->errorNote()->text().startsWith(QStringLiteral("⚠ Line ")));
-    QCOMPARE(panel->sketchEditor()->errorLine(), SketchEditor::lineOfError(panel->errorNote()->text().mid(2)));
+    // The marked line is the one the store holds for the board, which the error text names.
+    const auto* line = f.state().editor.esp32ErrorLines->find(id);
+    QVERIFY(line && *line);
+    QCOMPARE(panel->sketchEditor()->errorLine(), **line);
+    QVERIFY(panel->errorNote()->text().startsWith(QStringLiteral("⚠ Line %1").arg(**line)));
     QVERIFY(panel->sketchEditor()->errorLine() > 0);
     f.store().setProperty(id, "code",
                           std::string("void setup() {\n  Serial.begin(9600);\n  Serial.println(\"hi\");\n}\nvoid loop() {}\n"));

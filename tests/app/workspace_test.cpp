@@ -250,7 +250,8 @@ class WorkspaceTest : public QObject {
 
   void dialogButtonsOpenTheirFrame() {
     AppFixture f;
-    for (const QString& title : ToolbarWidget::DIALOG_TITLES) {
+    for (const DialogSpec& dialog : DIALOGS) {
+      const QString title = QString::fromUtf8(dialog.button);
       f.window->toolbar()->button(title)->click();
       DialogFrame* frame = f.window->openDialog();
       QVERIFY(frame);

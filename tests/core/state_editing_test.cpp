@@ -28,6 +28,24 @@ TEST(StateContainer, SubscribersRunInOrderWithNewAndPreviousUntilUnsubscribed) {
   EXPECT_EQ(c.read(), 7);
 }
 
+TEST(StateContainer, ASubscriptionEndsWithItsHandleAndMovesWithIt) {
+  StateContainer<int> c(0);
+  int calls = 0;
+  Subscription kept;
+  {
+    Subscription inner = c.subscribe([&](const int&, const int&) { ++calls; });
+    kept = std::move(inner);  // the moved-from handle ends nothing when it goes
+  }
+  c.set(1);
+  EXPECT_EQ(calls, 1);
+  kept = c.subscribe([&](const int&, const int&) { calls += 10; });  // replacing ends the old one
+  c.set(2);
+  EXPECT_EQ(calls, 11);
+  { Subscription gone = std::move(kept); }
+  c.set(3);
+  EXPECT_EQ(calls, 11);
+}
+
 TEST_F(EditingTest, FiftyOneEditsKeepFiftyEntriesAndTheFirstCannotBeUndone) {
   for (int i = 0; i < 51; ++i) store->addComponent("resistor", 40.0 * i, 0);
   EXPECT_EQ(pastSize(), 50u);

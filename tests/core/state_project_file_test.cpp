@@ -111,5 +111,21 @@ TEST(ExportFileName, IsSafeOnEveryFileSystem) {
   EXPECT_EQ(exportFileName("nul." + longName), "_nul." + std::string(110, 'x') + ".json");
 }
 
+TEST(PictureFileName, KeepsPlainLettersOnly) {
+  struct Case {
+    std::string project, circuit, file;
+  };
+  const Case cases[] = {
+      {"Lab 1", "Circuit 2", "Lab 1 - Circuit 2.png"},
+      {"  My\tLamp: v2.0 ", "Résumé  ⚡", "MyLamp v20 - Rsum.png"},
+      {"a_b", "c-d", "a_b - c-d.png"},
+      {"", "", "-.png"},
+      {"...", "", "-.png"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pictureFileName(c.project, c.circuit), c.file) << c.project;
+  EXPECT_EQ(pictureFileName(std::string(100, 'x'), "c"), std::string(80, 'x') + ".png");
+  EXPECT_EQ(pictureFileName(std::string(79, 'x'), "c"), std::string(79, 'x') + " .png");  // cut after a blank, as it falls
+}
+
 }  // namespace
 }  // namespace vw::test

@@ -157,6 +157,7 @@ TEST_F(ProjectsTest, UnusableStoredTextIsKeptAsideAndAFreshProjectStarts) {
     ASSERT_TRUE(s.keptUnreadableKey().has_value()) << text;
     EXPECT_EQ(*s.keptUnreadableKey(), "circuit-simulator:projects.unreadable." + std::to_string(static_cast<long long>(START_WALL_MS)));
     EXPECT_EQ(sqlite2->get(*s.keptUnreadableKey()), text);
+    EXPECT_EQ(s.state().storage.keptUnreadableKey, s.keptUnreadableKey());  // published for the window to tell
   }
 }
 
@@ -210,6 +211,18 @@ TEST_F(ProjectsTest, DeletingAnotherProjectKeepsTheOpenOne) {
   store->createProject("Third");
   store->deleteProject(*state().activeProjectId);
   EXPECT_EQ(state().activeProjectId, second);  // the first remaining one
+}
+
+// Without a name a circuit is called after the count it makes; names may repeat.
+TEST_F(ProjectsTest, ANewCircuitIsNamedAfterTheCount) {
+  store->initProjects();
+  const std::string c2 = store->addCircuit();
+  store->addCircuit();
+  store->deleteCircuit(c2);
+  store->addCircuit();
+  std::vector<std::string> names;
+  for (const auto& c : openProject().circuits) names.push_back(c.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Circuit 1", "Circuit 3", "Circuit 3"}));
 }
 
 // Switching circuits keeps each circuit's selection, undo history and results

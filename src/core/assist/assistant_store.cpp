@@ -1,7 +1,24 @@
 // The assistant store: the chat conversation, the diagnosis explanation and the code review, with their requests.
 #include "assist/assistant_store.h"
 
+#include "assist/reconstruction.h"
+#include "state/app_store.h"
+
 namespace vw {
+
+namespace {
+
+// An answer that carried no readable challenge: the previous one stays.
+const char* const NO_CHALLENGE_MESSAGE = "Could not generate a challenge right now. Please try again.";
+
+std::string trimmed(const std::string& text) {
+  const char* const blanks = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace
 
 AssistantStore::AssistantStore(ApiClient client) : client_(std::move(client)) {}
 
@@ -80,6 +97,105 @@ void AssistantStore::runCodeReview(const std::string& code) {
       s.codeReview.loading = false;
     });
   });
+}
+
+template <class Reply>
+ApiCallback<Reply> AssistantStore::whileOpen(const unsigned& epoch, std::function<void(ApiResult<Reply>)> done) {
+  return [this, alive = std::weak_ptr<bool>(alive_), &epoch, sent = epoch, done = std::move(done)](ApiResult<Reply> reply) {
+    if (!alive.lock() || epoch != sent) return;
+    done(std::move(reply));
+  };
+}
+
+void AssistantStore::setChallengeGoal(const std::string& goal) {
+  if (goal == state().challengeDialog.goal) return;
+  container_.change([&](AssistantState& s) { s.challengeDialog.goal = goal; });
+}
+
+bool AssistantStore::canGenerateChallenge() const {
+  const auto& dialog = state().challengeDialog;
+  return !dialog.challenge.loading && !trimmed(dialog.goal).empty();
+}
+
+void AssistantStore::generateChallenge(const std::string& circuitSummary) {
+  if (!canGenerateChallenge()) return;
+  container_.change([](AssistantState& s) {
+    s.challengeDialog.challenge.loading = true;
+    s.challengeDialog.challenge.error.reset();
+    s.challengeDialog.verification.reset();
+  });
+  GenerateChallengeRequest request{trimmed(state().challengeDialog.goal), circuitSummary};
+  apiGenerateChallenge(client_, request,
+                       whileOpen<GenerateChallengeReply>(challengeEpoch_, [this](ApiResult<GenerateChallengeReply> reply) {
+                         container_.change([&](AssistantState& s) {
+                           auto& challenge = s.challengeDialog.challenge;
+                           if (!reply)
+                             challenge.error = challengeErrorMessage(reply.error());
+                           else if (reply->challenge)
+                             challenge.value = std::make_shared<const Challenge>(*reply->challenge);
+                           else
+                             challenge.error = NO_CHALLENGE_MESSAGE;
+                           challenge.loading = false;
+                         });
+                       }));
+}
+
+void AssistantStore::verifyChallenge(const Circuit& circuit) {
+  const auto& challenge = state().challengeDialog.challenge.value;
+  if (!challenge) return;
+  auto result = std::make_shared<const VerificationResult>(vw::verifyChallenge(*challenge, circuit));
+  container_.change([&](AssistantState& s) { s.challengeDialog.verification = std::move(result); });
+}
+
+void AssistantStore::closeChallengeDialog() {
+  ++challengeEpoch_;
+  container_.change([](AssistantState& s) { s.challengeDialog = {}; });
+}
+
+void AssistantStore::refusePhoto() {
+  container_.change([](AssistantState& s) { s.photoDialog.reconstruction.error = PHOTO_TOO_LARGE_MESSAGE; });
+}
+
+void AssistantStore::reconstructPhoto(std::optional<std::string> dataUrl) {
+  const bool read = dataUrl.has_value();
+  container_.change([&](AssistantState& s) {
+    auto& dialog = s.photoDialog;
+    dialog.reconstruction.value.reset();
+    dialog.imported = false;
+    if (read) {
+      dialog.previewDataUrl = *dataUrl;
+      dialog.reconstruction.error.reset();
+      dialog.reconstruction.loading = true;
+    } else {
+      dialog.reconstruction.error = photoErrorMessage(TransportError{"the photo could not be read"});
+      dialog.reconstruction.loading = false;
+    }
+  });
+  if (!read) return;
+  apiReconstructCircuit(client_, {std::move(*dataUrl)},
+                        whileOpen<Reconstruction>(photoEpoch_, [this](ApiResult<Reconstruction> reply) {
+                          container_.change([&](AssistantState& s) {
+                            auto& reconstruction = s.photoDialog.reconstruction;
+                            if (reply)
+                              reconstruction.value = std::make_shared<const Reconstruction>(std::move(*reply));
+                            else
+                              reconstruction.error = photoErrorMessage(reply.error());
+                            reconstruction.loading = false;
+                          });
+                        }));
+}
+
+void AssistantStore::importReconstruction(AppStore& circuits, IdSource& ids, double nowMs) {
+  const auto& dialog = state().photoDialog;
+  if (!dialog.reconstruction.value || dialog.imported) return;
+  auto placed = placeReconstruction(*dialog.reconstruction.value, ids, nowMs);
+  circuits.importCircuit(placed.components, placed.wires);
+  container_.change([](AssistantState& s) { s.photoDialog.imported = true; });
+}
+
+void AssistantStore::closePhotoDialog() {
+  ++photoEpoch_;
+  container_.change([](AssistantState& s) { s.photoDialog = {}; });
 }
 
 }  // namespace vw

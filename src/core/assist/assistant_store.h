@@ -1,15 +1,22 @@
-// The assistant store: the chat conversation, the diagnosis explanation and the code review, with their requests.
+// The assistant store: every request to the assistant service and what it answered: the chat conversation, the
+// diagnosis explanation, the code review, and the state of the Challenge and Import from Photo dialogs.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "assist/api_client.h"
+#include "assist/challenge.h"
 #include "assist/diagnostics.h"
+#include "assist/reconstruction_record.h"
 #include "assist/service_records.h"
+#include "model/circuit.h"
 #include "model/shared_value.h"
+#include "state/id_source.h"
 #include "state/state_container.h"
 
 namespace vw {
@@ -23,13 +30,40 @@ struct RequestState {
   T value{};
   bool loading = false;
   std::optional<std::string> error;
+  bool operator==(const RequestState&) const = default;
+};
+
+// The Challenge dialog while it is open: the goal as typed, the generated
+// challenge (loading while one is generated) and the last verification.
+struct ChallengeDialogState {
+  std::string goal;
+  RequestState<Shared<Challenge>> challenge;  // null when there is none
+  Shared<VerificationResult> verification;    // likewise
+  bool operator==(const ChallengeDialogState&) const = default;
+};
+
+// The Import from Photo dialog while it is open: the chosen photo as a data URL,
+// its reconstruction (loading while one is asked for), and whether it was imported.
+struct PhotoDialogState {
+  std::optional<std::string> previewDataUrl;
+  RequestState<Shared<Reconstruction>> reconstruction;  // null when there is none
+  bool imported = false;
+  bool operator==(const PhotoDialogState&) const = default;
 };
 
 struct AssistantState {
   RequestState<Shared<ChatMessageList>> chat{emptyValue<ChatMessageList>(), false, std::nullopt};  // oldest first
   RequestState<std::optional<std::string>> diagnosis;   // the explanation
   RequestState<std::optional<std::string>> codeReview;  // the review
+  ChallengeDialogState challengeDialog;
+  PhotoDialogState photoDialog;
 };
+
+// Photos larger than this are refused unread.
+inline constexpr std::uint64_t MAX_PHOTO_BYTES = 6000000;
+inline constexpr const char* PHOTO_TOO_LARGE_MESSAGE = "That image is too large — try a smaller photo (under 6MB).";
+
+class AppStore;
 
 // One for the whole interface, in memory only. Actions return at once; the
 // reply lands later through the client's transport. Replies that arrive after
@@ -51,10 +85,40 @@ class AssistantStore {
   void runAiDiagnosis(const std::string& circuitSummary, const std::vector<Finding>& findings);
   void runCodeReview(const std::string& code);
 
+  // --- The Challenge dialog ---
+  void setChallengeGoal(const std::string& goal);
+  // Whether the goal, trimmed, has text and no generation is running.
+  bool canGenerateChallenge() const;
+  // Asks for a challenge for the trimmed goal; does nothing when canGenerateChallenge is false.
+  // A failure keeps the challenge already shown.
+  void generateChallenge(const std::string& circuitSummary);
+  // Verifies the challenge against the circuit as it is now; does nothing without a challenge.
+  void verifyChallenge(const Circuit& circuit);
+  // Forgets everything the dialog showed; a reply still on its way is dropped.
+  void closeChallengeDialog();
+
+  // --- The Import from Photo dialog ---
+  // A photo over MAX_PHOTO_BYTES: the refusal is shown and the rest stays as it was.
+  void refusePhoto();
+  // Sends the photo's data URL for reconstruction and shows it as the preview; nothing
+  // when the file could not be read, which fails at once. Each reply that arrives
+  // becomes the reconstruction; the first one ends the busy state.
+  void reconstructPhoto(std::optional<std::string> dataUrl);
+  // Places the reconstruction and adds it to the circuit as one undoable step; once only.
+  void importReconstruction(AppStore& circuits, IdSource& ids, double nowMs);
+  // Forgets everything the dialog showed; a reply still on its way is dropped.
+  void closePhotoDialog();
+
  private:
+  // Calls done with the reply unless the store is gone or the dialog was closed since dialogEpoch.
+  template <class Reply>
+  ApiCallback<Reply> whileOpen(const unsigned& epoch, std::function<void(ApiResult<Reply>)> done);
+
   ApiClient client_;
   StateContainer<AssistantState> container_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  unsigned challengeEpoch_ = 0;  // counts the closings of each dialog
+  unsigned photoEpoch_ = 0;
 };
 
 }  // namespace vw

@@ -34,6 +34,15 @@ struct CircuitRuntime {
 
 using CircuitRuntimeMap = IdMap<CircuitRuntime>;
 
+// What the user is to be told about the key-value store.
+struct StorageStatus {
+  // The text of the last failed write; the next write that succeeds clears it.
+  std::optional<std::string> writeError;
+  // The key under which a stored project list that could not be read was set aside at start.
+  std::optional<std::string> keptUnreadableKey;
+  bool operator==(const StorageStatus&) const = default;
+};
+
 // Every list and map is a shared immutable value: a change replaces the
 // pointer, so a view sees that a field changed by comparing pointers.
 struct AppState {
@@ -45,6 +54,7 @@ struct AppState {
   std::optional<std::string> activeCircuitId;
   Shared<CircuitRuntimeMap> circuitRuntimes = emptyValue<CircuitRuntimeMap>();
   Settings settings;
+  StorageStatus storage;
 
   Circuit circuit() const { return Circuit(components, wires); }
   const Project* activeProject() const;

@@ -69,8 +69,17 @@ double AppStore::nowMs() const { return std::floor(scheduler_.wallClockMs()); }
 
 bool AppStore::writeKey(std::string_view key, std::string_view value) {
   auto written = storage_.write(key, value);
-  if (!written) lastWriteError_ = written.error();
+  noteWrite(written);
   return written.ok();
+}
+
+void AppStore::noteWrite(const Expected<void>& written) {
+  if (written) {
+    writeProblem_.reset();
+  } else {
+    lastWriteError_ = written.error();
+    writeProblem_ = written.error();
+  }
 }
 
 void AppStore::commit(Draft& d) {
@@ -89,16 +98,14 @@ void AppStore::commit(Draft& d) {
       mark = storage_.othersChangeMark();
       return {};
     });
-    if (written) {
-      storedMark_ = mark;
-    } else {
-      lastWriteError_ = written.error();
-    }
+    noteWrite(written);
+    if (written) storedMark_ = mark;
     for (const auto& p : *d.state.projects) {
       if (p) knownProjectIds_.insert(p->id);
     }
   }
   if (d.writeActiveId) writeKey(ACTIVE_PROJECT_KEY, *d.writeActiveId);
+  d.state.storage = storageStatus();
   container_.set(std::move(d.state));
 }
 

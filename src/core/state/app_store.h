@@ -73,7 +73,9 @@ class AppStore {
   void deleteProject(std::string_view id);
   std::string duplicateProject(std::string_view id);
   void switchProject(std::string_view id);
-  std::string addCircuit(const std::string& name);
+  // Adds a circuit to the open project and brings it into the editor; without a name it is
+  // called "Circuit " and the count of circuits it makes (names may repeat).
+  std::string addCircuit(const std::optional<std::string>& name = std::nullopt);
   void renameCircuit(std::string_view id, const std::string& name);
   void deleteCircuit(std::string_view id);
   void switchCircuit(std::string_view id);
@@ -96,7 +98,8 @@ class AppStore {
 
   // The list and component lists that were last loaded into the editor.
   const Circuit& loadedCircuit() const { return loaded_; }
-  // The last failed write to the key-value store, if any since the store was made.
+  // The last failed write to the key-value store, if any since the store was made
+  // (state().storage.writeError forgets it at the next good write).
   const std::optional<std::string>& lastWriteError() const { return lastWriteError_; }
   // The key under which initProjects set aside stored project text that it could not load,
   // so that the user can be told where that work went.
@@ -132,6 +135,10 @@ class AppStore {
   Project freshProject(const std::string& name);
   double nowMs() const;
   bool writeKey(std::string_view key, std::string_view value);
+  // Notes how a write went, for lastWriteError and the state's storage status.
+  void noteWrite(const Expected<void>& written);
+  // The storage status as the writes so far left it.
+  StorageStatus storageStatus() const { return {writeProblem_, keptUnreadableKey_}; }
   void keepUnreadableText(const std::string& text);
   void onChange(const AppState& next, const AppState& previous);
   void replaceComponentWith(std::string_view id, bool honourTransaction,
@@ -149,6 +156,7 @@ class AppStore {
   Circuit loaded_;
   ProjectListWriter listWriter_;
   std::optional<std::string> lastWriteError_;
+  std::optional<std::string> writeProblem_;  // the last write's failure, if it failed
   std::optional<std::string> keptUnreadableKey_;
   std::set<std::string> knownProjectIds_;  // every project id the list has held here
   std::uint64_t storedMark_ = 0;           // the storage's change mark when the list was last read or written

@@ -233,13 +233,13 @@ void AppStore::switchProject(std::string_view id) {
   commit(d);
 }
 
-std::string AppStore::addCircuit(const std::string& name) {
+std::string AppStore::addCircuit(const std::optional<std::string>& name) {
   if (!state().activeProject()) return "";
   Draft d = draft();
   saveEditorCircuit(d);
   Project project = *d.state.activeProject();
   std::string circuitId = ids_.newId();
-  project.circuits.push_back({circuitId, name, Circuit(), {}});
+  project.circuits.push_back({circuitId, name.value_or(nextCircuitName(project)), Circuit(), {}});
   d.state.projects = withReplaced(*d.state.projects, std::move(project));
   d.writeList = true;
   switchCircuitIn(d, circuitId);

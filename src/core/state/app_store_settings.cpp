@@ -16,7 +16,10 @@ void AppStore::initSettings() {
 void AppStore::updateSettings(const SettingsPatch& patch) {
   Settings settings = withPatch(state().settings, patch);
   writeKey(SETTINGS_KEY, dumpJson(settingsToJson(settings)));
-  container_.change([&](AppState& s) { s.settings = std::move(settings); });
+  container_.change([&](AppState& s) {
+    s.settings = std::move(settings);
+    s.storage = storageStatus();
+  });
   if (patch.theme && !patch.theme->empty() && applyTheme_) applyTheme_(*patch.theme);
 }
 

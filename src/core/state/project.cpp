@@ -34,6 +34,10 @@ const ProjectCircuit& Project::circuitToOpen() const {
   return active ? *active : circuits.front();
 }
 
+std::string nextCircuitName(const Project& project) {
+  return "Circuit " + std::to_string(project.circuits.size() + 1);
+}
+
 const Project* findProject(const ProjectList& projects, std::string_view id) {
   for (const auto& p : projects) {
     if (p && p->id == id) return p.get();

@@ -47,6 +47,9 @@ using ProjectList = std::vector<ProjectPtr>;
 
 const Project* findProject(const ProjectList& projects, std::string_view id);
 
+// The name a circuit added to the project gets: "Circuit " and the count of circuits with it.
+std::string nextCircuitName(const Project& project);
+
 // Validity rules of stored and imported records. A circuit's content must be an
 // object with "components" and "wires" lists whose entries read as components and wires.
 Expected<Circuit> contentFromJson(const Json& json);

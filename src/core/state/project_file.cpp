@@ -119,4 +119,26 @@ std::string exportFileName(std::string_view projectName) {
   return stem + std::string(EXTENSION);
 }
 
+std::string pictureFileName(std::string_view projectName, std::string_view circuitName) {
+  std::string stem;
+  bool blank = false;  // a blank waits until something follows it
+  const auto take = [&](std::string_view text) {
+    for (const char c : text) {
+      const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+      if (c == ' ') {
+        blank = !stem.empty();
+      } else if (kept) {
+        if (blank) stem.push_back(' ');
+        blank = false;
+        stem.push_back(c);
+      }
+    }
+  };
+  take(projectName);
+  take(" - ");
+  take(circuitName);
+  if (stem.size() > PICTURE_FILE_NAME_MAX) stem.resize(PICTURE_FILE_NAME_MAX);
+  return (stem.empty() ? std::string("circuit") : stem) + ".png";
+}
+
 }  // namespace vw

@@ -45,4 +45,10 @@ std::string projectFileText(const Project& project);
 // at most EXPORT_FILE_NAME_MAX characters.
 std::string exportFileName(std::string_view projectName);
 
+// The default name of a picture of a circuit: "{project} - {circuit}" kept to ASCII
+// letters, digits, blanks, "-" and "_", blanks run together and trimmed, at most
+// PICTURE_FILE_NAME_MAX characters, then ".png"; "circuit.png" when nothing is left.
+inline constexpr size_t PICTURE_FILE_NAME_MAX = 80;
+std::string pictureFileName(std::string_view projectName, std::string_view circuitName);
+
 }  // namespace vw

@@ -8,11 +8,24 @@
 
 namespace vw {
 
-// Undoes one subscription; unsubscribing twice, or after the container is gone, does nothing.
+// Holds one subscription and undoes it when destroyed or replaced. It moves but
+// does not copy; unsubscribing twice, or after the container is gone, does nothing.
 class Subscription {
  public:
   Subscription() = default;
   explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+  Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
+  Subscription& operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+      unsubscribe();
+      cancel_ = std::exchange(other.cancel_, nullptr);
+    }
+    return *this;
+  }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+  ~Subscription() { unsubscribe(); }
+
   void unsubscribe() {
     if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
   }

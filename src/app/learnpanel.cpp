@@ -1,5 +1,5 @@
 // The body of the Learn dialog: the levels and their lessons, the chosen lesson, and the learner's own ticks.
-#include "learndialog.h"
+#include "learnpanel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -40,7 +40,7 @@ QScrollArea* scrolling(QWidget* content) {
 
 }  // namespace
 
-LearnDialog::LearnDialog(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+LearnPanel::LearnPanel(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -96,7 +96,7 @@ LearnDialog::LearnDialog(AppSession& session, QWidget* parent) : QWidget(parent)
   explanation_ = wrapped(QStringLiteral("color: #4a5565;"));
   hint_ = wrapped(QStringLiteral("background: #eff6ff; color: #193cb8; font-size: 11px; padding: 8px; border-radius: 6px;"));
   complete_ = new QCheckBox(QStringLiteral("Mark this lesson complete"));
-  connect(complete_, &QCheckBox::clicked, this, &LearnDialog::setComplete);
+  connect(complete_, &QCheckBox::clicked, this, &LearnPanel::setComplete);
   for (QWidget* w : std::initializer_list<QWidget*>{title_, goal_, explanation_, hint_, complete_}) detailColumn->addWidget(w);
   rightColumn->addWidget(detail_);
   rightColumn->addStretch(1);
@@ -105,26 +105,26 @@ LearnDialog::LearnDialog(AppSession& session, QWidget* parent) : QWidget(parent)
   reload();
 }
 
-void LearnDialog::reload() {
+void LearnPanel::reload() {
   progress_ = vw::loadCourseProgress(session_.storage());
   selected_.reset();
   follow();
 }
 
-void LearnDialog::selectLesson(size_t level, size_t lesson) {
+void LearnPanel::selectLesson(size_t level, size_t lesson) {
   if (level >= vw::COURSE_LEVELS.size() || lesson >= vw::COURSE_LEVELS[level].lessons.size()) return;
   selected_ = {level, lesson};
   follow();
 }
 
-void LearnDialog::setComplete(bool complete) {
+void LearnPanel::setComplete(bool complete) {
   if (!selected_) return;
   const auto& level = vw::COURSE_LEVELS[selected_->first];
   progress_ = vw::setLessonComplete(session_.storage(), progress_, level.id, level.lessons[selected_->second].id, complete);
   follow();
 }
 
-void LearnDialog::follow() {
+void LearnPanel::follow() {
   progressLine_->setText(qtext(vw::courseProgressLine(progress_)));
   size_t n = 0;
   for (size_t l = 0; l < vw::COURSE_LEVELS.size(); ++l) {

@@ -1,5 +1,5 @@
 // The assistant chat: the conversation as bubbles, the error line and the input row.
-#include "assistantchat.h"
+#include "assistantchatpanel.h"
 
 #include <algorithm>
 
@@ -13,6 +13,7 @@
 #include "appsession.h"
 #include "assist/circuit_summary.h"
 #include "assistviews.h"
+#include "viewrefresh.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ QLabel* bubble(const vw::ChatMessage& message) {
 
 }  // namespace
 
-AssistantChat::AssistantChat(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+AssistantChatPanel::AssistantChatPanel(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -76,24 +77,27 @@ AssistantChat::AssistantChat(AppSession& session, QWidget* parent) : QWidget(par
   row->addWidget(send_);
   column->addLayout(row);
 
-  subscription_ = session_.assistant().container().subscribe([this](const auto&, const auto&) { refresh(); });
-  refresh();
+  refresh_ = new ViewRefresh(this, [this] { refresh(); });
+  subscription_ = session_.assistant().container().subscribe([this](const auto& next, const auto& previous) {
+    if (next.chat != previous.chat) refresh_->changed();
+  });
+  refresh_->rebuild();
 }
 
-AssistantChat::~AssistantChat() { subscription_.unsubscribe(); }
+int AssistantChatPanel::rebuildCount() const { return refresh_->count(); }
 
-void AssistantChat::submit() {
+void AssistantChatPanel::submit() {
   const QString text = input_->text().trimmed();
   if (text.isEmpty() || session_.assistant().state().chat.loading) return;
   input_->clear();
   session_.assistant().sendChatMessage(text.toStdString(), vw::buildCircuitSummary(session_.store().state().circuit()));
 }
 
-void AssistantChat::updateSendEnabled() {
+void AssistantChatPanel::updateSendEnabled() {
   send_->setEnabled(!session_.assistant().state().chat.loading && !input_->text().trimmed().isEmpty());
 }
 
-void AssistantChat::refresh() {
+void AssistantChatPanel::refresh() {
   const auto& chat = session_.assistant().state().chat;
   while (auto* item = messages_->takeAt(0)) {
     delete item->widget();
@@ -121,7 +125,7 @@ void AssistantChat::refresh() {
   QTimer::singleShot(0, area_, [area = area_] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); });
 }
 
-QStringList AssistantChat::bubbleTexts() const {
+QStringList AssistantChatPanel::bubbleTexts() const {
   QStringList texts;
   for (int i = 0; i < messages_->count(); ++i)
     if (auto* l = qobject_cast<QLabel*>(messages_->itemAt(i)->widget()); l && l->objectName() == QLatin1String("bubble"))
@@ -129,7 +133,7 @@ QStringList AssistantChat::bubbleTexts() const {
   return texts;
 }
 
-bool AssistantChat::thinkingShown() const {
+bool AssistantChatPanel::thinkingShown() const {
   for (int i = 0; i < messages_->count(); ++i)
     if (auto* w = messages_->itemAt(i)->widget(); w && w->objectName() == QLatin1String("thinking")) return true;
   return false;

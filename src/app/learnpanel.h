@@ -14,11 +14,11 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-class LearnDialog final : public QWidget {
+class LearnPanel final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit LearnDialog(AppSession& session, QWidget* parent = nullptr);
+  explicit LearnPanel(AppSession& session, QWidget* parent = nullptr);
 
   // Reads the progress record from the store again and starts with no lesson chosen.
   void reload();

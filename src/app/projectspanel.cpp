@@ -1,5 +1,5 @@
 // The body of the My Projects dialog: the project list, newest first, with its row actions, New Project and Import.
-#include "projectsdialog.h"
+#include "projectspanel.h"
 
 #include <QEvent>
 #include <QFile>
@@ -20,7 +20,9 @@
 #include "appsession.h"
 #include "confirmdelete.h"
 #include "sidecolumn.h"
+#include "state/circuit_file.h"
 #include "state/project_file.h"
+#include "viewrefresh.h"
 
 namespace {
 
@@ -31,8 +33,6 @@ constexpr const char* DELETE_BUTTON = "QPushButton { font-size: 12px; padding: 2
 constexpr const char* NAME_BUTTON =
     "QPushButton { font-size: 14px; font-weight: 600; border: none; background: transparent;"
     " padding: 0; text-align: left; }";
-// Import files larger than this are refused unread.
-constexpr qint64 IMPORT_SIZE_LIMIT = 64 * 1024 * 1024;
 
 // Rounds to the nearest whole number, halves up.
 double roundHalfUp(double x) { return std::floor(x + 0.5); }
@@ -46,7 +46,7 @@ QPushButton* smallButton(const QString& text, const char* style = SMALL_BUTTON) 
 
 }  // namespace
 
-QString ProjectsDialog::ageText(double nowMs, double updatedAtMs) {
+QString ProjectsPanel::ageText(double nowMs, double updatedAtMs) {
   const double m = roundHalfUp((nowMs - updatedAtMs) / 60000);
   if (m < 1) return QStringLiteral("just now");
   if (m < 60) return QStringLiteral("%1m ago").arg(m, 0, 'f', 0);
@@ -55,7 +55,7 @@ QString ProjectsDialog::ageText(double nowMs, double updatedAtMs) {
   return QStringLiteral("%1d ago").arg(roundHalfUp(h / 24), 0, 'f', 0);
 }
 
-ProjectsDialog::ProjectsDialog(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+ProjectsPanel::ProjectsPanel(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -82,7 +82,7 @@ ProjectsDialog::ProjectsDialog(AppSession& session, QWidget* parent) : QWidget(p
   footer->addWidget(create);
   auto* import = import_ = new QPushButton(QStringLiteral("Import"));
   import->setAccessibleName(import->text());
-  connect(import, &QPushButton::clicked, this, &ProjectsDialog::askImport);
+  connect(import, &QPushButton::clicked, this, &ProjectsPanel::askImport);
   footer->addWidget(import);
   importError_ = new QLabel(QString::fromUtf8(vw::INVALID_EXPORT_MESSAGE));
   importError_->setStyleSheet(QStringLiteral("color: #e7000b; font-size: 12px;"));
@@ -91,15 +91,18 @@ ProjectsDialog::ProjectsDialog(AppSession& session, QWidget* parent) : QWidget(p
   footer->addWidget(importError_, 1);
   column->addLayout(footer);
 
+  refresh_ = new ViewRefresh(this, [this] { rebuildRows(); }, ViewRefresh::OnShow::Always);
   subscription_ = session_.store().container().subscribe([this](const auto& next, const auto& previous) {
-    if (next.projects != previous.projects || next.activeProjectId != previous.activeProjectId) refresh();
+    if (next.projects != previous.projects || next.activeProjectId != previous.activeProjectId) refresh_->changed();
   });
   refresh();
 }
 
-ProjectsDialog::~ProjectsDialog() { subscription_.unsubscribe(); }
+void ProjectsPanel::refresh() { refresh_->rebuild(); }
 
-void ProjectsDialog::refresh() {
+int ProjectsPanel::rebuildCount() const { return refresh_->count(); }
+
+void ProjectsPanel::rebuildRows() {
   // Rows go later: a row's own signal may be what asked for the rebuild.
   while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -182,7 +185,7 @@ void ProjectsDialog::refresh() {
   }
 }
 
-void ProjectsDialog::fitHeight() {
+void ProjectsPanel::fitHeight() {
   // The panel is at most 80 % of the window's height; the list scrolls within what is left of it.
   const int limit = window()->height() * 8 / 10;
   if (parentWidget()) parentWidget()->setMaximumHeight(limit);
@@ -193,12 +196,12 @@ void ProjectsDialog::fitHeight() {
   scroll_->setFixedHeight(std::max(60, std::min(wanted + 2, limit - chrome)));
 }
 
-void ProjectsDialog::startRename(const std::string& projectId) {
+void ProjectsPanel::startRename(const std::string& projectId) {
   renaming_ = projectId;
   refresh();
 }
 
-void ProjectsDialog::finishRename(const std::string& projectId, const QString& text) {
+void ProjectsPanel::finishRename(const std::string& projectId, const QString& text) {
   if (renaming_ != projectId) return;  // Enter and the focus leaving both end the one editing
   renaming_.reset();
   const QString trimmed = text.trimmed();
@@ -206,13 +209,13 @@ void ProjectsDialog::finishRename(const std::string& projectId, const QString& t
   refresh();
 }
 
-void ProjectsDialog::removeProject(const std::string& projectId, const std::string& name) {
+void ProjectsPanel::removeProject(const std::string& projectId, const std::string& name) {
   const QString question = QStringLiteral("Delete project \"%1\"?").arg(qtext(name));
   if (confirmDeleteIfNeeded(this, session_.store().state().settings.confirmBeforeDelete, question))
     session_.store().deleteProject(projectId);
 }
 
-bool ProjectsDialog::exportTo(const std::string& projectId, const QString& path) {
+bool ProjectsPanel::exportTo(const std::string& projectId, const QString& path) {
   const auto text = session_.store().exportProject(projectId);
   if (!text) return false;
   QSaveFile file(path);
@@ -221,18 +224,14 @@ bool ProjectsDialog::exportTo(const std::string& projectId, const QString& path)
   return file.commit();
 }
 
-bool ProjectsDialog::importFrom(const QString& path) {
-  QFile file(path);
+bool ProjectsPanel::importFrom(const QString& path) {
   std::optional<std::string> id;
-  if (file.open(QIODevice::ReadOnly) && file.size() <= IMPORT_SIZE_LIMIT) {
-    const QByteArray text = file.readAll();
-    id = session_.store().importProject(std::string_view(text.constData(), static_cast<size_t>(text.size())));
-  }
+  if (const auto text = vw::readFileText(QFile::encodeName(path).toStdString())) id = session_.store().importProject(*text);
   importError_->setVisible(!id);
   return id.has_value();
 }
 
-void ProjectsDialog::askExport(const std::string& projectId) {
+void ProjectsPanel::askExport(const std::string& projectId) {
   const auto* project = vw::findProject(*session_.store().state().projects, projectId);
   if (!project) return;
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -244,7 +243,7 @@ void ProjectsDialog::askExport(const std::string& projectId) {
     QMessageBox::warning(this, QStringLiteral("Voltwick"), QStringLiteral("The project could not be saved to %1.").arg(path));
 }
 
-void ProjectsDialog::askImport() {
+void ProjectsPanel::askImport() {
   // A fresh chooser each time, so choosing the same file again imports it again.
   const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Project"), QString(),
                                                     QStringLiteral("JSON files (*.json)"));

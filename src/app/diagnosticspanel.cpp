@@ -1,12 +1,12 @@
 // The body of the Diagnostics dialog: the findings of the editor's circuit, kept current while the dialog shows.
-#include "diagnosticsdialog.h"
+#include "diagnosticspanel.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
 
 #include "appsession.h"
-#include "diagnosisexplainer.h"
+#include "assistantrequestview.h"
 #include "sidecolumn.h"
 
 namespace {
@@ -32,7 +32,7 @@ const SeverityLook& lookOf(const std::string& severity) {
 
 }  // namespace
 
-DiagnosticsDialog::DiagnosticsDialog(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+DiagnosticsPanel::DiagnosticsPanel(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -54,7 +54,7 @@ DiagnosticsDialog::DiagnosticsDialog(AppSession& session, QWidget* parent) : QWi
   });
   column->addWidget(list_);
   footer_ = new QVBoxLayout;
-  footer_->addWidget(new DiagnosisExplainer(session_, [this] { return findings_; }));
+  footer_->addWidget(newDiagnosisExplainer(session_, [this] { return findings_; }));
   column->addLayout(footer_);
 
   subscription_ = session_.store().container().subscribe([this](const auto& next, const auto& previous) {
@@ -65,14 +65,12 @@ DiagnosticsDialog::DiagnosticsDialog(AppSession& session, QWidget* parent) : QWi
   recompute();
 }
 
-DiagnosticsDialog::~DiagnosticsDialog() { subscription_.unsubscribe(); }
-
-void DiagnosticsDialog::showEvent(QShowEvent* event) {
+void DiagnosticsPanel::showEvent(QShowEvent* event) {
   recompute();
   QWidget::showEvent(event);
 }
 
-void DiagnosticsDialog::recompute() {
+void DiagnosticsPanel::recompute() {
   const auto& s = session_.store().state();
   const auto graph = vw::buildGraph(s.circuit());
   auto findings = vw::computeDiagnostics(graph, vw::app::editorSolveResult(s).get());

@@ -11,16 +11,16 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class ViewRefresh;
 
-class AssistantChat final : public QWidget {
+class AssistantChatPanel final : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int WIDTH = 448;
   static constexpr int HEIGHT = 512;
 
-  explicit AssistantChat(AppSession& session, QWidget* parent = nullptr);
-  ~AssistantChat() override;
+  explicit AssistantChatPanel(AppSession& session, QWidget* parent = nullptr);
 
   QLineEdit* input() const { return input_; }
   QPushButton* sendButton() const { return send_; }
@@ -29,6 +29,8 @@ class AssistantChat final : public QWidget {
   // The texts of the bubbles shown, in order, and whether "Thinking…" follows them (for tests).
   QStringList bubbleTexts() const;
   bool thinkingShown() const;
+  // How often the conversation was rebuilt (for tests).
+  int rebuildCount() const;
 
  private:
   void submit();
@@ -42,5 +44,6 @@ class AssistantChat final : public QWidget {
   QLineEdit* input_ = nullptr;
   QPushButton* send_ = nullptr;
   QPushButton* clear_ = nullptr;
+  ViewRefresh* refresh_ = nullptr;
   vw::Subscription subscription_;
 };

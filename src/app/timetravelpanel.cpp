@@ -1,5 +1,5 @@
 // The body of the Time Travel dialog: the history slider, the age of the shown moment, Live and the step buttons.
-#include "timetraveldialog.h"
+#include "timetravelpanel.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -13,13 +13,13 @@
 #include "sidecolumn.h"
 #include "themestyle.h"
 
-QString TimeTravelDialog::ageText(double lastMs, double shownMs) {
+QString TimeTravelPanel::ageText(double lastMs, double shownMs) {
   const double a = (lastMs - shownMs) / 1000;
   if (a < 0.05) return QStringLiteral("now");
   return QStringLiteral("-%1s").arg(a, 0, 'f', 1);
 }
 
-TimeTravelDialog::TimeTravelDialog(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+TimeTravelPanel::TimeTravelPanel(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -91,9 +91,7 @@ TimeTravelDialog::TimeTravelDialog(AppSession& session, QWidget* parent) : QWidg
   follow();
 }
 
-TimeTravelDialog::~TimeTravelDialog() { subscription_.unsubscribe(); }
-
-void TimeTravelDialog::follow() {
+void TimeTravelPanel::follow() {
   const auto& h = session_.history().state();
   const size_t n = h.snapshots->size();
   notEnough_->setVisible(n < 2);
@@ -112,7 +110,7 @@ void TimeTravelDialog::follow() {
   showSerial(i);
 }
 
-void TimeTravelDialog::showSerial(size_t index) {
+void TimeTravelPanel::showSerial(size_t index) {
   const auto& tail = (*session_.history().state().snapshots)[index]->serialTail;
   serialHeading_->setVisible(!tail.empty());
   serial_->setVisible(!tail.empty());

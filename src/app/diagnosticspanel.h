@@ -12,12 +12,11 @@ class QLabel;
 class QListWidget;
 class QVBoxLayout;
 
-class DiagnosticsDialog final : public QWidget {
+class DiagnosticsPanel final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit DiagnosticsDialog(AppSession& session, QWidget* parent = nullptr);
-  ~DiagnosticsDialog() override;
+  explicit DiagnosticsPanel(AppSession& session, QWidget* parent = nullptr);
 
   const std::vector<vw::Finding>& findings() const { return findings_; }
   QListWidget* list() const { return list_; }

@@ -13,13 +13,13 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class ViewRefresh;
 
-class ProjectsDialog final : public QWidget {
+class ProjectsPanel final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ProjectsDialog(AppSession& session, QWidget* parent = nullptr);
-  ~ProjectsDialog() override;
+  explicit ProjectsPanel(AppSession& session, QWidget* parent = nullptr);
 
   // "just now", "5m ago", "3h ago" or "2d ago" for a project saved at updatedAtMs, seen at nowMs.
   static QString ageText(double nowMs, double updatedAtMs);
@@ -30,8 +30,11 @@ class ProjectsDialog final : public QWidget {
   // Imports the export file at path; shows the refusal text when it is no valid export.
   bool importFrom(const QString& path);
   QLabel* importError() const { return importError_; }
-  // Rebuilds the rows, working out the ages anew.
+  // Rebuilds the rows, working out the ages anew. Showing the dialog does this too; while it is
+  // hidden, changes of the list wait for the next showing.
   void refresh();
+  // How often the rows were rebuilt (for tests).
+  int rebuildCount() const;
 
  private:
   void askExport(const std::string& projectId);
@@ -40,6 +43,7 @@ class ProjectsDialog final : public QWidget {
   void finishRename(const std::string& projectId, const QString& text);
   void removeProject(const std::string& projectId, const std::string& name);
   void fitHeight();
+  void rebuildRows();
 
   AppSession& session_;
   QScrollArea* scroll_ = nullptr;
@@ -49,5 +53,6 @@ class ProjectsDialog final : public QWidget {
   QPushButton* import_ = nullptr;
   QLabel* importError_ = nullptr;
   std::optional<std::string> renaming_;
+  ViewRefresh* refresh_ = nullptr;
   vw::Subscription subscription_;
 };

@@ -12,12 +12,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 
-class TimeTravelDialog final : public QWidget {
+class TimeTravelPanel final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TimeTravelDialog(AppSession& session, QWidget* parent = nullptr);
-  ~TimeTravelDialog() override;
+  explicit TimeTravelPanel(AppSession& session, QWidget* parent = nullptr);
 
   // "now" under 0.05 s, otherwise "-2.4s": how far the shown moment lies behind the last one.
   static QString ageText(double lastMs, double shownMs);
