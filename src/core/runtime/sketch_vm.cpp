@@ -231,7 +231,11 @@ bool SketchActivation::growStack(std::size_t needed, std::string& error) {
   return true;
 }
 
-bool SketchActivation::callFunction(std::size_t callee, std::uint32_t argc, std::size_t& depth, std::string& error) {
+// Inlined into run (its one caller), as the register helpers there are: GCC
+// otherwise keeps the run loop's registers in memory, and the loop runs up to
+// half as fast again.
+__attribute__((always_inline)) inline bool SketchActivation::callFunction(std::size_t callee, std::uint32_t argc,
+                                                                          std::size_t& depth, std::string& error) {
   SketchMachine& m = *machine_;
   const int index = stack_[callee].asIndex();
   const SketchFunctionCode& target = m.functions[static_cast<std::size_t>(index)];
@@ -300,7 +304,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
   const SketchValue* constants = m.constants.data();
   // Points the registers at the stack as it stands and at the frame on top,
   // where its saved ip resumes: on entry, and after a call or a return.
-  const auto loadRegisters = [&] {
+  const auto loadRegisters = [&]() __attribute__((always_inline)) {
     stack = stack_.data();
     sp = stack + top_;
     frame = &frames_[depth - 1];
@@ -310,7 +314,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
     base = stack + frame->base;
   };
   // Stores the registers that outlive this run or a call: the top and the frame's ip.
-  const auto storeRegisters = [&] {
+  const auto storeRegisters = [&]() __attribute__((always_inline)) {
     top_ = static_cast<std::uint32_t>(sp - stack);
     frame->ip = static_cast<std::uint32_t>(ip - code);
   };
