@@ -113,13 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vw::apiReconstructCircuit(client, {"data:image/png;base64,"}, [&](auto r) { photo = std::move(r); });
   transport.flush();
   if (!challenge || !photo) __builtin_trap();
-  if (const auto* reply = std::get_if<vw::GenerateChallengeReply>(&*challenge); reply && reply->challenge) {
-    const auto result = vw::verifyChallenge(*reply->challenge, circuit);
-    if (result.checkResults.size() != reply->challenge->checks.size()) __builtin_trap();
+  if (challenge->ok() && challenge->value().challenge) {
+    const auto& generated = *challenge->value().challenge;
+    const auto result = vw::verifyChallenge(generated, circuit);
+    if (result.checkResults.size() != generated.checks.size()) __builtin_trap();
     (void)vw::dumpJson(vw::toJson(result));
   }
   CountingIds ids;
-  if (const auto* r = std::get_if<vw::Reconstruction>(&*photo)) checkPlacement(*r, vw::placeReconstruction(*r, ids, 0));
+  if (photo->ok()) checkPlacement(photo->value(), vw::placeReconstruction(photo->value(), ids, 0));
 
   // The body read directly as a challenge record and as a reconstruction record.
   if (auto json = vw::parseJson(body)) {

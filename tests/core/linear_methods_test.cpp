@@ -6,6 +6,7 @@
 #include <random>
 
 #include "analysis/dc_solver.h"
+#include "analysis/elimination_plan.h"
 #include "analysis/linear_solve.h"
 #include "circuit_fixture.h"
 

@@ -131,6 +131,19 @@ TEST_F(SketchFixture, EndedActivationsRepeatTheirOutcome) {
   EXPECT_EQ(sketch.setup.start().resume(guard).status, SketchRunStatus::Finished);  // no setup: empty routine
 }
 
+TEST_F(SketchFixture, UnknownInstructionFailsTheRun) {
+  // Only a fault of the compiler could emit one: the run stops with an error
+  // instead of reading on from the next word.
+  CompiledSketch sketch = compile("void loop() { Serial.println(1); }");
+  auto& code = sketch.machine->functions[static_cast<size_t>(sketch.loop.function)].code;
+  code.insert(code.begin(), static_cast<std::uint32_t>(OPCODE_COUNT) + 7);
+  SketchActivation pass = sketch.loop.start();
+  const SketchRunResult result = pass.resume(guard);
+  EXPECT_EQ(result.status, SketchRunStatus::Failed);
+  EXPECT_EQ(result.message, "Internal error: unknown instruction " + std::to_string(OPCODE_COUNT + 7) + ".");
+  EXPECT_TRUE(env.serialLog.empty());
+}
+
 TEST_F(SketchFixture, DroppedActivationsGiveBackTheirMemory) {
   const CompiledSketch sketch = compile(
       "String s = \"abc\";\n"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "analysis/elimination_plan.h"
 #include "analysis/id_table.h"
 #include "analysis/linear_solve.h"
 #include "analysis/netlist.h"
@@ -72,7 +73,9 @@ class Solver {
   double v(const std::vector<std::optional<double>>& volts, int node) const {
     return node >= 0 && volts[static_cast<size_t>(node)] ? *volts[static_cast<size_t>(node)] : 0.0;
   }
-  // Runs the diode passes from the given states; returns false on a singular pass.
+  // Runs the diode passes from the given states until they settle, a pass is
+  // singular (singularWithDiodeOff: while some diode with a forward voltage
+  // was off) or MAX_PASSES have run.
   enum class PassOutcome { Converged, Singular, Oscillating };
   PassOutcome iterate(std::vector<char>& diodeOn, double offBelow, std::vector<std::optional<double>>& volts,
                       std::vector<double>& x, bool& singularWithDiodeOff);
@@ -223,7 +226,7 @@ bool Solver::solveSystem(const std::vector<char>& diodeOn, std::vector<double>& 
     case LinearMethod::Ordered:
     case LinearMethod::PlanOnly: {
       // One plan serves every pass: the pattern is that of every diode conducting.
-      if (!plan_) plan_ = rememberedPlan(pattern, solvePlan_.nodeUnknowns);
+      if (!plan_) plan_ = rememberedPlan(pattern, static_cast<size_t>(solvePlan_.nodeUnknowns));
       // Diagonal pivots along the plan first; where they will not do, threshold
       // pivoting in the plan's order; where a pivot is doubtful, the reference.
       if (solveWithPlan(pattern, pass_.values, *plan_, pass_.rhs, x, ORDERED_PIVOT_DOUBT) == FastSolveOutcome::Solved) {

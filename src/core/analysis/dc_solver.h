@@ -45,12 +45,14 @@ SolveResult solveCircuit(const Circuit& circuit, const SolveOptions& options = {
 
 // How the linear systems are solved. Reference and Dense run the same
 // elimination (over sparse rows and over a dense matrix) with bit-identical
-// results; Ordered eliminates in a fill-reducing order, refines the solution
-// with residuals in long double, and hands systems with doubtful pivots (or
-// whose refinement does not settle) to Reference. Automatic takes Dense for small
-// systems and Ordered for large ones. PlanOnly is Ordered's first step alone:
-// diagonal pivots along the cached elimination plan, failing where the plan
-// is unsure. Tests force one method to compare them.
+// results. Ordered eliminates along a fill-reducing plan with diagonal pivots
+// and, where those will not do, in the plan's order with threshold pivoting;
+// both refine the solution with residuals summed in double-double, and hand
+// systems with doubtful pivots (or whose refinement does not settle) to
+// Reference. Automatic takes Dense for small systems and Ordered for large
+// ones. PlanOnly is Ordered's first step alone: diagonal pivots along the
+// cached elimination plan, failing where the plan is unsure. Tests force one
+// method to compare them.
 enum class LinearMethod { Automatic, Reference, Dense, Ordered, PlanOnly };
 SolveResult solveCircuitWith(const Circuit& circuit, const SolveOptions& options, LinearMethod method);
 

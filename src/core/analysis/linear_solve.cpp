@@ -1,8 +1,10 @@
-// Linear solves for the DC solver: Gaussian elimination with partial pivoting, dense and over sparse rows.
+// Linear solves for the DC solver: the reference elimination, and the ordered ones with iterative refinement.
 #include "analysis/linear_solve.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "analysis/elimination_plan.h"
 
 namespace vw {
 
@@ -265,11 +267,11 @@ std::pair<MatrixPattern, std::vector<double>> flatten(const SparseRows& s) {
 }
 
 FastSolveOutcome solveSparseOrdered(const MatrixPattern& s, const std::vector<double>& values,
-                                    const std::vector<int>& order, const std::vector<double>& rhs,
+                                    const std::vector<std::size_t>& order, const std::vector<double>& rhs,
                                     std::vector<double>& x, const PivotDoubt& doubt) {
   const int n = s.size;
-  std::vector<int> inverse(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) inverse[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
+  std::vector<int> inverse(static_cast<size_t>(n));  // unknown -> its row and column in the renumbered system
+  for (int i = 0; i < n; ++i) inverse[order[static_cast<size_t>(i)]] = i;
   const std::vector<double> scaleOf = rowScales(s, values);
 
   // Renumber rows and columns so that unknown order[i] becomes i.
@@ -278,7 +280,7 @@ FastSolveOutcome solveSparseOrdered(const MatrixPattern& s, const std::vector<do
   p.rows.resize(static_cast<size_t>(n));
   std::vector<double> scale(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const size_t src = static_cast<size_t>(order[static_cast<size_t>(i)]);
+    const size_t src = order[static_cast<size_t>(i)];
     Row& row = p.rows[static_cast<size_t>(i)];
     for (int e = s.rowStart[src]; e < s.rowStart[src + 1]; ++e) {
       row.emplace_back(inverse[static_cast<size_t>(s.columns[static_cast<size_t>(e)])], values[static_cast<size_t>(e)]);
@@ -335,178 +337,18 @@ FastSolveOutcome solveSparseOrdered(const MatrixPattern& s, const std::vector<do
   }
   const auto solveWithFactors = [&](const std::vector<double>& b, std::vector<double>& out) {
     std::vector<double> pb(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) pb[static_cast<size_t>(i)] = b[static_cast<size_t>(order[static_cast<size_t>(i)])];
+    for (int i = 0; i < n; ++i) pb[static_cast<size_t>(i)] = b[order[static_cast<size_t>(i)]];
     for (const RowOperation& op : operations) pb[static_cast<size_t>(op.target)] -= op.factor * pb[static_cast<size_t>(op.source)];
     std::vector<double> px;
     backSubstitute(rows, pivotRowOf, pb, px);
     out.assign(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n; ++i) out[static_cast<size_t>(order[static_cast<size_t>(i)])] = px[static_cast<size_t>(i)];
+    for (int i = 0; i < n; ++i) out[order[static_cast<size_t>(i)]] = px[static_cast<size_t>(i)];
   };
   solveWithFactors(rhs, x);
   if (!allFinite(x) || !refine(s, values, rhs, x, solveWithFactors) || !allFinite(x)) {
     return FastSolveOutcome::Unsure;
   }
   return FastSolveOutcome::Solved;
-}
-
-EliminationPlan planElimination(const MatrixPattern& pattern, int firstConstraint) {
-  // Minimum degree over the quotient graph: an eliminated unknown becomes an
-  // element that stands for the clique of its neighbours, so fill is never
-  // written out edge by edge, and an element is absorbed into the next one
-  // made from any of its members. A live unknown's neighbours are its
-  // remaining original neighbours and the members of its elements. Degrees
-  // are the approximate ones of approximate minimum degree orderings: an
-  // upper bound that costs only a walk over each touched element.
-  const int n = pattern.size;
-  const size_t un = static_cast<size_t>(n);
-  std::vector<std::vector<int>> neighbours(un);  // original neighbours, pruned as they are covered
-  for (int r = 0; r < n; ++r) {
-    for (int e = pattern.rowStart[static_cast<size_t>(r)]; e < pattern.rowStart[static_cast<size_t>(r) + 1]; ++e) {
-      const int c = pattern.columns[static_cast<size_t>(e)];
-      if (c == r) continue;
-      neighbours[static_cast<size_t>(r)].push_back(c);
-      neighbours[static_cast<size_t>(c)].push_back(r);
-    }
-  }
-  std::vector<int> degree(un);
-  for (size_t i = 0; i < un; ++i) {
-    auto& a = neighbours[i];
-    std::sort(a.begin(), a.end());
-    a.erase(std::unique(a.begin(), a.end()), a.end());
-    degree[i] = static_cast<int>(a.size());
-  }
-  std::vector<std::vector<int>> elementsOf(un);  // the live elements each unknown belongs to
-  std::vector<std::vector<int>> members(un);     // per eliminated unknown: its clique, as it was made
-  std::vector<char> eliminated(un, 0), absorbed(un, 0), eligible(un, 0);
-  std::vector<int> mark(un, -1);
-  std::vector<int> outside(un, -1);  // per element, during one step: its members outside the new clique
-
-  // Buckets by degree with lazy deletion: an unknown is listed again whenever
-  // its degree changes, and stale listings are skipped when popped. A
-  // constraint is listed only once one of its nodes is gone.
-  std::vector<std::vector<int>> buckets(un + 1);
-  for (int i = n - 1; i >= 0; --i) {
-    if (i < firstConstraint) {
-      eligible[static_cast<size_t>(i)] = 1;
-      buckets[static_cast<size_t>(degree[static_cast<size_t>(i)])].push_back(i);
-    }
-  }
-  EliminationPlan plan;
-  plan.order.reserve(un);
-  size_t lowest = 0;
-  std::vector<int> touched;
-  while (plan.order.size() < un) {
-    while (lowest <= un && buckets[lowest].empty()) ++lowest;
-    if (lowest > un) {
-      // Only constraints that touch no node are left: they go last, in index order.
-      for (int v = 0; v < n; ++v) {
-        if (!eliminated[static_cast<size_t>(v)]) {
-          eliminated[static_cast<size_t>(v)] = 1;
-          plan.order.push_back(v);
-        }
-      }
-      break;
-    }
-    const int p = buckets[lowest].back();
-    buckets[lowest].pop_back();
-    const size_t up = static_cast<size_t>(p);
-    if (eliminated[up] || static_cast<size_t>(degree[up]) != lowest) continue;
-    eliminated[up] = 1;
-    plan.order.push_back(p);
-
-    // The clique of p: its live neighbours and the members of its elements,
-    // which it absorbs.
-    const int stamp = p;
-    mark[up] = stamp;
-    std::vector<int>& clique = members[up];
-    for (int j : neighbours[up]) {
-      if (!eliminated[static_cast<size_t>(j)] && mark[static_cast<size_t>(j)] != stamp) {
-        mark[static_cast<size_t>(j)] = stamp;
-        clique.push_back(j);
-      }
-    }
-    for (int e : elementsOf[up]) {
-      if (absorbed[static_cast<size_t>(e)]) continue;
-      for (int j : members[static_cast<size_t>(e)]) {
-        if (mark[static_cast<size_t>(j)] != stamp) {
-          mark[static_cast<size_t>(j)] = stamp;
-          clique.push_back(j);
-        }
-      }
-      absorbed[static_cast<size_t>(e)] = 1;
-    }
-    std::vector<int>().swap(neighbours[up]);
-    std::vector<int>().swap(elementsOf[up]);
-
-    // |Le \ clique| for every other element of the clique's members.
-    touched.clear();
-    for (int i : clique) {
-      for (int e : elementsOf[static_cast<size_t>(i)]) {
-        const size_t ue = static_cast<size_t>(e);
-        if (absorbed[ue]) continue;
-        if (outside[ue] < 0) {
-          outside[ue] = static_cast<int>(members[ue].size());
-          touched.push_back(e);
-        }
-        --outside[ue];
-      }
-    }
-    // New neighbourhoods and degrees of the clique's members.
-    const int remaining = n - static_cast<int>(plan.order.size());
-    const int cliqueSize = static_cast<int>(clique.size());
-    for (int i : clique) {
-      const size_t ui = static_cast<size_t>(i);
-      int external = 0;
-      auto& elements = elementsOf[ui];
-      size_t kept = 0;
-      for (int e : elements) {
-        const size_t ue = static_cast<size_t>(e);
-        if (absorbed[ue]) continue;
-        if (outside[ue] == 0) {
-          absorbed[ue] = 1;  // wholly inside the new clique: the new element covers it
-          continue;
-        }
-        external += outside[ue];
-        elements[kept++] = e;
-      }
-      elements.resize(kept);
-      elements.push_back(p);
-      auto& own = neighbours[ui];
-      kept = 0;
-      for (int j : own) {
-        // A neighbour in the clique is now reached through the new element.
-        if (eliminated[static_cast<size_t>(j)] || mark[static_cast<size_t>(j)] == stamp) continue;
-        own[kept++] = j;
-      }
-      own.resize(kept);
-      const int bound = std::min({remaining - 1, degree[ui] + cliqueSize - 1,
-                                  static_cast<int>(own.size()) + cliqueSize - 1 + external});
-      degree[ui] = std::max(bound, 0);
-      eligible[ui] = 1;
-      buckets[static_cast<size_t>(degree[ui])].push_back(i);
-      lowest = std::min(lowest, static_cast<size_t>(degree[ui]));
-    }
-    for (int e : touched) outside[static_cast<size_t>(e)] = -1;
-  }
-
-  plan.position.assign(un, 0);
-  for (int k = 0; k < n; ++k) plan.position[static_cast<size_t>(plan.order[static_cast<size_t>(k)])] = k;
-  plan.upper.resize(un);
-  plan.lower.resize(un);
-  std::vector<size_t> lowerCount(un, 0);
-  for (int k = 0; k < n; ++k) {
-    auto& up = plan.upper[static_cast<size_t>(k)];
-    for (int u : members[static_cast<size_t>(plan.order[static_cast<size_t>(k)])]) {
-      up.push_back(plan.position[static_cast<size_t>(u)]);
-    }
-    std::sort(up.begin(), up.end());
-    for (int q : up) ++lowerCount[static_cast<size_t>(q)];
-  }
-  for (size_t k = 0; k < un; ++k) plan.lower[k].reserve(lowerCount[k]);
-  for (int k = 0; k < n; ++k) {
-    for (int q : plan.upper[static_cast<size_t>(k)]) plan.lower[static_cast<size_t>(q)].push_back(k);
-  }
-  return plan;
 }
 
 FastSolveOutcome solveWithPlan(const MatrixPattern& s, const std::vector<double>& values, const EliminationPlan& plan,
@@ -524,21 +366,21 @@ FastSolveOutcome solveWithPlan(const MatrixPattern& s, const std::vector<double>
   }
   std::vector<double> upper(upperStart[n]), lower(lowerStart[n]);
   for (size_t i = 0; i < n; ++i) {
-    const size_t unknown = static_cast<size_t>(plan.order[i]);
+    const size_t unknown = plan.order[i];
     for (int e = s.rowStart[unknown]; e < s.rowStart[unknown + 1]; ++e) {
-      work[static_cast<size_t>(plan.position[static_cast<size_t>(s.columns[static_cast<size_t>(e)])])] = values[static_cast<size_t>(e)];
+      work[plan.position[static_cast<size_t>(s.columns[static_cast<size_t>(e)])]] = values[static_cast<size_t>(e)];
     }
     double* l = lower.data() + lowerStart[i];
     const auto& reaching = plan.lower[i];
     for (size_t m = 0; m < reaching.size(); ++m) {
-      const size_t k = static_cast<size_t>(reaching[m]);
+      const size_t k = reaching[m];
       const double f = work[k] / diag[k];
       work[k] = 0;
       l[m] = f;
       if (f == 0) continue;
       const auto& cols = plan.upper[k];
       const double* u = upper.data() + upperStart[k];
-      for (size_t j = 0; j < cols.size(); ++j) work[static_cast<size_t>(cols[j])] -= f * u[j];
+      for (size_t j = 0; j < cols.size(); ++j) work[cols[j]] -= f * u[j];
     }
     const double pivot = work[i];
     work[i] = 0;
@@ -547,70 +389,34 @@ FastSolveOutcome solveWithPlan(const MatrixPattern& s, const std::vector<double>
     double* u = upper.data() + upperStart[i];
     const auto& cols = plan.upper[i];
     for (size_t j = 0; j < cols.size(); ++j) {
-      u[j] = work[static_cast<size_t>(cols[j])];
-      work[static_cast<size_t>(cols[j])] = 0;
+      u[j] = work[cols[j]];
+      work[cols[j]] = 0;
     }
   }
   std::vector<double> px(n);
   const auto solveWithFactors = [&](const std::vector<double>& b, std::vector<double>& out) {
     for (size_t i = 0; i < n; ++i) {
-      double bi = b[static_cast<size_t>(plan.order[i])];
+      double bi = b[plan.order[i]];
       const auto& reaching = plan.lower[i];
       const double* l = lower.data() + lowerStart[i];
-      for (size_t m = 0; m < reaching.size(); ++m) bi -= l[m] * px[static_cast<size_t>(reaching[m])];
+      for (size_t m = 0; m < reaching.size(); ++m) bi -= l[m] * px[reaching[m]];
       px[i] = bi;
     }
     for (size_t i = n; i-- > 0;) {
       double sum = 0;
       const auto& cols = plan.upper[i];
       const double* u = upper.data() + upperStart[i];
-      for (size_t j = 0; j < cols.size(); ++j) sum += u[j] * px[static_cast<size_t>(cols[j])];
+      for (size_t j = 0; j < cols.size(); ++j) sum += u[j] * px[cols[j]];
       px[i] = (px[i] - sum) / diag[i];
     }
     out.assign(n, 0);
-    for (size_t i = 0; i < n; ++i) out[static_cast<size_t>(plan.order[i])] = px[i];
+    for (size_t i = 0; i < n; ++i) out[plan.order[i]] = px[i];
   };
   solveWithFactors(rhs, x);
   if (!allFinite(x) || !refine(s, values, rhs, x, solveWithFactors) || !allFinite(x)) {
     return FastSolveOutcome::Unsure;
   }
   return FastSolveOutcome::Solved;
-}
-
-namespace {
-
-struct RememberedPlan {
-  std::vector<int> pattern;  // size, constraint start, then row lengths and columns, row by row
-  std::shared_ptr<const EliminationPlan> plan;
-};
-
-std::vector<int> patternKey(const MatrixPattern& s, int firstConstraint) {
-  std::vector<int> key;
-  key.reserve(s.rowStart.size() + s.columns.size() + 2);
-  key.push_back(s.size);
-  key.push_back(firstConstraint);
-  key.insert(key.end(), s.rowStart.begin(), s.rowStart.end());
-  key.insert(key.end(), s.columns.begin(), s.columns.end());
-  return key;
-}
-
-}  // namespace
-
-std::shared_ptr<const EliminationPlan> rememberedPlan(const MatrixPattern& pattern, int firstConstraint) {
-  constexpr size_t REMEMBERED = 16;
-  thread_local std::vector<RememberedPlan> remembered;  // most recently used first
-  std::vector<int> key = patternKey(pattern, firstConstraint);
-  for (size_t i = 0; i < remembered.size(); ++i) {
-    if (remembered[i].pattern == key) {
-      std::rotate(remembered.begin(), remembered.begin() + static_cast<std::ptrdiff_t>(i),
-                  remembered.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-      return remembered.front().plan;
-    }
-  }
-  auto plan = std::make_shared<const EliminationPlan>(planElimination(pattern, firstConstraint));
-  if (remembered.size() == REMEMBERED) remembered.pop_back();
-  remembered.insert(remembered.begin(), {std::move(key), plan});
-  return plan;
 }
 
 }  // namespace vw

@@ -1,7 +1,8 @@
-// Linear solves for the DC solver: Gaussian elimination with partial pivoting, dense and over sparse rows.
+// Linear solves for the DC solver: the reference elimination with partial pivoting (dense and over sparse
+// rows), and faster eliminations in a fill-reducing order that give up on doubtful systems.
 #pragma once
 
-#include <memory>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -53,38 +54,24 @@ bool solveDense(std::vector<double> matrix, std::vector<double> rhs, int size, s
 // skipping the zeros.
 bool solveSparseReference(SparseRows system, std::vector<double> rhs, std::vector<double>& x);
 
-// Elimination in a fill-reducing column order with threshold pivoting (the
-// diagonal is kept while it is not much smaller than its column's largest),
-// followed by iterative refinement with residuals in long double. It gives up
-// (returns Unsure) on a doubtful pivot or when refinement does not settle,
-// so that a caller can decide those systems with the reference.
+// Elimination in the given order of the unknowns (a fill-reducing one: that
+// of an EliminationPlan) with threshold pivoting (the diagonal is kept while
+// it is not much smaller than its column's largest), followed by iterative
+// refinement with residuals summed in double-double. It gives up (returns
+// Unsure) on a doubtful pivot or when refinement does not settle, so that a
+// caller can decide those systems with the reference.
 enum class FastSolveOutcome { Solved, Unsure };
 FastSolveOutcome solveSparseOrdered(const MatrixPattern& pattern, const std::vector<double>& values,
-                                    const std::vector<int>& columnOrder, const std::vector<double>& rhs,
+                                    const std::vector<std::size_t>& order, const std::vector<double>& rhs,
                                     std::vector<double>& x, const PivotDoubt& doubt);
 
-// How to eliminate a pattern: a minimum-degree order for the symmetric
-// pattern of the system (that of A + A^T) in which no constraint unknown
-// (index >= firstConstraint: the current of a source or drive, whose diagonal
-// starts at zero) comes before one of its nodes, so that every pivot can stay
-// on the diagonal; and, from the same elimination, the pattern of every pivot
-// row once fill is added.
-struct EliminationPlan {
-  std::vector<int> order;                // position -> unknown
-  std::vector<int> position;             // unknown -> position
-  std::vector<std::vector<int>> upper;   // per position: the later positions in its row, ascending
-  std::vector<std::vector<int>> lower;   // per position: the earlier positions that reach its row, ascending
-};
-EliminationPlan planElimination(const MatrixPattern& pattern, int firstConstraint);
-
-// The plan, remembered for the last few patterns seen on this thread: every
-// tick solves the same circuits again, and the plan depends on the pattern alone.
-std::shared_ptr<const EliminationPlan> rememberedPlan(const MatrixPattern& pattern, int firstConstraint);
+// The order and fill of an elimination (analysis/elimination_plan.h).
+struct EliminationPlan;
 
 // Elimination along a plan with every pivot on the diagonal, over the plan's
-// fixed structure, followed by iterative refinement with residuals in long
-// double. Gives up (Unsure) on a doubtful pivot or when refinement does not
-// settle, as solveSparseOrdered does.
+// fixed structure, followed by iterative refinement as solveSparseOrdered's.
+// Gives up (Unsure) on a doubtful pivot or when refinement does not settle, as
+// solveSparseOrdered does.
 FastSolveOutcome solveWithPlan(const MatrixPattern& pattern, const std::vector<double>& values,
                                const EliminationPlan& plan, const std::vector<double>& rhs, std::vector<double>& x,
                                const PivotDoubt& doubt);

@@ -47,64 +47,26 @@ bool addSlow(SketchMachine& m, SketchValue& a, SketchValue& b, std::string& erro
   return true;
 }
 
-// a = (a op b) for the relational operators when either is not a number.
-void compareSlow(OpCode op, SketchValue& a, SketchValue& b) {
-  bool result;
-  if (a.isText() && b.isText()) {
-    const int c = a.textView().compare(b.textView());
-    switch (op) {
-      case OpCode::Lt: result = c < 0; break;
-      case OpCode::Le: result = c <= 0; break;
-      case OpCode::Gt: result = c > 0; break;
-      default: result = c >= 0; break;
-    }
-  } else {
-    const double x = sketchToNumber(a);
-    const double y = sketchToNumber(b);
-    switch (op) {
-      case OpCode::Lt: result = x < y; break;
-      case OpCode::Le: result = x <= y; break;
-      case OpCode::Gt: result = x > y; break;
-      default: result = x >= y; break;
-    }
-  }
-  a.setBoolean(result);
-  b.clear();
-}
-
-// x op y for a comparison opcode.
-bool compare(OpCode op, const SketchValue& a, const SketchValue& b) {
-  if (a.isNumber() && b.isNumber()) {
-    const double x = a.asNumber();
-    const double y = b.asNumber();
-    switch (op) {
-      case OpCode::Lt: return x < y;
-      case OpCode::Le: return x <= y;
-      case OpCode::Gt: return x > y;
-      case OpCode::Ge: return x >= y;
-      case OpCode::Eq: return x == y;
-      default: return x != y;
-    }
-  }
-  if (op == OpCode::Eq) return sketchLooseEquals(a, b);
-  if (op == OpCode::Ne) return !sketchLooseEquals(a, b);
-  if (a.isText() && b.isText()) {
-    const int c = a.textView().compare(b.textView());
-    switch (op) {
-      case OpCode::Lt: return c < 0;
-      case OpCode::Le: return c <= 0;
-      case OpCode::Gt: return c > 0;
-      default: return c >= 0;
-    }
-  }
-  const double x = sketchToNumber(a);
-  const double y = sketchToNumber(b);
+// x op y for a comparison opcode (Eq, Ne, Lt, Le, Gt or Ge).
+bool holds(OpCode op, double x, double y) {
   switch (op) {
+    case OpCode::Eq: return x == y;
+    case OpCode::Ne: return x != y;
     case OpCode::Lt: return x < y;
     case OpCode::Le: return x <= y;
     case OpCode::Gt: return x > y;
     default: return x >= y;
   }
+}
+
+// a op b for a comparison opcode, by the language's rules: numbers by value,
+// equality loosely, two texts by their characters, anything else as numbers.
+bool compare(OpCode op, const SketchValue& a, const SketchValue& b) {
+  if (a.isNumber() && b.isNumber()) return holds(op, a.asNumber(), b.asNumber());
+  if (op == OpCode::Eq) return sketchLooseEquals(a, b);
+  if (op == OpCode::Ne) return !sketchLooseEquals(a, b);
+  if (a.isText() && b.isText()) return holds(op, a.textView().compare(b.textView()), 0);
+  return holds(op, sketchToNumber(a), sketchToNumber(b));
 }
 
 const char* nullishName(const SketchValue& v) { return v.type() == SketchValueType::Null ? "null" : "undefined"; }
@@ -154,6 +116,57 @@ SketchValue* memberSlot(SketchMachine& m, const SketchValue& target, std::uint32
   }
   object.members.emplace_back(static_cast<int>(name), SketchValue());
   return &object.members.back().second;
+}
+
+// Adds or takes 1 from member name of object as mode says (the INC_* bits), and
+// replaces object by the member's new or old value.
+bool incrementMember(SketchMachine& m, SketchValue& object, std::uint32_t name, std::uint32_t mode,
+                     std::string& error) {
+  SketchValue current = object;
+  if (!getMember(m, current, name, error)) return false;
+  SketchValue* slot = memberSlot(m, object, name, error);
+  if (!slot) return false;
+  const double old = sketchToNumber(current);
+  const double now = (mode & INC_DECREMENT) ? old - 1 : old + 1;
+  slot->setNumber(now);
+  object.setNumber((mode & INC_POSTFIX) ? old : now);
+  return true;
+}
+
+// Calls a value that is not a script function, with argc arguments above it:
+// a native leaves its result in the callee's slot, a stub leaves unset there,
+// and anything else is an error naming the callee as written (name).
+bool callValue(SketchMachine& m, SketchValue* callee, std::uint32_t argc, const SketchValue& name,
+               std::string& error) {
+  SketchValue* const arguments = callee + 1;
+  switch (callee->type()) {
+    case SketchValueType::Native: {
+      const int id = callee->asIndex();
+      SketchValue result;
+      if (id < 0) {
+        m.noteHelperDelay();
+      } else {
+        SketchCall call(m, arguments, static_cast<int>(argc));
+        Expected<SketchValue> returned = m.environment->callFunction(id, call);
+        if (!returned) {
+          error = returned.error();
+          return false;
+        }
+        result = std::move(returned.value());
+      }
+      for (std::uint32_t i = argc; i > 0; --i) arguments[i - 1].clear();
+      *callee = std::move(result);
+      return true;
+    }
+    case SketchValueType::Stub:
+      m.noteStubCall(*callee->asStub());
+      for (std::uint32_t i = argc; i > 0; --i) arguments[i - 1].clear();
+      callee->clear();
+      return true;
+    default:
+      error = "'" + std::string(name.textView()) + "' is not a function.";
+      return false;
+  }
 }
 
 }  // namespace
@@ -218,6 +231,41 @@ bool SketchActivation::growStack(std::size_t needed, std::string& error) {
   return true;
 }
 
+// Inlined into run (its one caller), as the register helpers there are: GCC
+// otherwise keeps the run loop's registers in memory, and the loop runs up to
+// half as fast again.
+__attribute__((always_inline)) inline bool SketchActivation::callFunction(std::size_t callee, std::uint32_t argc,
+                                                                          std::size_t& depth, std::string& error) {
+  SketchMachine& m = *machine_;
+  const int index = stack_[callee].asIndex();
+  const SketchFunctionCode& target = m.functions[static_cast<std::size_t>(index)];
+  if (target.isRoutine) {
+    for (std::size_t i = top_; i > callee; --i) stack_[i - 1].clear();
+    top_ = static_cast<std::uint32_t>(callee + 1);
+    return true;
+  }
+  if (depth >= static_cast<std::size_t>(MAX_CALL_DEPTH)) {
+    error = "Too much recursion: more than " + std::to_string(MAX_CALL_DEPTH) + " nested calls.";
+    return false;
+  }
+  if (++m.callsThisResume > MAX_CALLS_PER_RESUME) {
+    error = "Too many function calls in one step (more than " + std::to_string(MAX_CALLS_PER_RESUME) +
+            ") — check for runaway recursion.";
+    return false;
+  }
+  const std::size_t needed = callee + 2 + static_cast<std::size_t>(target.slotCount + target.maxStack) + argc;
+  if (needed > stack_.size() && !growStack(needed, error)) return false;
+  SketchValue* sp = stack_.data() + top_;
+  std::uint32_t count = argc;
+  for (; count > static_cast<std::uint32_t>(target.paramCount); --count) (--sp)->clear();
+  for (; count < static_cast<std::uint32_t>(target.paramCount); ++count) (sp++)->clear();
+  if (depth == frames_.size()) frames_.resize(2 * depth);
+  const auto base = static_cast<std::uint32_t>(callee + 1);
+  frames_[depth++] = Frame{index, 0, base};
+  top_ = base + static_cast<std::uint32_t>(target.slotCount);
+  return true;
+}
+
 SketchRunResult SketchActivation::resume(SketchStepGuard& guard) noexcept {
   if (ended_) return last_;
   try {
@@ -240,21 +288,48 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
   std::string error;
 
   // The frames in use are frames_[0, depth); the vector only grows while this
-  // runs, and takes its size back at every way out.
+  // runs, and takes its size back when the run suspends.
   std::size_t depth = frames_.size();
-  Frame* frame = &frames_[depth - 1];
-  const SketchFunctionCode* fn = &m.functions[static_cast<size_t>(frame->function)];
-  const std::uint32_t* code = fn->code.data();
-  const std::uint32_t* ip = code + frame->ip;
+  // The registers: the running frame, its code and instruction pointer, and
+  // the stack with the frame's base and the top. They live in locals while
+  // this runs, and are stored back (top_ and the frame's ip) only where a call,
+  // a suspension or the end needs them.
+  Frame* frame = nullptr;
+  const SketchFunctionCode* fn = nullptr;
+  const std::uint32_t* code = nullptr;
+  const std::uint32_t* ip = nullptr;
   SketchValue* stack = stack_.data();
-  SketchValue* base = stack + frame->base;
+  SketchValue* base = nullptr;
   SketchValue* sp = stack + top_;
   const SketchValue* constants = m.constants.data();
+  // Points the registers at the stack as it stands and at the frame on top,
+  // where its saved ip resumes: on entry, and after a call or a return.
+  const auto loadRegisters = [&]() __attribute__((always_inline)) {
+    stack = stack_.data();
+    sp = stack + top_;
+    frame = &frames_[depth - 1];
+    fn = &m.functions[static_cast<std::size_t>(frame->function)];
+    code = fn->code.data();
+    ip = code + frame->ip;
+    base = stack + frame->base;
+  };
+  // Stores the registers that outlive this run or a call: the top and the frame's ip.
+  const auto storeRegisters = [&]() __attribute__((always_inline)) {
+    top_ = static_cast<std::uint32_t>(sp - stack);
+    frame->ip = static_cast<std::uint32_t>(ip - code);
+  };
+  loadRegisters();
 
   // Each instruction ends by jumping straight to the next one's code where the
   // compiler can take label addresses (one indirect branch per instruction,
-  // which predicts far better than the shared one of a switch).
-#if defined(__GNUC__)
+  // which predicts far better than the shared one of a switch), unless the
+  // build asks for the switch. The first instruction of a run goes through the
+  // switch either way. No variable with a destructor may be alive at a NEXT():
+  // a computed goto cannot run destructors, and clang refuses such a jump.
+#if defined(__GNUC__) && !defined(VOLTWICK_VM_SWITCH_DISPATCH)
+#define VOLTWICK_VM_THREADED_DISPATCH
+#endif
+#if defined(VOLTWICK_VM_THREADED_DISPATCH)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
   static const void* const DISPATCH[] = {
@@ -290,14 +365,15 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
     NEXT();                          \
   }
 
-#define RELATIONAL(NAME, OPERATOR)                        \
+#define COMPARISON(NAME, OPERATOR)                        \
   TARGET(NAME) : {                                        \
     SketchValue& a = sp[-2];                              \
     SketchValue& b = sp[-1];                              \
     if (a.isNumber() && b.isNumber()) {                   \
       a.setBoolean(a.asNumber() OPERATOR b.asNumber());   \
     } else {                                              \
-      compareSlow(OpCode::NAME, a, b);                    \
+      a.setBoolean(compare(OpCode::NAME, a, b));          \
+      b.clear();                                          \
     }                                                     \
     --sp;                                                 \
     NEXT();                                               \
@@ -440,19 +516,9 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         --sp;
         NEXT();
       }
-      TARGET(IncMember) : {
-        const std::uint32_t name = *ip++;
-        const std::uint32_t mode = *ip++;
-        SketchValue current = sp[-1];
-        if (!getMember(m, current, name, error)) goto failed;
-        SketchValue* slot = memberSlot(m, sp[-1], name, error);
-        if (!slot) goto failed;
-        const double old = sketchToNumber(current);
-        const double now = (mode & INC_DECREMENT) ? old - 1 : old + 1;
-        slot->setNumber(now);
-        sp[-1].setNumber((mode & INC_POSTFIX) ? old : now);
-        NEXT();
-      }
+      TARGET(IncMember) : ip += 2;
+      if (!incrementMember(m, sp[-1], ip[-2], ip[-1], error)) goto failed;
+      NEXT();
 
       TARGET(Add) : {
         SketchValue& a = sp[-2];
@@ -520,24 +586,12 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
       NUMERIC_BINARY(Shl, static_cast<double>(static_cast<std::int32_t>(
                               static_cast<std::uint32_t>(sketchToInt32(x)) << (sketchToInt32(y) & 31))))
       NUMERIC_BINARY(Shr, static_cast<double>(sketchToInt32(x) >> (sketchToInt32(y) & 31)))
-      RELATIONAL(Lt, <)
-      RELATIONAL(Le, <=)
-      RELATIONAL(Gt, >)
-      RELATIONAL(Ge, >=)
-      TARGET(Eq) : TARGET(Ne) : {
-        SketchValue& a = sp[-2];
-        SketchValue& b = sp[-1];
-        bool equal;
-        if (a.isNumber() && b.isNumber()) {
-          equal = a.asNumber() == b.asNumber();
-        } else {
-          equal = sketchLooseEquals(a, b);
-          b.clear();
-        }
-        a.setBoolean(static_cast<OpCode>(ip[-1]) == OpCode::Eq ? equal : !equal);
-        --sp;
-        NEXT();
-      }
+      COMPARISON(Lt, <)
+      COMPARISON(Le, <=)
+      COMPARISON(Gt, >)
+      COMPARISON(Ge, >=)
+      COMPARISON(Eq, ==)
+      COMPARISON(Ne, !=)
       TARGET(Not) : sp[-1].setBoolean(!sketchTruthy(sp[-1]));
       NEXT();
       TARGET(Negate) : sp[-1].setNumber(-sketchToNumber(sp[-1]));
@@ -547,8 +601,8 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
 
       TARGET(LocalLtJump) : {
         const SketchValue& v = base[ip[0]];
-        const double k = constants[ip[1]].asNumber();
-        const bool less = v.isNumber() ? v.asNumber() < k : sketchToNumber(v) < k;
+        const SketchValue& k = constants[ip[1]];
+        const bool less = v.isNumber() ? v.asNumber() < k.asNumber() : compare(OpCode::Lt, v, k);
         ip = less ? ip + 3 : code + ip[2];
         NEXT();
       }
@@ -597,75 +651,13 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         const std::uint32_t argc = *ip++;
         const std::uint32_t describe = *ip++;
         SketchValue* callee = sp - argc - 1;
-        switch (callee->type()) {
-          case SketchValueType::Function: {
-            const int index = callee->asIndex();
-            const SketchFunctionCode& target = m.functions[static_cast<size_t>(index)];
-            if (target.isRoutine) {
-              while (sp > callee) (--sp)->clear();
-              ++sp;
-              break;
-            }
-            if (depth >= static_cast<size_t>(MAX_CALL_DEPTH)) {
-              error = "Too much recursion: more than " + std::to_string(MAX_CALL_DEPTH) + " nested calls.";
-              goto failed;
-            }
-            if (++m.callsThisResume > MAX_CALLS_PER_RESUME) {
-              error = "Too many function calls in one step (more than " + std::to_string(MAX_CALLS_PER_RESUME) +
-                      ") — check for runaway recursion.";
-              goto failed;
-            }
-            const std::size_t calleeIndex = static_cast<std::size_t>(callee - stack);
-            const std::size_t needed =
-                calleeIndex + 2 + static_cast<std::size_t>(target.slotCount + target.maxStack) + argc;
-            if (needed > stack_.size()) {
-              const std::size_t spIndex = static_cast<std::size_t>(sp - stack);
-              if (!growStack(needed, error)) goto failed;
-              stack = stack_.data();
-              base = stack + frame->base;
-              sp = stack + spIndex;
-              callee = stack + calleeIndex;
-            }
-            std::uint32_t count = argc;
-            for (; count > static_cast<std::uint32_t>(target.paramCount); --count) (--sp)->clear();
-            for (; count < static_cast<std::uint32_t>(target.paramCount); ++count) (sp++)->clear();
-            frame->ip = static_cast<std::uint32_t>(ip - code);
-            if (depth == frames_.size()) frames_.resize(2 * depth);
-            frame = &frames_[depth++];
-            *frame = Frame{index, 0, static_cast<std::uint32_t>(calleeIndex + 1)};
-            fn = &target;
-            code = fn->code.data();
-            ip = code;
-            base = callee + 1;
-            sp = base + target.slotCount;
-            break;
-          }
-          case SketchValueType::Native: {
-            const int id = callee->asIndex();
-            SketchValue result;
-            if (id < 0) {
-              m.noteHelperDelay();
-            } else {
-              SketchCall call(m, callee + 1, static_cast<int>(argc));
-              Expected<SketchValue> returned = m.environment->callFunction(id, call);
-              if (!returned) {
-                error = returned.error();
-                goto failed;
-              }
-              result = std::move(returned.value());
-            }
-            while (sp > callee + 1) (--sp)->clear();
-            *callee = std::move(result);
-            break;
-          }
-          case SketchValueType::Stub:
-            m.noteStubCall(*callee->asStub());
-            while (sp > callee) (--sp)->clear();
-            ++sp;
-            break;
-          default:
-            error = "'" + std::string(constants[describe].textView()) + "' is not a function.";
-            goto failed;
+        if (callee->type() == SketchValueType::Function) {
+          storeRegisters();
+          if (!callFunction(static_cast<std::size_t>(callee - stack), argc, depth, error)) goto failed;
+          loadRegisters();
+        } else {
+          if (!callValue(m, callee, argc, constants[describe], error)) goto failed;
+          sp = callee + 1;
         }
         NEXT();
       }
@@ -677,18 +669,21 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         if (divisor != 1) ms /= divisor;
         while (sp > args) (--sp)->clear();
         (sp++)->clear();
-        frame->ip = static_cast<std::uint32_t>(ip - code);
+        storeRegisters();
         frames_.resize(depth);
-        top_ = static_cast<std::uint32_t>(sp - stack);
         return SketchRunResult{SketchRunStatus::Suspended, ms, {}, 0};
       }
       TARGET(Return) : TARGET(ReturnUnset) : {
-        SketchValue result;
-        if (static_cast<OpCode>(ip[-1]) == OpCode::Return) result = std::move(*--sp);
+        // The result takes the callee's slot; the frame's values above it go.
+        SketchValue* calleeSlot = base - 1;
+        if (static_cast<OpCode>(ip[-1]) == OpCode::Return) {
+          *calleeSlot = std::move(*--sp);
+        } else {
+          calleeSlot->clear();
+        }
         for (SketchValue* p = base; p < sp; ++p) {
           if (p->isCounted()) p->clear();
         }
-        SketchValue* calleeSlot = base - 1;
         if (--depth == 0) {
           frames_.clear();
           calleeSlot->clear();
@@ -697,13 +692,8 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           last_ = SketchRunResult{SketchRunStatus::Finished, 0, {}, 0};
           return last_;
         }
-        *calleeSlot = std::move(result);
-        sp = calleeSlot + 1;
-        frame = &frames_[depth - 1];
-        fn = &m.functions[static_cast<size_t>(frame->function)];
-        code = fn->code.data();
-        ip = code + frame->ip;
-        base = stack + frame->base;
+        top_ = static_cast<std::uint32_t>(calleeSlot + 1 - stack);
+        loadRegisters();
         NEXT();
       }
       TARGET(NewStub) : {
@@ -714,10 +704,14 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
       }
       TARGET(Fail) : error = std::string(constants[*ip++].textView());
       goto failed;
+      default:
+        // Only a fault of the compiler gets here.
+        error = "Internal error: unknown instruction " + std::to_string(ip[-1]) + ".";
+        goto failed;
     }
   }
 #undef NUMERIC_BINARY
-#undef RELATIONAL
+#undef COMPARISON
 #undef COMPARE_JUMP
 #undef COMPARE_CONST_JUMP
 #undef NUMERIC_CONST
@@ -725,8 +719,9 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
 #undef NUMERIC_LOCAL
 #undef TARGET
 #undef NEXT
-#if defined(__GNUC__)
+#if defined(VOLTWICK_VM_THREADED_DISPATCH)
 #pragma GCC diagnostic pop
+#undef VOLTWICK_VM_THREADED_DISPATCH
 #endif
 
 failed:

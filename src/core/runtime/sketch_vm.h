@@ -50,6 +50,11 @@ class SketchActivation {
   };
 
   SketchRunResult run(SketchStepGuard& guard);
+  // Calls the script function at stack index callee, with argc arguments
+  // above it up to top_: pads or drops them to its parameters and pushes its
+  // frame as frames_[depth - 1], top_ above its slots (the caller's ip must be
+  // stored). A call of setup or loop runs nothing and leaves unset.
+  bool callFunction(std::size_t callee, std::uint32_t argc, std::size_t& depth, std::string& error);
   bool growStack(std::size_t needed, std::string& error);
   void releaseStack();
 
