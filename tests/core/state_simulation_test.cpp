@@ -41,6 +41,22 @@ TEST_F(SimulationTest, TickStepsEveryCircuitOfTheOpenProjectOnly) {
   EXPECT_EQ(*state().circuitRuntimes->find(c2)->esp32Serial->find("board2"), (SerialLines{"x", "x"}));
 }
 
+TEST_F(SimulationTest, AFailedSolveIsExplainedBesideItsResult) {
+  Circuit shorted = CircuitBuilder().add("battery").add("resistor").build();
+  store->importCircuit(*shorted.components, *shorted.wires);
+  store->tickSimulation(100);
+  EXPECT_TRUE(state().editor.solveResult->converged);
+  EXPECT_EQ(state().editor.solveFailure, std::nullopt);
+
+  const auto& battery = *state().components->front();
+  store->addWire(battery.terminals[0].id, battery.terminals[1].id);
+  store->tickSimulation(200);
+  EXPECT_FALSE(state().editor.solveResult->converged);
+  ASSERT_TRUE(state().editor.solveFailure);
+  EXPECT_EQ(state().editor.solveFailure->text, "Battery " + battery.id + " is shorted: a wire joins its two terminals.");
+  EXPECT_EQ(state().editor.solveFailure->componentIds, std::vector<std::string>{battery.id});
+}
+
 TEST_F(SimulationTest, BackgroundRuntimesKeepTheirUndoHistoryAcrossTicks) {
   const std::string c1 = *state().activeCircuitId;
   const std::string battery = store->addComponent("battery", 0, 0);

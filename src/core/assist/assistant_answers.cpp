@@ -218,7 +218,7 @@ std::string whyLed(const CircuitStudy& study, size_t led) {
            "from here. Check that the sketch sets the LED's pin as an OUTPUT and writes it HIGH, and that the LED's "
            "other leg goes back to GND through a resistor.";
   }
-  if (!study.solve.converged) return s + "The simulator can't solve the circuit: " + study.solve.error.value_or("unknown error");
+  if (!study.solve.converged) return s + "The simulator can't solve the circuit: " + solveFailureText(study);
   const auto anode = terminalVoltage(study, led, 0), cathode = terminalVoltage(study, led, 1);
   if (anode && cathode && *cathode - *anode > 0.5) {
     return s + "It is in backwards: its cathode is at the higher voltage. Turn it around so the anode (terminal 0) "
@@ -275,7 +275,7 @@ std::string answerWhy(const std::string& q, const CircuitStudy& study) {
 // --- Numbers ---
 
 std::string answerNumbers(const std::string& q, const CircuitStudy& study) {
-  if (!study.solve.converged) return "The simulator can't solve this circuit right now: " + study.solve.error.value_or("") + "";
+  if (!study.solve.converged) return "The simulator can't solve this circuit right now: " + solveFailureText(study);
   const bool wantsVolts = hasAny(q, "voltage", "volts", "volt ");
   const bool wantsAmps = hasAny(q, "current", "amps", "amp ", "milliamp", "ma ");
   std::vector<size_t> named = namedParts(q, study);
