@@ -213,7 +213,8 @@ std::string whyLed(const CircuitStudy& study, size_t led) {
     }
     return s + "There is no battery in the circuit. Add one and wire it in a loop with the LED and a resistor.";
   }
-  if (!study.solve.converged && !partsOfType(study, "esp32").empty()) {
+  // Solved here without a sketch, an LED on a board's pin carries nothing.
+  if (study.solve.converged && onEsp32Pin(study, led)) {
     return s + "Part of it hangs on ESP32 pins, which only carry a voltage while the sketch runs, so I can't solve it "
            "from here. Check that the sketch sets the LED's pin as an OUTPUT and writes it HIGH, and that the LED's "
            "other leg goes back to GND through a resistor.";

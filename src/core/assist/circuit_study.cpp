@@ -98,11 +98,7 @@ std::string describeCircuit(const CircuitStudy& study) {
   if (const auto v = supplyVolts(study)) out += ", powered by " + formatVolts(*v);
   out += ".";
   if (!study.solve.converged) {
-    const bool board = std::any_of(study.parts().begin(), study.parts().end(),
-                                   [](const ComponentPtr& p) { return p->type == "esp32"; });
-    out += board ? " Parts of it hang on ESP32 pins, which only carry a voltage while the sketch runs, so what it does "
-                   "depends on the sketch."
-                 : " The simulator can't solve it right now (" + solveFailureText(study) + "), so nothing runs.";
+    out += " The simulator can't solve it right now (" + solveFailureText(study) + "), so nothing runs.";
     return out;
   }
   std::vector<std::string> on, off;
