@@ -64,6 +64,10 @@ vw::CanvasFrame CircuitCanvas::currentFrame() const {
     frame.viewingPast = true;
   } else {
     frame.solveResult = editorSolveResult(s);
+    if (s.editor.solveFailure && frame.solveResult && !frame.solveResult->converged) {
+      frame.solveFailureText = s.editor.solveFailure->text;
+      frame.blamedIds = s.editor.solveFailure->componentIds;
+    }
     frame.oledFramebuffers = editorOledFramebuffers(s);
     frame.rgbActivity = editorRgbActivity(s);
   }

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QBuffer>
 
+#include "analysis/netlist.h"
+#include "analysis/solve_failure.h"
 #include "canvas_painter.h"
 #include "cli_app.h"
 #include "cli_message.h"
@@ -75,6 +77,12 @@ void render(const RenderOptions& opts) {
                        frame.oledFramebuffers = step.oledFramebuffers;
                        frame.rgbActivity = step.rgbActivity;
                      });
+    if (frame.solveResult && !frame.solveResult->converged) {
+      if (const auto why = explainSolveFailure(buildGraph(frame.circuit), *frame.solveResult)) {
+        frame.solveFailureText = why->text;
+        frame.blamedIds = why->componentIds;
+      }
+    }
   }
   frame.theme = opts.theme;
   frame.gridVisible = !opts.noGrid;

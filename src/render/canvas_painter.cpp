@@ -45,7 +45,7 @@ std::vector<Notice> notices(const CanvasFrame& frame) {
   std::vector<Notice> out;
   const auto place = [&](QString text, QColor ink, QColor fill) {
     const double width = canvasTextWidth(text, TextFace::SansMedium, NOTICE_TEXT_SIZE) + 2 * NOTICE_PADDING;
-    const double top = out.empty() ? 12 : 36;
+    const double top = 12 + 24 * static_cast<double>(out.size());
     out.push_back({std::move(text), ink, fill, QRectF((CANVAS_WIDTH - width) / 2, top, width, NOTICE_HEIGHT)});
   };
   if (frame.viewingPast) {
@@ -57,6 +57,9 @@ std::vector<Notice> notices(const CanvasFrame& frame) {
     const QString message = error && !error->empty() ? QString::fromStdString(*error)
                                                      : QStringLiteral("Circuit could not be solved.");
     place(QStringLiteral("\u26A0 ") + message, QColor(0xbf, 0x00, 0x0f), QColor(0xff, 0xe2, 0xe2));
+    if (!frame.solveFailureText.empty()) {
+      place(QString::fromStdString(frame.solveFailureText), QColor(0xbf, 0x00, 0x0f), QColor(0xff, 0xe2, 0xe2));
+    }
   }
   return out;
 }
@@ -270,7 +273,8 @@ void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
     if (!mayShow(*c, area)) continue;
     DrawOptions options;
     options.selected = frame.selectedId && *frame.selectedId == c->id;
-    options.broken = result.broken.contains(c->id);
+    options.broken = result.broken.contains(c->id) ||
+                     std::find(frame.blamedIds.begin(), frame.blamedIds.end(), c->id) != frame.blamedIds.end();
     options.activity = computeActivity(c->type, result.current(c->id).value_or(0));
     options.time = frame.timeSeconds;
     if (c->type == "oled96" && frame.oledFramebuffers) {

@@ -40,6 +40,8 @@ struct CanvasFrame {
   bool gridVisible = true;
   double timeSeconds = 0;                        // animation time since the frame loop started
   bool viewingPast = false;                      // a history snapshot is shown
+  std::string solveFailureText;                  // why the shown solve failed: a line below its notice
+  std::vector<std::string> blamedIds;            // the parts that line names, outlined as broken
 };
 
 // Paints the whole 960 x 640 surface (background, grid, wires with current dots, pending wire,

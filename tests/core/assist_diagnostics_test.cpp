@@ -112,10 +112,10 @@ TEST(Diagnostics, BrokenSeriesResistorReportsTheLedSeriesRange) {
   const Circuit circuit =
       CircuitBuilder().add("battery", "b").add("resistor", "r").set("resistance", 50.0).add("led", "d").loop({0, 1, 2}).build();
   const auto findings = diagnose(circuit);
-  // The open resistor leaves the loop floating, so the solver's error comes first.
-  ASSERT_EQ(idsOf(findings), (std::vector<std::string>{"solver-error", "broken-resistance-r"}));
-  EXPECT_EQ(findings[1].severity, "warning");
-  EXPECT_EQ(findings[1].message,
+  // The open resistor leaves the LED with no source: it carries nothing, and the solve stands.
+  ASSERT_EQ(idsOf(findings), (std::vector<std::string>{"broken-resistance-r"}));
+  EXPECT_EQ(findings[0].severity, "warning");
+  EXPECT_EQ(findings[0].message,
             "resistor is out of its valid resistance range at 50 \u03A9 (valid range: 110 \u03A9\u2013400 \u03A9) and "
             "is being treated as an open circuit.");
 }

@@ -41,8 +41,8 @@ TEST(CoSimulation, DefaultSketchBlinksTheLed) {
   std::vector<bool> lit;
   for (int k = 0; k < 45; ++k) {
     const StepResult step = cosim.stepCircuit("c", c, k * 100.0);
-    // Before D13 is first driven, the LED's cathode side floats.
-    ASSERT_EQ(step.solveResult->converged, k > 0) << k;
+    // Before D13 is first driven, nothing powers the LED: it carries nothing.
+    ASSERT_TRUE(step.solveResult->converged) << k;
     lit.push_back(k > 0 && *step.solveResult->branchCurrent("led") > 0.001);
     EXPECT_EQ(*step.esp32Errors->find("board"), std::nullopt);
     EXPECT_EQ(*step.esp32ErrorLines->find("board"), std::nullopt);
@@ -56,11 +56,13 @@ TEST(CoSimulation, DefaultSketchBlinksTheLed) {
 TEST(CoSimulation, InputsLagOneStepAndKeepTheLastConvergedVoltages) {
   const std::string code = "void loop() { Serial.println(digitalRead(D2)); }";
   // Battery + -> pushbutton -> D2, pull-down from D2 to GND, battery - on GND.
-  const auto circuit = [&](bool closed, bool pullDown) {
+  const auto circuit = [&](bool closed, bool pullDown, bool shorted = false) {
     CircuitBuilder b = boardWith(code);
     b.add("battery").set("voltage", 3.3).add("pushbutton").set("closed", closed);
     b.wire(1, 1, 2, 0).wire(2, 1, 0, pin("D2")).wire(1, 0, 0, pin("GND"));
     if (pullDown) b.add("resistor").set("resistance", 10000.0).wire(3, 0, 0, pin("D2")).wire(3, 1, 0, pin("GND"));
+    const size_t next = pullDown ? 4 : 3;
+    if (shorted) b.add("battery").wire(next, 0, next, 1);
     return b.build();
   };
   // Component and terminal ids change with every build; keep one document per state.
@@ -69,16 +71,23 @@ TEST(CoSimulation, InputsLagOneStepAndKeepTheLastConvergedVoltages) {
   cosim.stepCircuit("c", pressed, 0);  // setup
   EXPECT_EQ(serialOf(cosim.stepCircuit("c", pressed, 100)), std::vector<std::string>{"1"});
 
-  CoSimulation floating;
-  const Circuit open = circuit(false, false);
+  CoSimulation failing;
   const Circuit closed = circuit(true, false);
-  // Only the closed button's solve converges; it is read one step later, and
-  // the failing solves that follow leave that reading in place.
-  floating.stepCircuit("c", closed, 0);
-  EXPECT_EQ(serialOf(floating.stepCircuit("c", closed, 100)), std::vector<std::string>{"1"});
-  const StepResult failed = floating.stepCircuit("c", open, 200);
+  const Circuit shorted = circuit(true, false, true);
+  // The closed button's solve is read one step later, and the failing solves
+  // that follow (a battery shorted beside it) leave that reading in place.
+  failing.stepCircuit("c", closed, 0);
+  EXPECT_EQ(serialOf(failing.stepCircuit("c", closed, 100)), std::vector<std::string>{"1"});
+  const StepResult failed = failing.stepCircuit("c", shorted, 200);
   EXPECT_FALSE(failed.solveResult->converged);
-  EXPECT_EQ(serialOf(floating.stepCircuit("c", open, 300)), std::vector<std::string>{"1"});
+  EXPECT_EQ(serialOf(failing.stepCircuit("c", shorted, 300)), std::vector<std::string>{"1"});
+
+  // Released with no pull-down, the input has no source behind it: it reads 0 V.
+  CoSimulation released;
+  const Circuit open = circuit(false, false);
+  released.stepCircuit("c", open, 0);
+  EXPECT_TRUE(released.stepCircuit("c", open, 100).solveResult->converged);
+  EXPECT_EQ(serialOf(released.stepCircuit("c", open, 200)), std::vector<std::string>{"0"});
 }
 
 TEST(CoSimulation, DisplaysBindBySclAndSda) {

@@ -83,14 +83,18 @@ struct FailureCase {
   std::vector<std::string> broken;
 };
 
+// Circuits with no answer: a source shorted, sources fighting, a current with no way round.
 TEST(DcSolver, SingularCircuits) {
   const FailureCase cases[] = {
-      {"open pushbutton before the LED",
-       CircuitBuilder().add("battery").add("pushbutton").add("led").add("resistor").loop({0, 1, 2, 3}).build(), {}},
-      {"broken series resistor", ledLoop("red", 1000), {"r"}},
       {"shorted battery", CircuitBuilder().add("battery").wire(0, 0, 0, 1).build(), {}},
+      {"shorted battery beside a working loop",
+       CircuitBuilder().add("battery").add("resistor").loop({0, 1}).add("battery").wire(2, 0, 2, 1).build(), {}},
       {"batteries of different voltage in parallel",
        CircuitBuilder().add("battery").add("battery").set("voltage", 9.0).wire(0, 0, 1, 0).wire(0, 1, 1, 1).build(), {}},
+      {"loop of batteries", CircuitBuilder().add("battery").add("battery").add("battery").loop({0, 1, 2}).build(), {}},
+      {"current source with no path", CircuitBuilder().add("currentsource").add("resistor").build(), {}},
+      {"battery shorted by a wire beside an unwired LED",
+       CircuitBuilder().add("led").add("battery").wire(1, 0, 1, 1).build(), {}},
   };
   for (const auto& c : cases) {
     const SolveResult r = solveCircuit(c.circuit);
@@ -100,10 +104,66 @@ TEST(DcSolver, SingularCircuits) {
     EXPECT_TRUE(r.branchCurrents.empty()) << c.name;
     EXPECT_EQ(r.brokenComponentIds, c.broken) << c.name;
   }
-  // Closing the button lets the same circuit solve.
-  const Circuit closed = CircuitBuilder().add("battery").add("pushbutton").set("closed", true).add("led")
+}
+
+// Parts that no source can reach through conducting parts carry nothing and
+// read 0 V; the rest of the circuit solves as if they were not there.
+TEST(DcSolver, PartsNoSourceReachesCarryNothing) {
+  struct Case {
+    const char* name;
+    Circuit circuit;
+    std::vector<std::pair<std::string, double>> currents;
+    std::vector<std::string> broken;
+  };
+  const double lit = (5 - 1.8) / 230;
+  const Case cases[] = {
+      {"unwired buzzer beside a lit LED",
+       CircuitBuilder().add("battery", "bat").add("resistor", "r").set("resistance", 220.0).add("led", "led")
+           .loop({0, 1, 2}).add("buzzer", "bz").build(),
+       {{"bat", lit}, {"led", lit}, {"bz", 0}}, {}},
+      {"open pushbutton before the LED",
+       CircuitBuilder().add("battery", "bat").add("pushbutton", "pb").add("led", "led").add("resistor", "r")
+           .loop({0, 1, 2, 3}).build(),
+       {{"bat", 0}, {"pb", 0}, {"led", 0}, {"r", 0}}, {}},
+      {"broken series resistor", ledLoop("red", 1000), {{"bat", 0}, {"r", 0}, {"led", 0}}, {"r"}},
+      {"loop returning to a second, unwired ground",
+       CircuitBuilder().add("ground", "g1").add("battery", "bat").add("resistor", "r").set("resistance", 100.0)
+           .add("ground", "g2").wire(1, 1, 2, 0).wire(2, 1, 3, 0).wire(1, 0, 3, 0).build(),
+       {{"bat", 0.05}, {"r", 0.05}, {"g1", 0}}, {}},
+      {"LED hanging from the battery's positive side",
+       CircuitBuilder().add("battery", "bat").add("led", "led").add("resistor", "r").wire(0, 1, 1, 0)
+           .wire(1, 1, 2, 0).build(),
+       {{"bat", 0}, {"led", 0}, {"r", 0}}, {}},
+      {"two unwired parts and nothing else",
+       CircuitBuilder().add("resistor", "r").add("led", "led").build(), {{"r", 0}, {"led", 0}}, {}},
+  };
+  for (const auto& c : cases) {
+    const SolveResult r = solveCircuit(c.circuit);
+    ASSERT_TRUE(r.converged) << c.name << ": " << r.error.value_or("");
+    for (const auto& [id, amps] : c.currents) {
+      ASSERT_TRUE(r.branchCurrent(id)) << c.name << " " << id;
+      EXPECT_NEAR(*r.branchCurrent(id), amps, 1e-9) << c.name << " " << id;
+    }
+    EXPECT_EQ(r.brokenComponentIds, c.broken) << c.name;
+  }
+  // The buzzer's nodes read 0 V; the loop's reference is the battery's terminal 0 as before.
+  const Circuit buzzer = cases[0].circuit;
+  const SolveResult r = solveCircuit(buzzer);
+  EXPECT_EQ(nodeVoltage(r, buzzer, 3, 0), 0.0);
+  EXPECT_EQ(nodeVoltage(r, buzzer, 3, 1), 0.0);
+  EXPECT_EQ(nodeVoltage(r, buzzer, 0, 0), 0.0);
+  EXPECT_NEAR(nodeVoltage(r, buzzer, 0, 1), 5, 1e-12);
+  // The second ground's terminal 0 is its loop's reference.
+  const Circuit grounds = cases[3].circuit;
+  const SolveResult g = solveCircuit(grounds);
+  EXPECT_EQ(nodeVoltage(g, grounds, 3, 0), 0.0);
+  EXPECT_NEAR(nodeVoltage(g, grounds, 1, 1), 5, 1e-9);
+  // Closing the button lights the LED.
+  const Circuit closed = CircuitBuilder().add("battery").add("pushbutton").set("closed", true).add("led", "led")
       .add("resistor").loop({0, 1, 2, 3}).build();
-  EXPECT_TRUE(solveCircuit(closed).converged);
+  const SolveResult on = solveCircuit(closed);
+  ASSERT_TRUE(on.converged);
+  EXPECT_GT(*on.branchCurrent("led"), 0.01);
 }
 
 TEST(DcSolver, ElementModelsAndSigns) {

@@ -19,26 +19,40 @@ using test::CircuitBuilder;
 // grounds wired between a handful of junctions, so some nodes float and some
 // parts short others. linkShare is the share of further parts that are
 // jumpers: links of 10^6 siemens beside resistors of about 10^-3.
-Circuit randomCircuit(std::mt19937& rng, int parts, int junctions, double linkShare = 0) {
-  static const char* TYPES[] = {"battery", "resistor", "resistor", "resistor", "led",    "diode",
-                                "switch",  "pushbutton", "currentsource", "ground", "voltmeter", "ammeter"};
-  CircuitBuilder b;
-  std::uniform_int_distribution<int> type(0, std::size(TYPES) - 1), junction(0, junctions - 1);
+// Adds random parts of the given types between junctions of their own.
+void addRandomParts(CircuitBuilder& b, size_t& count, std::mt19937& rng, const std::vector<const char*>& types,
+                    int parts, int junctions, double linkShare) {
+  std::uniform_int_distribution<size_t> type(0, types.size() - 1);
+  std::uniform_int_distribution<int> junction(0, junctions - 1);
   std::uniform_real_distribution<double> ohms(50, 5000), share(0, 1);
   std::vector<std::pair<size_t, size_t>> firstAt(static_cast<size_t>(junctions), {SIZE_MAX, 0});
-  for (int i = 0; i < parts; ++i) {
-    const std::string t = share(rng) < linkShare ? "jumper" : TYPES[type(rng)];
+  for (int i = 0; i < parts; ++i, ++count) {
+    const std::string t = share(rng) < linkShare ? "jumper" : types[type(rng)];
     b.add(t);
     if (t == "resistor") b.set("resistance", ohms(rng));
     for (size_t term = 0; term < 2; ++term) {
       auto& first = firstAt[static_cast<size_t>(junction(rng))];
       if (first.first == SIZE_MAX) {
-        first = {static_cast<size_t>(i), term};
+        first = {count, term};
       } else {
-        b.wire(first.first, first.second, static_cast<size_t>(i), term);
+        b.wire(first.first, first.second, count, term);
       }
     }
   }
+}
+
+const std::vector<const char*> ALL_TYPES = {"battery", "resistor",   "resistor", "resistor",      "led",
+                                            "diode",   "switch",     "pushbutton", "currentsource", "ground",
+                                            "voltmeter", "ammeter"};
+
+// A random learner-style circuit: sources, resistors, LEDs, diodes, switches and
+// grounds wired between a handful of junctions, so some nodes float and some
+// parts short others. linkShare is the share of further parts that are
+// jumpers: links of 10^6 siemens beside resistors of about 10^-3.
+Circuit randomCircuit(std::mt19937& rng, int parts, int junctions, double linkShare = 0) {
+  CircuitBuilder b;
+  size_t count = 0;
+  addRandomParts(b, count, rng, ALL_TYPES, parts, junctions, linkShare);
   return b.build();
 }
 
@@ -186,6 +200,46 @@ int expectAsGoodAsReference(const Circuit& c, LinearMethod method, const std::st
   return closer;
 }
 
+// A random circuit followed by an island of parts with no source, wired among
+// themselves: the island carries nothing, reads 0 V, and changes nothing else.
+TEST(LinearMethods, UnpoweredIslandsChangeNothing) {
+  static const std::vector<const char*> PASSIVE = {"resistor", "led", "diode", "switch", "pushbutton",
+                                                   "ground",   "buzzer", "voltmeter", "ammeter"};
+  std::mt19937 rng(23);
+  int converged = 0;
+  for (int i = 0; i < 300; ++i) {
+    const int parts = 4 + i % 40, junctions = 3 + i % 12;
+    const std::string what = "circuit " + std::to_string(i);
+    std::mt19937 mainRng(rng()), islandRng(rng());
+    CircuitBuilder alone, island;
+    size_t aloneCount = 0, islandCount = 0;
+    std::mt19937 copy = mainRng;
+    addRandomParts(alone, aloneCount, copy, ALL_TYPES, parts, junctions, 0);
+    addRandomParts(island, islandCount, mainRng, ALL_TYPES, parts, junctions, 0);
+    addRandomParts(island, islandCount, islandRng, PASSIVE, 2 + i % 12, 2 + i % 5, 0.1);
+    const Circuit base = alone.build(), withIsland = island.build();
+
+    const SolveResult a = solveCircuit(base), b = solveCircuit(withIsland);
+    ASSERT_EQ(a.converged, b.converged) << what;
+    ASSERT_EQ(a.error, b.error) << what;
+    if (!b.converged) continue;
+    ++converged;
+    for (size_t n = 0; n < a.nodeVoltages.size(); ++n) EXPECT_EQ(a.nodeVoltages[n], b.nodeVoltages[n]) << what;
+    for (size_t n = a.nodeVoltages.size(); n < b.nodeVoltages.size(); ++n) {
+      EXPECT_EQ(b.nodeVoltages[n].value_or(0), 0.0) << what << " node " << n;
+    }
+    for (size_t k = 0; k < b.branchCurrents.size(); ++k) {
+      const double expected = k < a.branchCurrents.size() ? a.branchCurrents[k].second : 0.0;
+      EXPECT_EQ(b.branchCurrents[k].second, expected) << what << " " << b.branchCurrents[k].first;
+    }
+    // Every elimination agrees on the circuit with its island.
+    expectSameResult(solveCircuitWith(withIsland, {}, LinearMethod::Dense),
+                     solveCircuitWith(withIsland, {}, LinearMethod::Reference), 0, what);
+    expectAsGoodAsReference(withIsland, LinearMethod::Ordered, what);
+  }
+  EXPECT_GT(converged, 100);
+}
+
 TEST(LinearMethods, OrderedEliminationAgreesWithReference) {
   std::mt19937 rng(11);
   for (int i = 0; i < 300; ++i) {
@@ -243,12 +297,6 @@ TEST(LinearMethods, LargeCircuitsFailAsTheReferenceDoes) {
     const char* name;
     Circuit circuit;
   } cases[] = {
-      {"a node held only by an open switch",
-       failing([](Grid& g) {
-         g.between(5, 100, "switch").set("closed", false);
-         g.between(100, 101, "resistor");
-         g.between(101, 100, "jumper");
-       })},
       {"a battery shorted by a wire", failing([](Grid& g) { g.between(33, 33, "battery"); })},
       {"two batteries across the same nodes",
        failing([](Grid& g) {
@@ -261,13 +309,6 @@ TEST(LinearMethods, LargeCircuitsFailAsTheReferenceDoes) {
          g.between(60, 70, "battery");
          g.between(70, 50, "battery");
        })},
-      {"an island of jumpers and resistors with no path home",
-       failing([](Grid& g) {
-         g.between(100, 101, "jumper");
-         g.between(101, 102, "resistor");
-         g.between(102, 100, "jumper");
-         g.between(101, 102, "jumper");
-       })},
   };
   for (const auto& c : cases) {
     for (LinearMethod method : {LinearMethod::Automatic, LinearMethod::Ordered, LinearMethod::Reference}) {
@@ -276,8 +317,32 @@ TEST(LinearMethods, LargeCircuitsFailAsTheReferenceDoes) {
       EXPECT_EQ(r.error, SINGULAR_MATRIX_MESSAGE) << c.name;
     }
   }
-  // The grid alone solves.
+  // The grid alone solves, and so does the grid beside parts no source reaches:
+  // those carry nothing, whichever elimination runs.
   EXPECT_TRUE(solveCircuit(failing([](Grid&) {})).converged);
+  const Circuit unpowered[] = {
+      failing([](Grid& g) {  // a node held only by an open switch
+        g.between(5, 100, "switch").set("closed", false);
+        g.between(100, 101, "resistor");
+        g.between(101, 100, "jumper");
+      }),
+      failing([](Grid& g) {  // an island of jumpers and resistors with no path home
+        g.between(100, 101, "jumper");
+        g.between(101, 102, "resistor");
+        g.between(102, 100, "jumper");
+        g.between(101, 102, "jumper");
+      }),
+  };
+  for (const Circuit& c : unpowered) {
+    const SolveResult reference = solveCircuitWith(c, {}, LinearMethod::Reference);
+    ASSERT_TRUE(reference.converged);
+    for (size_t k = c.components->size() - 3; k < c.components->size(); ++k) {
+      EXPECT_EQ(reference.branchCurrents[k].second, 0.0);
+    }
+    for (LinearMethod method : {LinearMethod::Automatic, LinearMethod::Ordered}) {
+      expectAsGoodAsReference(c, method, "beside an island");
+    }
+  }
 }
 
 TEST(LinearMethods, DenseEliminationPicksTheFirstOfEqualPivots) {

@@ -41,6 +41,22 @@ TEST_F(SimulationTest, TickStepsEveryCircuitOfTheOpenProjectOnly) {
   EXPECT_EQ(*state().circuitRuntimes->find(c2)->esp32Serial->find("board2"), (SerialLines{"x", "x"}));
 }
 
+TEST_F(SimulationTest, AFailedSolveIsExplainedBesideItsResult) {
+  Circuit shorted = CircuitBuilder().add("battery").add("resistor").build();
+  store->importCircuit(*shorted.components, *shorted.wires);
+  store->tickSimulation(100);
+  EXPECT_TRUE(state().editor.solveResult->converged);
+  EXPECT_EQ(state().editor.solveFailure, std::nullopt);
+
+  const auto& battery = *state().components->front();
+  store->addWire(battery.terminals[0].id, battery.terminals[1].id);
+  store->tickSimulation(200);
+  EXPECT_FALSE(state().editor.solveResult->converged);
+  ASSERT_TRUE(state().editor.solveFailure);
+  EXPECT_EQ(state().editor.solveFailure->text, "Battery " + battery.id + " is shorted: a wire joins its two terminals.");
+  EXPECT_EQ(state().editor.solveFailure->componentIds, std::vector<std::string>{battery.id});
+}
+
 TEST_F(SimulationTest, BackgroundRuntimesKeepTheirUndoHistoryAcrossTicks) {
   const std::string c1 = *state().activeCircuitId;
   const std::string battery = store->addComponent("battery", 0, 0);
@@ -140,6 +156,53 @@ TEST_F(SimulationTest, ASpeedChangeRestartsTheTimerWithTheNewPeriod) {
   store->updateSettings({.simSpeed = "fast"});
   clock.advance(1000);
   EXPECT_EQ(snapshots(), 3u);
+}
+
+// The test clock, with every timer firing lateMs after it was due, as on a
+// busy machine or an event loop that wakes a little late.
+class LateScheduler final : public Scheduler {
+ public:
+  explicit LateScheduler(ManualScheduler& clock) : clock_(clock) {}
+  TimerId startTimer(double delayMs, std::function<void()> callback) override {
+    return clock_.startTimer(delayMs + lateMs, std::move(callback));
+  }
+  void cancelTimer(TimerId id) override { clock_.cancelTimer(id); }
+  double wallClockMs() const override { return clock_.wallClockMs(); }
+  double monotonicMs() const override { return clock_.monotonicMs(); }
+  double lateMs = 0;
+
+ private:
+  ManualScheduler& clock_;
+};
+
+TEST_F(SimulationTest, LateTicksDoNotDelayTheOnesAfterAndMissedOnesAreSkipped) {
+  LateScheduler late(clock);
+  late.lateMs = 2;
+  SimulationClock timer(*store, history, late);
+  timer.start();
+  clock.advance(36'000);  // "normal", every tick 2 ms late
+  ASSERT_EQ(snapshots(), 300u);
+  const auto& held = *history.state().snapshots;
+  EXPECT_EQ(held.back()->tMs, 35'902);
+  EXPECT_EQ(held.back()->tMs - held.front()->tMs, 29'900);  // 300 ticks, 100 ms apart
+  for (size_t i = 1; i < held.size(); ++i) EXPECT_EQ(held[i]->tMs - held[i - 1]->tMs, 100);
+
+  // One tick 350 ms late: the ticks due meanwhile are skipped, not run in a burst.
+  late.lateMs = 350;
+  clock.advance(100);  // the tick due at 36 000 fires at 36 002; the one due at 36 100 comes at 36 450
+  late.lateMs = 0;
+  clock.advance(500);
+  const auto& after = *history.state().snapshots;
+  ASSERT_EQ(after.size(), 300u);
+  EXPECT_EQ(after[after.size() - 4]->tMs, 36'002);
+  EXPECT_EQ(after[after.size() - 3]->tMs, 36'450);
+  EXPECT_EQ(after[after.size() - 2]->tMs, 36'500);  // back on the 100 ms beat
+  EXPECT_EQ(after.back()->tMs, 36'600);
+
+  // A speed change starts afresh from the clock's reading.
+  store->updateSettings({.simSpeed = "fast"});
+  clock.advance(50);
+  EXPECT_EQ(history.state().snapshots->back()->tMs, 36'650);
 }
 
 }  // namespace

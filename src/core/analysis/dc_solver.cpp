@@ -66,6 +66,9 @@ class Solver {
  private:
   void collectElements();
   void chooseNodes();
+  // Lays out the system of the nodes that a source can reach through the
+  // elements conducting in this pass; true when the layout changed.
+  bool layOut(const std::vector<char>& diodeOn);
   // Solves one pass's system; false when it is singular or its solution is not finite.
   bool solveLinear(const std::vector<char>& diodeOn, std::vector<double>& x);
   bool solveSystem(const std::vector<char>& diodeOn, std::vector<double>& x);
@@ -77,8 +80,10 @@ class Solver {
   // singular (singularWithDiodeOff: while some diode with a forward voltage
   // was off) or MAX_PASSES have run.
   enum class PassOutcome { Converged, Singular, Oscillating };
+  // offDiodeFloats tells whether a diode that could conduct was left off in the
+  // last pass (singular or stable) because a node of it floated or lay in a group with no source.
   PassOutcome iterate(std::vector<char>& diodeOn, double offBelow, std::vector<std::optional<double>>& volts,
-                      std::vector<double>& x, bool& singularWithDiodeOff);
+                      std::vector<double>& x, bool& offDiodeFloats);
   void fillCurrents(SolveResult& result, const std::vector<std::optional<double>>& volts,
                     const std::vector<double>& x, const std::vector<char>& diodeOn) const;
 
@@ -92,9 +97,14 @@ class Solver {
   std::vector<int> diodeElements_;
   std::vector<char> inSystem_;
   int reference_ = -1;
+  std::vector<char> powered_;  // per node, in this pass: a source is reachable through conducting elements
   std::vector<int> rowOf_;  // node -> unknown index, -1 for the reference and nodes outside
   std::vector<int> nodeOrder_;
   int sources_ = 0;
+  std::vector<std::pair<int, int>> driveNodes_;  // (driven, ground) node of each drive, -1 for none
+  std::vector<int> referenceCandidates_;
+  std::vector<int> nodesByName_;
+  bool laidOut_ = false;
   std::vector<std::pair<int, int>> driveRows_;  // (driven row, ground row)
   SolvePlan solvePlan_;                          // where every entry goes, made once
   std::vector<double> driveVolts_;
@@ -164,11 +174,28 @@ void Solver::chooseNodes() {
     return it == nodeOfTerminal.end() ? -1 : it->second;
   };
   for (const auto& d : options_.pinDrives) {
-    for (int node : {driveNode(d.terminalId), driveNode(d.groundTerminalId)}) {
+    driveNodes_.emplace_back(driveNode(d.terminalId), driveNode(d.groundTerminalId));
+    for (int node : {driveNodes_.back().first, driveNodes_.back().second}) {
       if (node >= 0) inSystem_[static_cast<size_t>(node)] = 1;
     }
+    driveVolts_.push_back(d.volts);
   }
 
+  // Candidates for the reference of each group of connected nodes, best first:
+  // grounds, voltage sources, drive grounds, the solved parts, any part. A group
+  // takes the first that lies in it, as the whole circuit's reference below.
+  const auto addWhere = [&](auto pred) {
+    for (size_t ci = 0; ci < comps.size(); ++ci) {
+      if (pred(ci, *comps[ci]) && terminal0(ci) >= 0) referenceCandidates_.push_back(terminal0(ci));
+    }
+  };
+  addWhere([](size_t, const Component& c) { return c.type == "ground"; });
+  addWhere([&](size_t ci, const Component&) { return family_[ci] == SolverFamily::VoltageSource; });
+  for (const auto& [driven, ground] : driveNodes_) {
+    if (ground >= 0) referenceCandidates_.push_back(ground);
+  }
+  addWhere([&](size_t ci, const Component&) { return family_[ci] != SolverFamily::None; });
+  addWhere([](size_t, const Component&) { return true; });
   const auto firstWhere = [&](auto pred) {
     for (size_t ci = 0; ci < comps.size(); ++ci) {
       if (pred(ci, *comps[ci]) && terminal0(ci) >= 0) return terminal0(ci);
@@ -179,24 +206,89 @@ void Solver::chooseNodes() {
   if (reference_ < 0) {
     reference_ = firstWhere([&](size_t ci, const Component&) { return family_[ci] == SolverFamily::VoltageSource; });
   }
-  if (reference_ < 0 && !options_.pinDrives.empty()) reference_ = driveNode(options_.pinDrives.front().groundTerminalId);
+  if (reference_ < 0 && !driveNodes_.empty()) reference_ = driveNodes_.front().second;
   if (reference_ < 0) {
     reference_ = firstWhere([&](size_t ci, const Component&) { return family_[ci] != SolverFamily::None; });
   }
   if (reference_ < 0) reference_ = firstWhere([](size_t, const Component&) { return true; });
+  nodesByName_ = nodesInNameOrder(graph_.nodeCount);
+}
 
-  for (int node : nodesInNameOrder(graph_.nodeCount)) {
-    if (inSystem_[static_cast<size_t>(node)] && node != reference_) nodeOrder_.push_back(node);
+bool Solver::layOut(const std::vector<char>& diodeOn) {
+  // Group the nodes by the elements that conduct in this pass. A group with no
+  // source in it carries no current: its nodes stay out of the system and read 0.
+  const size_t count = static_cast<size_t>(graph_.nodeCount);
+  std::vector<int> parent(count);
+  for (size_t i = 0; i < count; ++i) parent[i] = static_cast<int>(i);
+  const auto find = [&](int node) {
+    while (parent[static_cast<size_t>(node)] != node) {
+      parent[static_cast<size_t>(node)] = parent[static_cast<size_t>(parent[static_cast<size_t>(node)])];
+      node = parent[static_cast<size_t>(node)];
+    }
+    return node;
+  };
+  std::vector<char> powered(count, 0);
+  const auto join = [&](int a, int b, bool source) {
+    if (a < 0 && b < 0) return;
+    if (a < 0 || b < 0) {
+      if (source) powered[static_cast<size_t>(find(a < 0 ? b : a))] = 1;
+      return;
+    }
+    const int ra = find(a), rb = find(b);
+    if (ra != rb) {
+      parent[static_cast<size_t>(ra)] = rb;
+      powered[static_cast<size_t>(rb)] = powered[static_cast<size_t>(rb)] || powered[static_cast<size_t>(ra)];
+    }
+    if (source) powered[static_cast<size_t>(rb)] = 1;
+  };
+  size_t diode = 0;
+  for (const Element& e : elements_) {
+    switch (e.kind) {
+      case ElementKind::Resistor:
+        if (e.value > 0) join(e.node0, e.node1, false);
+        break;
+      case ElementKind::Switch:
+        if (e.closed) join(e.node0, e.node1, false);
+        break;
+      case ElementKind::Diode:
+        // A conducting diode with a negative forward voltage drives current itself.
+        if (diodeOn[diode++]) join(e.node0, e.node1, e.vf < 0);
+        break;
+      case ElementKind::VoltageSource:
+      case ElementKind::CurrentSource:
+        join(e.node0, e.node1, true);
+        break;
+    }
   }
-  rowOf_.assign(static_cast<size_t>(graph_.nodeCount), -1);
-  for (size_t i = 0; i < nodeOrder_.size(); ++i) rowOf_[static_cast<size_t>(nodeOrder_[i])] = static_cast<int>(i);
+  for (const auto& [driven, ground] : driveNodes_) join(driven, ground, true);
 
-  for (const auto& d : options_.pinDrives) {
-    const int p = driveNode(d.terminalId), g = driveNode(d.groundTerminalId);
+  std::vector<char> isReference(count, 0);
+  std::vector<char> grouped(count, 0);  // the group already has its reference
+  for (const int candidate : referenceCandidates_) {
+    const size_t root = static_cast<size_t>(find(candidate));
+    if (!powered[root] || grouped[root]) continue;
+    grouped[root] = 1;
+    isReference[static_cast<size_t>(candidate)] = 1;
+  }
+  powered_.resize(count);
+  for (size_t node = 0; node < count; ++node) powered_[node] = powered[static_cast<size_t>(find(static_cast<int>(node)))];
+  std::vector<int> order;
+  for (const int node : nodesByName_) {
+    const size_t n = static_cast<size_t>(node);
+    if (inSystem_[n] && powered[static_cast<size_t>(find(node))] && !isReference[n]) order.push_back(node);
+  }
+  if (laidOut_ && order == nodeOrder_) return false;
+  laidOut_ = true;
+  nodeOrder_ = std::move(order);
+  rowOf_.assign(count, -1);
+  for (size_t i = 0; i < nodeOrder_.size(); ++i) rowOf_[static_cast<size_t>(nodeOrder_[i])] = static_cast<int>(i);
+  driveRows_.clear();
+  for (const auto& [p, g] : driveNodes_) {
     driveRows_.emplace_back(p >= 0 ? rowOf_[static_cast<size_t>(p)] : -1, g >= 0 ? rowOf_[static_cast<size_t>(g)] : -1);
-    driveVolts_.push_back(d.volts);
   }
   solvePlan_ = makeSolvePlan(elements_, rowOf_, static_cast<int>(nodeOrder_.size()), sources_, driveRows_);
+  plan_.reset();
+  return true;
 }
 
 bool Solver::solveLinear(const std::vector<char>& diodeOn, std::vector<double>& x) {
@@ -205,6 +297,7 @@ bool Solver::solveLinear(const std::vector<char>& diodeOn, std::vector<double>& 
 }
 
 bool Solver::solveSystem(const std::vector<char>& diodeOn, std::vector<double>& x) {
+  layOut(diodeOn);
   stampPass(solvePlan_, elements_, diodeOn, driveVolts_, pass_);
   const MatrixPattern& pattern = solvePlan_.pattern;
   if (hook_) return (*hook_)(stampedRows(solvePlan_, pass_), pass_.rhs, x);
@@ -248,6 +341,10 @@ bool Solver::solveSystem(const std::vector<char>& diodeOn, std::vector<double>& 
 
 std::vector<std::optional<double>> Solver::voltagesFrom(const std::vector<double>& x) const {
   std::vector<std::optional<double>> volts(static_cast<size_t>(graph_.nodeCount));
+  // References and the nodes of groups without a source read 0.
+  for (size_t node = 0; node < volts.size(); ++node) {
+    if (inSystem_[node]) volts[node] = 0.0;
+  }
   if (reference_ >= 0) volts[static_cast<size_t>(reference_)] = 0.0;
   for (size_t i = 0; i < nodeOrder_.size(); ++i) volts[static_cast<size_t>(nodeOrder_[i])] = x[i];
   return volts;
@@ -255,24 +352,33 @@ std::vector<std::optional<double>> Solver::voltagesFrom(const std::vector<double
 
 Solver::PassOutcome Solver::iterate(std::vector<char>& diodeOn, double offBelow,
                                     std::vector<std::optional<double>>& volts, std::vector<double>& x,
-                                    bool& singularWithDiodeOff) {
+                                    bool& offDiodeFloats) {
   for (int pass = 0; pass < MAX_PASSES; ++pass) {
     if (!solveLinear(diodeOn, x)) {
-      singularWithDiodeOff = false;
+      offDiodeFloats = false;
       for (size_t d = 0; d < diodeElements_.size(); ++d) {
-        if (!diodeOn[d] && elements_[static_cast<size_t>(diodeElements_[d])].hasVf) singularWithDiodeOff = true;
+        if (!diodeOn[d] && elements_[static_cast<size_t>(diodeElements_[d])].hasVf) offDiodeFloats = true;
       }
       return PassOutcome::Singular;
     }
     volts = voltagesFrom(x);
     bool changed = false;
+    offDiodeFloats = false;
     std::vector<char> next = diodeOn;
     for (size_t d = 0; d < diodeElements_.size(); ++d) {
       const Element& e = elements_[static_cast<size_t>(diodeElements_[d])];
       if (!e.hasVf) continue;  // no forward voltage: never conducts
       const double vd = v(volts, e.node0) - v(volts, e.node1);
       if (diodeOn[d] && (vd - e.vf) / e.ron < offBelow) next[d] = 0;
-      if (!diodeOn[d] && vd > e.vf) next[d] = 1;
+      if (!diodeOn[d]) {
+        // A side with no source behind it has no voltage to judge by: the diode
+        // stays off here, and the retry from every diode on settles it.
+        if (!powered_[static_cast<size_t>(e.node0)] || !powered_[static_cast<size_t>(e.node1)]) {
+          offDiodeFloats = true;
+        } else if (vd > e.vf) {
+          next[d] = 1;
+        }
+      }
       changed = changed || next[d] != diodeOn[d];
     }
     if (!changed) return PassOutcome::Converged;
@@ -341,14 +447,15 @@ SolveResult Solver::run() {
   std::vector<char> diodeOn(diodeElements_.size(), 0);
   std::vector<std::optional<double>> volts;
   std::vector<double> x;
-  bool singularWithDiodeOff = false;
-  PassOutcome outcome = iterate(diodeOn, 0.0, volts, x, singularWithDiodeOff);
+  bool offDiodeFloats = false;
+  PassOutcome outcome = iterate(diodeOn, 0.0, volts, x, offDiodeFloats);
 
-  if (outcome == PassOutcome::Singular && singularWithDiodeOff) {
+  if (outcome != PassOutcome::Oscillating && offDiodeFloats) {
     // Every pass starts with the diodes off, so a node held only by diodes
     // (two LEDs in series, a current source into an LED) looks floating. Try
     // once more from every diode conducting; a diode that would carry no real
-    // current turns off, so truly floating circuits still fail as before.
+    // current turns off, so parts no source reaches still carry nothing and
+    // circuits with no answer still fail as before.
     std::vector<char> retryOn(diodeElements_.size(), 0);
     for (size_t d = 0; d < diodeElements_.size(); ++d) {
       retryOn[d] = elements_[static_cast<size_t>(diodeElements_[d])].hasVf ? 1 : 0;
@@ -361,6 +468,8 @@ SolveResult Solver::run() {
       volts = std::move(retryVolts);
       x = std::move(retryX);
       outcome = PassOutcome::Converged;
+    } else if (outcome == PassOutcome::Converged) {
+      layOut(diodeOn);  // back to the layout of the stable pass, which the currents read
     }
   }
 

@@ -213,12 +213,13 @@ std::string whyLed(const CircuitStudy& study, size_t led) {
     }
     return s + "There is no battery in the circuit. Add one and wire it in a loop with the LED and a resistor.";
   }
-  if (!study.solve.converged && !partsOfType(study, "esp32").empty()) {
+  // Solved here without a sketch, an LED on a board's pin carries nothing.
+  if (study.solve.converged && onEsp32Pin(study, led)) {
     return s + "Part of it hangs on ESP32 pins, which only carry a voltage while the sketch runs, so I can't solve it "
            "from here. Check that the sketch sets the LED's pin as an OUTPUT and writes it HIGH, and that the LED's "
            "other leg goes back to GND through a resistor.";
   }
-  if (!study.solve.converged) return s + "The simulator can't solve the circuit: " + study.solve.error.value_or("unknown error");
+  if (!study.solve.converged) return s + "The simulator can't solve the circuit: " + solveFailureText(study);
   const auto anode = terminalVoltage(study, led, 0), cathode = terminalVoltage(study, led, 1);
   if (anode && cathode && *cathode - *anode > 0.5) {
     return s + "It is in backwards: its cathode is at the higher voltage. Turn it around so the anode (terminal 0) "
@@ -275,7 +276,7 @@ std::string answerWhy(const std::string& q, const CircuitStudy& study) {
 // --- Numbers ---
 
 std::string answerNumbers(const std::string& q, const CircuitStudy& study) {
-  if (!study.solve.converged) return "The simulator can't solve this circuit right now: " + study.solve.error.value_or("") + "";
+  if (!study.solve.converged) return "The simulator can't solve this circuit right now: " + solveFailureText(study);
   const bool wantsVolts = hasAny(q, "voltage", "volts", "volt ");
   const bool wantsAmps = hasAny(q, "current", "amps", "amp ", "milliamp", "ma ");
   std::vector<size_t> named = namedParts(q, study);

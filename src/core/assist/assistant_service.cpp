@@ -122,7 +122,7 @@ std::string clipped(std::string_view text, size_t limit) {
 std::string solvedNumbers(const CircuitStudy& study) {
   if (study.unreadable) return "(the summary could not be read)";
   if (study.empty()) return "(empty circuit)";
-  if (!study.solve.converged) return "The circuit does not solve: " + study.solve.error.value_or("unknown error");
+  if (!study.solve.converged) return "The circuit does not solve: " + solveFailureText(study);
   std::string out;
   for (size_t i = 0; i < study.parts().size(); ++i) {
     const Component& c = *study.parts()[i];

@@ -65,12 +65,10 @@ CheckResult verifyCheck(const ChallengeCheck& check, const Circuit& circuit) {
   const SolveResult solve = solveCircuit(workingCircuit, SolveOptions{});
   const CircuitGraph graph = buildGraph(workingCircuit);
   const ComponentList& solved = *workingCircuit.components;
-  // Parts left floating (an open switch, an undriven pin) make the solve fail
-  // too, and then read as 0 A and 0 V. A shorted source or oscillating diodes
-  // leave nothing to read: such a circuit meets no expectation.
-  bool shorted = false;
-  for (size_t ci = 0; ci < solved.size() && !shorted; ++ci) shorted = isShortedSource(graph, ci);
-  const bool unreadable = !solve.converged && (solve.error != SINGULAR_MATRIX_MESSAGE || shorted);
+  // Parts left floating (an open switch, an undriven pin) solve and read as
+  // 0 A and 0 V. A circuit that cannot be solved (a shorted source, sources
+  // side by side, oscillating diodes) leaves nothing to read: it meets no expectation.
+  const bool unreadable = !solve.converged;
 
   bool allPassed = true;
   for (const auto& expectation : check.expectations) {

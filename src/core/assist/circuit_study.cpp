@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "analysis/solve_failure.h"
 #include "assist/summary_reader.h"
 #include "model/catalogue.h"
 
@@ -83,6 +84,12 @@ std::optional<double> supplyVolts(const CircuitStudy& study) {
   return best;
 }
 
+std::string solveFailureText(const CircuitStudy& study) {
+  std::string out = study.solve.error.value_or("unknown error");
+  if (const auto why = explainSolveFailure(study.graph, study.solve)) out += " " + why->text;
+  return out;
+}
+
 std::string describeCircuit(const CircuitStudy& study) {
   if (study.unreadable) return "I couldn't read the circuit description, so I can't say what it does.";
   if (study.empty()) return "The canvas is empty. Drag a battery, a resistor and an LED from the palette and wire them in a loop to get started.";
@@ -91,12 +98,7 @@ std::string describeCircuit(const CircuitStudy& study) {
   if (const auto v = supplyVolts(study)) out += ", powered by " + formatVolts(*v);
   out += ".";
   if (!study.solve.converged) {
-    const bool board = std::any_of(study.parts().begin(), study.parts().end(),
-                                   [](const ComponentPtr& p) { return p->type == "esp32"; });
-    out += board ? " Parts of it hang on ESP32 pins, which only carry a voltage while the sketch runs, so what it does "
-                   "depends on the sketch."
-                 : " The simulator can't solve it right now (" + study.solve.error.value_or("unknown error") +
-                       "), so nothing runs.";
+    out += " The simulator can't solve it right now (" + solveFailureText(study) + "), so nothing runs.";
     return out;
   }
   std::vector<std::string> on, off;

@@ -49,6 +49,9 @@ std::string lowercased(std::string_view text);
 // The supply a learner would quote: the largest battery or solar cell voltage, nothing without one.
 std::optional<double> supplyVolts(const CircuitStudy& study);
 
+// Why the solve failed: the solver's error, then which parts are to blame when the wiring shows it.
+std::string solveFailureText(const CircuitStudy& study);
+
 // A few sentences on what the circuit does: which parts are on and the main currents.
 std::string describeCircuit(const CircuitStudy& study);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analysis/ratings.h"
+#include "analysis/solve_failure.h"
 #include "model/catalogue.h"
 
 namespace vw {
@@ -37,7 +38,13 @@ std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveRe
 
   if (solveResult) {
     if (solveResult->error && !solveResult->error->empty()) {
-      findings.push_back({"solver-error", "error", *solveResult->error, {}});
+      // The solver's words, then which parts are to blame and why, when the wiring shows it.
+      Finding finding{"solver-error", "error", *solveResult->error, {}};
+      if (const auto why = explainSolveFailure(graph, *solveResult)) {
+        finding.message += "\n" + why->text;
+        finding.componentIds = why->componentIds;
+      }
+      findings.push_back(std::move(finding));
     }
     if (!solveResult->brokenComponentIds.empty()) {
       const IdSet ledSeries = findLedSeriesResistorIds(graph);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/dc_solver.h"
+#include "analysis/solve_failure.h"
 #include "model/circuit.h"
 #include "state/circuit_stepper.h"
 #include "state/project.h"
@@ -25,6 +26,8 @@ struct CircuitRuntime {
   Shared<UndoStack> past = emptyValue<UndoStack>();
   Shared<UndoStack> future = emptyValue<UndoStack>();
   Shared<SolveResult> solveResult = emptyValue<SolveResult>();
+  // Why that solve failed and which parts are to blame, when the wiring shows it.
+  std::optional<SolveFailureExplanation> solveFailure;
   Shared<OledFramebufferMap> oledFramebuffers = emptyValue<OledFramebufferMap>();
   Shared<Esp32ErrorMap> esp32Errors = emptyValue<Esp32ErrorMap>();
   Shared<Esp32ErrorLineMap> esp32ErrorLines = emptyValue<Esp32ErrorLineMap>();  // the sketch line of each error

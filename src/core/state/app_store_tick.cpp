@@ -1,6 +1,7 @@
 // The application store's simulation tick: one step of every circuit of the open project.
 #include <memory>
 
+#include "analysis/netlist.h"
 #include "state/app_store.h"
 
 namespace vw {
@@ -14,9 +15,13 @@ Shared<SerialMap> withNewLines(const Shared<SerialMap>& kept, const SerialMap& n
 }
 
 // The runtime after a step: its selection and undo history, the step's results and its serial lines appended.
-CircuitRuntime afterStep(const CircuitRuntime& previous, const StepResult& step) {
+CircuitRuntime afterStep(const CircuitRuntime& previous, const StepResult& step, const Circuit& circuit) {
   CircuitRuntime next = previous;
   next.solveResult = step.solveResult;
+  next.solveFailure.reset();
+  if (step.solveResult && !step.solveResult->converged) {
+    next.solveFailure = explainSolveFailure(buildGraph(circuit), *step.solveResult);
+  }
   next.oledFramebuffers = step.oledFramebuffers;
   next.esp32Errors = step.esp32Errors;
   next.esp32ErrorLines = step.esp32ErrorLines;
@@ -36,17 +41,18 @@ void AppStore::tickSimulation(double nowMs) {
   for (const auto& entry : project->circuits) {
     const bool inEditor = entry.id == *current.activeCircuitId;
     StepResult step;
+    const Circuit circuit = inEditor ? current.circuit() : entry.circuit;
     try {
-      step = stepper_.step(entry.id, inEditor ? current.circuit() : entry.circuit, nowMs);
+      step = stepper_.step(entry.id, circuit, nowMs);
     } catch (...) {
       continue;  // a step that fails unexpectedly leaves the circuit's results as they were
     }
     if (inEditor) {
-      next.editor = afterStep(current.editor, step);
+      next.editor = afterStep(current.editor, step, circuit);
       continue;
     }
     const CircuitRuntime* previous = runtimes.find(entry.id);
-    runtimes.set(entry.id, afterStep(previous ? *previous : CircuitRuntime{}, step));
+    runtimes.set(entry.id, afterStep(previous ? *previous : CircuitRuntime{}, step, circuit));
   }
   next.circuitRuntimes = std::make_shared<const CircuitRuntimeMap>(std::move(runtimes));
   container_.set(std::move(next));

@@ -9,7 +9,9 @@
 
 namespace vw {
 
-// While running, fires every tickPeriodMs(simSpeed) ms; a change of simSpeed
+// While running, fires every tickPeriodMs(simSpeed) ms, each tick due one
+// period after the previous one was due (a late tick does not delay the rest;
+// ticks missed while the machine was busy are skipped); a change of simSpeed
 // restarts it, so the first tick at the new speed comes one new period later.
 // A speed outside the three names has no period: no ticks until it changes.
 // Each tick, unless a past moment is viewed, reads the monotonic clock, calls
@@ -28,7 +30,10 @@ class SimulationClock {
   void tick();
 
  private:
+  // Starts the ticks afresh: the first one period from now.
   void arm();
+  // Arms the tick due one period after nextDueMs_ (or the first such time still ahead).
+  void armNext();
 
   AppStore& store_;
   HistoryStore& history_;
@@ -36,6 +41,7 @@ class SimulationClock {
   Subscription speedSubscription_;
   std::optional<TimerId> timer_;
   bool running_ = false;
+  double nextDueMs_ = 0;
 };
 
 }  // namespace vw
