@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "sidecolumn.h"
-#include "state/settings.h"
+#include "palette.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ QListWidget#findings { background: transparent; border: none; font-size: 13px; }
 }  // namespace
 
 QString ThemeStyle::styleSheet(std::string_view theme) {
-  const vw::ThemeColors& c = vw::themeColors(theme);
+  const vw::ThemePalette& c = vw::themePalette(theme);
   const QString panels = QStringLiteral("#toolbar, #tabsBar, #palette, #paletteContent, #properties, #propertiesContent, #dialogPanel");
   QString sheet = QStringLiteral("QMainWindow, QWidget#workspace { background: %1; }\n").arg(qtext(c.background));
   sheet += panels + QStringLiteral(" { background: %1; color: %2; }\n").arg(qtext(c.panelBackground), qtext(c.foreground));
@@ -75,7 +75,28 @@ QString ThemeStyle::styleSheet(std::string_view theme) {
       " #learnDetail { background: transparent; }\n");
   sheet += QStringLiteral("#learnLevels QPushButton, QPushButton#projectName { color: %1; }\n").arg(qtext(c.foreground));
   sheet += QStringLiteral("QScrollArea#learnLevelsArea { border: none; border-right: 1px solid %1; }\n").arg(qtext(c.panelBorder));
+  if (c.themedScrollBars) {
+    sheet += QStringLiteral(
+                 "QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }\n"
+                 "QScrollBar:horizontal { background: %1; height: 12px; margin: 0; border: none; }\n"
+                 "QScrollBar::handle:vertical { background: %2; min-height: 24px; border-radius: 4px; margin: 2px; }\n"
+                 "QScrollBar::handle:horizontal { background: %2; min-width: 24px; border-radius: 4px; margin: 2px; }\n"
+                 "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
+                 "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+                 .arg(qtext(c.panelBackground), qtext(c.panelBorder));
+  }
   sheet += QString::fromLatin1(FIXED);
+  // Question boxes and file choosers keep the light look of buttons and fields, also when opened from
+  // a themed panel whose light text they would otherwise take.
+  QString boxLabels;
+  for (const char* panel : {"#toolbar", "#tabsBar", "#palette", "#properties", "#dialogPanel"}) {
+    for (const char* box : {"QMessageBox", "QFileDialog"}) {
+      if (!boxLabels.isEmpty()) boxLabels += QStringLiteral(", ");
+      boxLabels += QStringLiteral("%1 %2 QLabel, %1 %2 QCheckBox").arg(QLatin1String(panel), QLatin1String(box));
+    }
+  }
+  sheet += QStringLiteral("QMessageBox, QFileDialog { background: #ffffff; color: #171717; }\n");
+  sheet += boxLabels + QStringLiteral(" { color: #171717; }\n");
   return sheet;
 }
 

@@ -17,7 +17,7 @@
 #include "model/catalogue.h"
 #include "glow_cache.h"
 #include "model/geometry.h"
-#include "state/settings.h"
+#include "palette.h"
 #include "symbol_text.h"
 #include "symbols.h"
 #include "wire_clip.h"
@@ -25,10 +25,6 @@
 namespace vw {
 
 namespace {
-
-QColor colorFromHex(std::string_view hex) {
-  return QColor::fromString(QLatin1StringView(hex.data(), static_cast<qsizetype>(hex.size())));
-}
 
 struct Notice {
   QString text;
@@ -176,6 +172,7 @@ void drawGrid(QPainter& p, const QColor& color) {
 struct StaticLayerKey {
   QRgb background = 0;
   QRgb grid = 0;
+  QRgb wire = 0;
   bool gridVisible = false;
   bool antialiased = false;
   double scale = 0;
@@ -186,7 +183,7 @@ struct StaticLayerKey {
 void paintStaticLayer(QPainter& p, const StaticLayerKey& key) {
   p.fillRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), QColor::fromRgba(key.background));
   if (key.gridVisible) drawGrid(p, QColor::fromRgba(key.grid));
-  for (const QLineF& wire : key.wires) drawWire(p, wire.p1(), wire.p2());
+  for (const QLineF& wire : key.wires) drawWire(p, wire.p1(), wire.p2(), false, QColor::fromRgba(key.wire));
 }
 
 // Copies the layer from the image made for the same key, making it first when the key changed. Paints
@@ -240,7 +237,7 @@ bool mayShow(const Component& c, const QRectF& area) {
 }  // namespace
 
 void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
-  const ThemeColors& theme = themeColors(frame.theme);
+  const ThemePalette& theme = themePalette(frame.theme);
   painter.save();
   painter.setClipRect(QRectF(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT), Qt::IntersectClip);
 
@@ -251,6 +248,7 @@ void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
   StaticLayerKey layer;
   layer.background = colorFromHex(theme.canvasBackground).rgba();
   layer.grid = colorFromHex(theme.gridLine).rgba();
+  layer.wire = colorFromHex(theme.wire).rgba();
   layer.gridVisible = frame.gridVisible;
   std::vector<double> currents;
   for (const auto& wire : *frame.circuit.wires) {
@@ -265,13 +263,17 @@ void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
   if (frame.pendingWire) {
     if (const auto* start = terminals.find(frame.pendingWire->fromTerminalId)) {
       const Terminal& a = start->owner->terminals[start->index];
-      drawWire(painter, QPointF(a.x, a.y), QPointF(frame.pendingWire->toX, frame.pendingWire->toY), true);
+      drawWire(painter, QPointF(a.x, a.y), QPointF(frame.pendingWire->toX, frame.pendingWire->toY), true,
+               QColor::fromRgba(layer.wire));
     }
   }
   const QRectF area = visibleArea(painter);
+  const bool solved = frame.solveResult && frame.solveResult->converged;
   for (const auto& c : components) {
     if (!mayShow(*c, area)) continue;
     DrawOptions options;
+    options.palette = &theme;
+    if (solved) options.reading = meterReading(*c, result.current(c->id).value_or(0));
     options.selected = frame.selectedId && *frame.selectedId == c->id;
     options.broken = result.broken.contains(c->id) ||
                      std::find(frame.blamedIds.begin(), frame.blamedIds.end(), c->id) != frame.blamedIds.end();

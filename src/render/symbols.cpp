@@ -19,6 +19,7 @@
 #include "glow_cache.h"
 #include "model/catalogue.h"
 #include "model/geometry.h"
+#include "palette.h"
 #include "sprite_cache.h"
 #include "symbol_text.h"
 #include "wire_clip.h"
@@ -27,13 +28,10 @@ namespace vw {
 
 namespace {
 
-const QColor INK(0x1f, 0x29, 0x37);            // symbol stroke, fill and text
 const QColor SELECTED_INK(0x3b, 0x82, 0xf6);   // the same when selected; also the selection outline
-const QColor PIN_NEGATIVE(0xdc, 0x26, 0x26);   // terminal 0 of a plain part
-const QColor PIN_POSITIVE(0x05, 0x96, 0x69);   // terminal 1, and every named pin
+const QColor PIN_NEGATIVE(0xdc, 0x26, 0x26);   // a plain pin marked "−"
+const QColor PIN_POSITIVE(0x05, 0x96, 0x69);   // a plain pin marked "+", and every pin without a sign
 const QColor BROKEN(0xdc, 0x26, 0x26);         // broken outline and warning sign
-const QColor LABEL_GREY(0x6b, 0x72, 0x80);     // value label, "IR"
-const QColor WIRE(0x37, 0x41, 0x51);
 const QColor CURRENT(0xf9, 0x73, 0x16);        // current dots, motor needle
 const QColor BUZZER_GLOW(0xf5, 0x9e, 0x0b);
 const QColor SCREEN(0x0b, 0x12, 0x20);         // OLED screen background
@@ -42,12 +40,9 @@ const QColor RGB_RED(0xef, 0x44, 0x44);
 const QColor RGB_GREEN(0x22, 0xc5, 0x5e);
 const QColor RGB_BLUE(0x3b, 0x82, 0xf6);
 const QColor RGB_GLOW(0xa8, 0x55, 0xf7);
+const QColor BULB_LIGHT(0xfa, 0xcc, 0x15);     // a lit light bulb's glass and glow
 
 constexpr double PI = std::numbers::pi;
-
-QColor colorFromHex(std::string_view hex) {
-  return QColor::fromString(QLatin1StringView(hex.data(), static_cast<qsizetype>(hex.size())));
-}
 
 bool isClosed(const Component& c) {
   if (auto closed = c.properties.boolean("closed")) return *closed;
@@ -72,6 +67,13 @@ struct GlowSpec {
   double blurPerActivity = 0;
 };
 
+// The signs beside the two plain pins of a two-terminal part.
+enum class Marks : unsigned char {
+  None,              // no polarity: the dots alone
+  NegativePositive,  // sources and meters: "−" at terminal 0, "+" at terminal 1
+  AnodeCathode,      // the diode family: "+" at the anode (terminal 0), "−" at the cathode
+};
+
 // Where the names of named pins stand: none; all left of their pins; outside each side of the body.
 enum class LabelSide : unsigned char { None, Left, Outside };
 
@@ -89,6 +91,7 @@ struct SymbolRow {
   std::optional<GlowSpec> glow = std::nullopt;
   LabelSide labels = LabelSide::None;
   double labelGap = 0;  // from a pin to the near end of its label
+  Marks marks = Marks::None;
 };
 
 // The blur of the row's glow for these options; 0 when it does not glow.
@@ -102,7 +105,7 @@ double glowBlur(const SymbolRow& row, const DrawOptions& o) {
 class SymbolPen {
  public:
   SymbolPen(QPainter& p, const SymbolRow& row, const Component& c, const DrawOptions& o)
-      : p_(p), row_(row), c_(c), o_(o), ink_(o.selected ? SELECTED_INK : INK) {
+      : p_(p), row_(row), c_(c), o_(o), ink_(o.selected ? SELECTED_INK : colorFromHex(o.palette->symbolInk)) {
     pen_ = QPen(ink_, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p_.setPen(pen_);
     p_.setBrush(Qt::NoBrush);
@@ -138,9 +141,19 @@ class SymbolPen {
     path.arcTo(box, start, sweep);
     p_.drawPath(path);
   }
+  // Letters centred on (x, y) stay upright however the part is turned.
   void text(const QString& s, TextFace face, double size, double x, double y, HAlign h = HAlign::Center,
             VAlign v = VAlign::Middle) {
-    drawCanvasText(p_, s, face, size, x, y, h, v);
+    const double turn = std::fmod(c_.rotation, 360);
+    if (h != HAlign::Center || turn == 0) {
+      drawCanvasText(p_, s, face, size, x, y, h, v);
+      return;
+    }
+    p_.save();
+    p_.translate(x, y);
+    p_.rotate(-turn);
+    drawCanvasText(p_, s, face, size, 0, 0, h, v);
+    p_.restore();
   }
 
   // The pieces shared by several bodies.
@@ -218,8 +231,8 @@ void drawLed(SymbolPen& s) {
   const std::string* colorName = s.part().properties.text("color");
   const std::string_view name = colorName ? std::string_view(*colorName) : std::string_view("red");
   const bool rgb = name == "rgb";
-  const auto symbolHex = ledSymbolColor(name);
-  const QColor ledColor = symbolHex ? colorFromHex(*symbolHex) : s.ink();
+  const QColor ledColor = ledSymbolColor(name).value_or(s.ink());
+  const std::optional<QColor> rim = ledRimColor(name);
   QBrush paint(ledColor);
   if (rgb) {
     QLinearGradient gradient(-12, 0, 12, 0);
@@ -232,16 +245,21 @@ void drawLed(SymbolPen& s) {
   if (o.activity > 0) {
     p.save();
     p.setOpacity(p.opacity() * (0.4 + 0.6 * o.activity));
-    s.glow(rgb ? RGB_GLOW : ledColor);
+    s.glow(rgb ? RGB_GLOW : ledGlowColor(name, ledColor));
     p.fillPath(triangle, paint);
     p.restore();
+    if (rim) {
+      p.setPen(QPen(*rim, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPath(triangle);
+      s.restorePen();
+    }
   } else {
     p.setPen(QPen(paint, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(triangle);
     s.restorePen();
   }
   if (name == "infrared") {
-    p.setPen(LABEL_GREY);
+    p.setPen(colorFromHex(o.palette->labelInk));
     s.text(QStringLiteral("IR"), TextFace::Sans, 8, 0, -18);
     s.restorePen();
   }
@@ -302,10 +320,30 @@ void drawRgbLed(SymbolPen& s) {
   s.circle(0, 0, 16);
 }
 
+// A lit bulb fills its glass with light by its activity and glows around it.
+void drawLightBulb(SymbolPen& s) {
+  QPainter& p = s.painter();
+  const DrawOptions& o = s.options();
+  if (o.activity > 0) {
+    p.save();
+    p.setOpacity(p.opacity() * (0.4 + 0.6 * o.activity));
+    s.glow(BULB_LIGHT);
+    p.setPen(Qt::NoPen);
+    p.setBrush(BULB_LIGHT);
+    s.circle(0, 0, 18);
+    p.restore();
+    s.restorePen();
+  }
+  s.roundBody({});
+  s.line(-9, -9, 9, 9);
+  s.line(9, -9, -9, 9);
+}
+
 // One row per symbol, in the catalogue's order.
 const SymbolRow SYMBOLS[] = {
-    {"battery", [](SymbolPen& s) { s.cell(); }},
-    {"solarcell",
+    {.type = "battery", .body = [](SymbolPen& s) { s.cell(); }, .marks = Marks::NegativePositive},
+    {.type = "solarcell",
+     .body =
      [](SymbolPen& s) {
        s.cell();
        s.circle(0, -16, 4);
@@ -313,8 +351,10 @@ const SymbolRow SYMBOLS[] = {
          const double a = k * PI / 3;
          s.line(7 * std::cos(a), -16 + 7 * std::sin(a), 10 * std::cos(a), -16 + 10 * std::sin(a));
        }
-     }},
-    {"currentsource",
+     },
+     .marks = Marks::NegativePositive},
+    {.type = "currentsource",
+     .body =
      [](SymbolPen& s) {
        s.leads(18);
        s.circle(0, 0, 18);
@@ -322,7 +362,8 @@ const SymbolRow SYMBOLS[] = {
        s.line(10, 0, 4, -6);
        s.line(10, 0, 4, 6);
        s.signs();
-     }},
+     },
+     .marks = Marks::NegativePositive},
     {"resistor", [](SymbolPen& s) { s.zigzag(); }},
     {"potentiometer",
      [](SymbolPen& s) {
@@ -370,20 +411,25 @@ const SymbolRow SYMBOLS[] = {
        s.zigzag();
        s.text(QStringLiteral("gas"), TextFace::Sans, 9, 0, -18);
      }},
-    {"led", drawLed, SMALL_REACH, Live::Activity, GlowSpec{GlowShape::LedTriangle, 8, 12}},
-    {"diode", [](SymbolPen& s) { s.diode(); }},
-    {"zener",
+    {"led", drawLed, SMALL_REACH, Live::Activity, GlowSpec{GlowShape::LedTriangle, 8, 12}, LabelSide::None, 0,
+     Marks::AnodeCathode},
+    {.type = "diode", .body = [](SymbolPen& s) { s.diode(); }, .marks = Marks::AnodeCathode},
+    {.type = "zener",
+     .body =
      [](SymbolPen& s) {
        s.diode();
        s.line(12, -12, 16, -16);
        s.line(12, 12, 8, 16);
-     }},
-    {"schottky",
+     },
+     .marks = Marks::AnodeCathode},
+    {.type = "schottky",
+     .body =
      [](SymbolPen& s) {
        s.diode();
        s.polyline({{12, -12}, {16, -12}, {16, -8}});
        s.polyline({{12, 12}, {8, 12}, {8, 16}});
-     }},
+     },
+     .marks = Marks::AnodeCathode},
     {"photodiode",
      [](SymbolPen& s) {
        s.diode();
@@ -468,14 +514,11 @@ const SymbolRow SYMBOLS[] = {
      },
      SMALL_REACH, Live::Activity, GlowSpec{GlowShape::Ring18, 6, 10}},
     {"motor", drawMotor, SMALL_REACH, Live::Needle},
-    {"lightbulb",
-     [](SymbolPen& s) {
-       s.roundBody({});
-       s.line(-9, -9, 9, 9);
-       s.line(9, -9, -9, 9);
-     }},
-    {"ammeter", [](SymbolPen& s) { s.roundBody(QStringLiteral("A")); }},
-    {"voltmeter", [](SymbolPen& s) { s.roundBody(QStringLiteral("V")); }},
+    {"lightbulb", drawLightBulb, SMALL_REACH, Live::Activity, GlowSpec{GlowShape::Ring18, 6, 10}},
+    {.type = "ammeter", .body = [](SymbolPen& s) { s.roundBody(QStringLiteral("A")); }, .marks = Marks::NegativePositive},
+    {.type = "voltmeter",
+     .body = [](SymbolPen& s) { s.roundBody(QStringLiteral("V")); },
+     .marks = Marks::NegativePositive},
     {"esp32",
      [](SymbolPen& s) {
        s.rect(-70, -160, 140, 320);
@@ -536,18 +579,30 @@ void drawPinLabels(SymbolPen& s, const SymbolRow& row, const Component& c) {
   }
 }
 
-void drawPinMarkers(SymbolPen& s, const Component& c) {
+std::pair<PinSign, PinSign> signsOf(Marks marks) {
+  switch (marks) {
+    case Marks::NegativePositive:
+      return {PinSign::Minus, PinSign::Plus};
+    case Marks::AnodeCathode:
+      return {PinSign::Plus, PinSign::Minus};
+    case Marks::None:
+      break;
+  }
+  return {PinSign::None, PinSign::None};
+}
+
+void drawPinMarkers(SymbolPen& s, const SymbolRow& row, const Component& c) {
   const auto& layout = getPinLayout(c.type);
+  const auto [first, second] = signsOf(row.marks);
   for (size_t i = 0; i < layout.size(); ++i) {
     const auto& pin = layout[i];
-    if (pin.label) {
-      s.dot(pin.x, pin.y, 3.5, PIN_POSITIVE);
-      continue;
-    }
-    const QColor& color = i == 0 ? PIN_NEGATIVE : PIN_POSITIVE;
+    const PinSign sign = pin.label || i > 1 ? PinSign::None : i == 0 ? first : second;
+    const QColor& color = sign == PinSign::Minus ? PIN_NEGATIVE : PIN_POSITIVE;
     s.dot(pin.x, pin.y, 3.5, color);
+    if (sign == PinSign::None) continue;
     s.painter().setPen(color);
-    s.text(i == 0 ? QStringLiteral("\u2212") : QStringLiteral("+"), TextFace::SansBold, 10, pin.x, pin.y - 7);
+    s.text(sign == PinSign::Minus ? QStringLiteral("\u2212") : QStringLiteral("+"), TextFace::SansBold, 10, pin.x,
+           pin.y - 7);
     s.restorePen();
   }
 }
@@ -560,7 +615,7 @@ void paintBodyAndPins(QPainter& painter, const SymbolRow& row, const Component& 
   SymbolPen s(painter, row, component, options);
   row.body(s);
   drawPinLabels(s, row, component);
-  drawPinMarkers(s, component);
+  drawPinMarkers(s, row, component);
 }
 
 // Lit bodies are drawn from sprites by their activity in steps of 1/256: the triangle's opacity
@@ -578,6 +633,7 @@ bool hasSpriteBody(const SymbolRow& row, const DrawOptions& o) {
 // One look of a body at one device scale: what its sprite is drawn from.
 struct BodyKey {
   const SymbolRow* row;
+  const ThemePalette* palette;
   double rotation;
   double scale;
   bool selected;
@@ -589,7 +645,7 @@ struct BodyKey {
   bool operator==(const BodyKey&) const = default;
 };
 size_t qHash(const BodyKey& k, size_t seed = 0) {
-  return qHashMulti(seed, k.row, k.rotation, k.scale, k.selected, k.closed, k.glow,
+  return qHashMulti(seed, k.row, k.palette, k.rotation, k.scale, k.selected, k.closed, k.glow,
                     QByteArrayView(k.color.data(), static_cast<qsizetype>(k.color.size())), k.step, k.rgb.r, k.rgb.g,
                     k.rgb.b);
 }
@@ -606,7 +662,7 @@ bool drawCachedBody(QPainter& painter, const SymbolRow& row, const Component& c,
   // A part with any current at all stays lit: its step is at least the first.
   const double step = o.activity > 0 ? std::max(1.0, std::round(std::min(o.activity, 1.0) * ACTIVITY_STEPS)) : 0;
   o.activity = step / ACTIVITY_STEPS;
-  BodyKey key{&row, rotation, scale, o.selected, isClosed(c), o.glow, {}, 0, {}};
+  BodyKey key{&row, o.palette, rotation, scale, o.selected, isClosed(c), o.glow, {}, 0, {}};
   if (row.live == Live::Activity) key.step = static_cast<int>(step);
   if (row.live == Live::Rgb) key.rgb = o.rgbActivity;
   if (const std::string* color = c.properties.text("color"); color && row.live == Live::Activity) key.color = *color;
@@ -669,23 +725,23 @@ void drawComponent(QPainter& painter, const Component& component, const DrawOpti
     drawCanvasText(painter, QStringLiteral("\u26A0"), TextFace::Sans, 12, component.x, b.top - 8, HAlign::Center,
                    VAlign::Baseline);
   }
-  const std::string label = getValueLabel(component);
+  const std::string label = options.reading ? *options.reading : getValueLabel(component);
   if (!label.empty()) {
-    painter.setPen(LABEL_GREY);
+    painter.setPen(colorFromHex(options.palette->labelInk));
     drawCanvasText(painter, QString::fromStdString(label), TextFace::Sans, 11, component.x, b.top + b.height + 14,
                    HAlign::Center, VAlign::Baseline);
   }
   painter.restore();
 }
 
-void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed) {
+void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed, const QColor& color) {
   // Only the piece that can show is drawn, so that far ends never reach the raster.
   const auto piece = clipWire(from, to, visibleArea(painter));
   if (!piece) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   if (dashed) {
-    QPen pen(WIRE, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setDashPattern({5.0 / 2, 4.0 / 2});  // 5 on, 4 off, in canvas units
     // A piece that starts inside the wire keeps the dashes where the whole wire has them.
     if (!piece->whole) pen.setDashOffset(piece->skippedModulo(9) / 2);
@@ -693,13 +749,15 @@ void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed) {
     painter.drawLine(piece->line);
   } else {
     // Flat caps take the painter's fast line path; the round caps are two discs of radius 1.
-    painter.setPen(QPen(WIRE, 2, Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(piece->line);
     const QPointF ends[] = {piece->line.p1(), piece->line.p2()};
-    drawDiscs(painter, ends, 2, 1, WIRE);
+    drawDiscs(painter, ends, 2, 1, color);
   }
   painter.restore();
 }
+
+std::pair<PinSign, PinSign> plainPinSigns(std::string_view type) { return signsOf(symbolRow(type).marks); }
 
 bool bodyAnimated(const Component& component, double activity) {
   return symbolRow(component.type).live == Live::Needle && activity > 0;

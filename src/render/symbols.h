@@ -1,11 +1,18 @@
 // The symbols of the canvas: one component, one wire, and the current dots along a wire.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <QColor>
 #include <QPointF>
 
 #include "model/circuit.h"
 #include "runtime/cosim_step.h"
 #include "runtime/oled_framebuffer.h"
+#include "palette.h"
 
 class QPainter;
 
@@ -20,13 +27,21 @@ struct DrawOptions {
   OledFramebufferPtr oledFramebuffer;  // an oled96's bound frame, or none (a dark screen)
   RgbActivity rgbActivity;             // an rgbled's channel levels, all off by default
   bool glow = true;                    // false leaves out every glow (to measure the fills alone)
+  const ThemePalette* palette = &themePalette("light");  // the inks of the canvas's theme
+  std::optional<std::string> reading;  // a meter's reading, shown in place of its value label
 };
+
+// The sign marked beside each plain pin: sources and meters "−" then "+", the diode family's
+// anode "+" and cathode "−"; parts without polarity and unknown types show their dots alone.
+enum class PinSign : unsigned char { None, Plus, Minus };
+std::pair<PinSign, PinSign> plainPinSigns(std::string_view type);
 
 // Draws the whole part at its place: body, pin markers, outlines and value label.
 void drawComponent(QPainter& painter, const Component& component, const DrawOptions& options);
 
 // A straight wire; dashed for the wire being drawn.
-void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed = false);
+void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed = false,
+              const QColor& color = colorFromHex(themePalette("light").wire));
 
 // The dots that march along a wire: positive current moves them from `from` toward `to`.
 void drawCurrentFlow(QPainter& painter, QPointF from, QPointF to, double amps, double timeSeconds);

@@ -113,9 +113,7 @@ TEST(Catalogue, FamilyListsFollowTheTypeRows) {
 TEST(Catalogue, LedColourRows) {
   ASSERT_EQ(LED_COLORS.size(), 7u);
   EXPECT_EQ(LED_COLORS.front(), "red");
-  EXPECT_EQ(ledSymbolColor("infrared"), "#7f1d1d");
   EXPECT_EQ(ledForwardVolts("blue"), 3.2);
-  EXPECT_FALSE(ledSymbolColor("purple"));
   EXPECT_FALSE(ledForwardVolts("purple"));
 }
 
@@ -127,8 +125,50 @@ TEST(Catalogue, ActivityIsFullAtTheTypesReferenceCurrent) {
   } cases[] = {
       {"led", 0.01, 0.5},   {"led", -0.02, 1},     {"led", 1, 1},      {"motor", 0.025, 0.5},
       {"buzzer", 0.03, 1},  {"resistor", 1, 0},   {"mystery", 1, 0},  {"led", 0, 0},
+      {"lightbulb", 0.05, 0.5}, {"lightbulb", -0.1, 1},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(computeActivity(c.type, c.amps), c.activity) << c.type << " " << c.amps;
+}
+
+TEST(Catalogue, ReadingsHaveThreeSignificantDigitsInAFittingUnit) {
+  const struct {
+    double value;
+    const char* amps;
+    const char* volts;
+  } cases[] = {
+      {0, "0.00 A", "0.00 V"},
+      {-0.0, "0.00 A", "0.00 V"},
+      {1e-15, "0.00 A", "0.00 V"},  // solver noise reads as nothing, without a sign
+      {1e-7, "0.100 \u00B5A", "0.00 V"},
+      {4.0909e-3, "4.09 mA", "4.09 mV"},
+      {999.4e-6, "999 \u00B5A", "0.999 mV"},
+      {999.5e-6, "1.00 mA", "1.00 mV"},  // rounding carries into the next unit
+      {0.9996, "1.00 A", "1.00 V"},
+      {-0.0136, "-13.6 mA", "-13.6 mV"},
+      {-6, "-6.00 A", "-6.00 V"},
+      {12345, "12300 A", "12300 V"},
+      {1e9, "1.00e+09 A", "1.00e+09 V"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatReadingAmps(c.value), c.amps) << c.value;
+    EXPECT_EQ(formatReadingVolts(c.value), c.volts) << c.value;
+  }
+}
+
+TEST(Catalogue, MetersReadTowardTheirPlusTerminal) {
+  const auto part = [](const char* type, double ohms) {
+    Component c;
+    c.type = type;
+    c.properties = ComponentProperties().with("resistance", ohms);
+    return c;
+  };
+  // Current entering the ammeter at "+" (terminal 1) flows from terminal 1 to terminal 0: a negative branch current.
+  EXPECT_EQ(meterReading(part("ammeter", 0.01), -0.0040909), "4.09 mA");
+  EXPECT_EQ(meterReading(part("ammeter", 0.01), 0.002), "-2.00 mA");
+  // 6 uA from terminal 0 to terminal 1 of 1 MOhm: terminal 0 is 6 V above terminal 1, the "+" end.
+  EXPECT_EQ(meterReading(part("voltmeter", 1e6), 6e-6), "-6.00 V");
+  EXPECT_EQ(meterReading(part("voltmeter", 1e6), -3e-6), "3.00 V");
+  EXPECT_FALSE(meterReading(part("resistor", 220), 0.01));
 }
 
 TEST(Catalogue, ValueLabels) {

@@ -74,16 +74,10 @@ TEST_F(SettingsTest, WrongKindsAreWrittenBackAsStoredUntilSet) {
             R"({"theme":"dark","gridVisible":true,"simSpeed":"slow","confirmBeforeDelete":false,"autoSaveEnabled":true})");
 }
 
-TEST(Themes, NamesLabelsAndColours) {
+TEST(Themes, NamesAndLabels) {
   EXPECT_EQ(THEMES, (std::array<std::string_view, 4>{"light", "dark", "midnight", "cyber"}));
   ASSERT_EQ(THEMES.size(), THEME_LABELS.size());
   EXPECT_EQ(THEME_LABELS[3], "Cyber");
-  EXPECT_EQ(themeColors("cyber").panelBorder, "#ff00ff");
-  EXPECT_EQ(themeColors("cyber").foreground, "#39ff14");
-  EXPECT_EQ(themeColors("midnight").gridLine, "#131a33");
-  EXPECT_EQ(themeColors("dark").canvasBackground, "#111111");
-  EXPECT_EQ(themeColors("sepia").background, "#ffffff");  // unknown: the base colours
-  EXPECT_EQ(themeColors("").panelBackground, "#f9fafb");
 }
 
 TEST_F(SettingsTest, LoadThemeReadsOnlyTheFourNames) {

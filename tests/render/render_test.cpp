@@ -10,6 +10,7 @@
 #include "glow_cache.h"
 #include "model/catalogue.h"
 #include "model/geometry.h"
+#include "palette.h"
 #include "sprite_cache.h"
 #include "state/settings.h"
 #include "symbol_text.h"
@@ -199,9 +200,10 @@ class RenderTest : public QObject {
 
   void rotationTurnsBodyNotLabel() {
     const auto pic = paint([&](QPainter& p) { drawComponent(p, part("resistor", 200, 200, 90), {}); });
-    // The leads now run up and down, with terminal 0's marker on top and terminal 1's below.
+    // The leads now run up and down, with terminal 0's marker on top and terminal 1's below; a
+    // resistor has no polarity, so both dots are the unsigned green.
     EXPECT_COLOR(pic.at(200, 170), INK, 3);
-    EXPECT_COLOR(pic.at(200.1, 160.1), RED, 3);
+    EXPECT_COLOR(pic.at(200.1, 160.1), QColor(0x05, 0x96, 0x69), 3);
     EXPECT_COLOR(pic.at(200.1, 240.1), QColor(0x05, 0x96, 0x69), 3);
     EXPECT_COLOR(pic.at(170, 200), WHITE, 0);
     // The label "220 Ω" stays upright below the turned box (height 80): wider than high.
@@ -540,6 +542,120 @@ class RenderTest : public QObject {
     QCOMPARE(cache.made(), 18);
     // A sprite larger than the whole cache is not kept: the caller draws without one.
     QVERIFY(!cache.get({99}, [] { return square(200); }));
+  }
+
+  void plainPinsAreSignedByPolarity_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    const int none = int(PinSign::None), plus = int(PinSign::Plus), minus = int(PinSign::Minus);
+    for (const char* t : {"battery", "solarcell", "currentsource", "ammeter", "voltmeter"})
+      QTest::newRow(t) << t << minus << plus;
+    for (const char* t : {"led", "diode", "zener", "schottky"}) QTest::newRow(t) << t << plus << minus;
+    for (const char* t : {"resistor", "potentiometer", "thermistor", "photodiode", "lightbulb", "buzzer", "motor",
+                          "switch", "pushbutton", "fuse", "jumper", "ground", "mystery"})
+      QTest::newRow(t) << t << none << none;
+  }
+  void plainPinsAreSignedByPolarity() {
+    QFETCH(QString, type);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    const auto [a, b] = plainPinSigns(type.toStdString());
+    QCOMPARE(int(a), first);
+    QCOMPARE(int(b), second);
+    // The marks drawn: the "+" dot green and the "−" dot red; unsigned dots green.
+    const auto pic = paint([&](QPainter& p) { drawComponent(p, part(type.toStdString(), 200, 200), {}); });
+    const QColor green(0x05, 0x96, 0x69);
+    EXPECT_COLOR(pic.at(160.1, 200.1), a == PinSign::Minus ? RED : green, 3);
+    EXPECT_COLOR(pic.at(240.1, 200.1), b == PinSign::Minus ? RED : green, 3);
+    // A sign stands 7 above its dot, or nothing does.
+    bool signed0 = false;
+    for (double x = 157; x < 163; x += 0.25)
+      for (double y = 189; y < 196; y += 0.25) signed0 |= distance(pic.at(x, y), WHITE) > 60;
+    QCOMPARE(signed0, a != PinSign::None);
+  }
+
+  void symbolInkReadsOnEveryCanvas() {
+    QVERIFY(themePalette("light").symbolInk == std::string_view("#1f2937"));
+    for (std::string_view theme : THEMES) {
+      const ThemePalette& c = themePalette(theme);
+      const QColor canvas = colorFromHex(c.canvasBackground);
+      QVERIFY2(contrastRatio(colorFromHex(c.symbolInk), canvas) >= 4.5, theme.data());
+      QVERIFY2(contrastRatio(colorFromHex(c.labelInk), canvas) >= 4.5, theme.data());
+      QVERIFY2(contrastRatio(colorFromHex(c.wire), canvas) >= 3, theme.data());
+    }
+    QCOMPARE(contrastRatio(Qt::black, Qt::white), 21.0);
+    QCOMPARE(contrastRatio(INK, INK), 1.0);
+    // The ink reaches the body: a resistor's lead on the dark canvas is drawn in the dark theme's ink.
+    DrawOptions dark;
+    dark.palette = &themePalette("dark");
+    const auto pic = paint([&](QPainter& p) { drawComponent(p, part("resistor", 200, 200), dark); });
+    EXPECT_COLOR(pic.at(170, 200), colorFromHex(themePalette("dark").symbolInk), 3);
+  }
+
+  void lettersStayUprightWhenTurned() {
+    // The "V" of a voltmeter, drawn at (0, 1) in its frame, looks the same at every quarter turn.
+    const auto letter = [&](double rotation) {
+      const auto pic = paint([&](QPainter& p) { drawComponent(p, part("voltmeter", 200, 200, rotation), {}); });
+      const QPointF at = QTransform().rotate(rotation).map(QPointF(0, 1)) + QPointF(200, 200);
+      const auto px = [&](double units) { return static_cast<int>(std::lround(units * pic.scale)); };
+      return pic.image.copy(QRect(px(at.x() - 8), px(at.y() - 8), px(16), px(16)));
+    };
+    const QImage upright = letter(0);
+    for (double rotation : {90.0, 180.0, 270.0}) QCOMPARE(letter(rotation), upright);
+  }
+
+  void metersShowTheirReadingWhileSolved() {
+    CanvasFrame frame;
+    frame.circuit = Circuit(ComponentList{std::make_shared<Component>(part("voltmeter", 200, 200))}, WireList{});
+    const auto labelArea = [&](const CanvasFrame& f) {
+      const auto pic = paint([&](QPainter& p) { paintCanvasFrame(p, f); }, 1, 960);
+      return pic.image.copy(QRect(150, 225, 100, 20));
+    };
+    const QImage resistance = labelArea(frame);
+    auto solved = std::make_shared<SolveResult>();
+    solved->converged = true;
+    solved->branchCurrents = {{"voltmeter-1", -6e-6}};
+    frame.solveResult = solved;
+    const QImage reading = labelArea(frame);
+    QVERIFY(reading != resistance);
+    // The same reading draws the same label; a failed solve falls back to the resistance.
+    QCOMPARE(labelArea(frame), reading);
+    auto failed = std::make_shared<SolveResult>(*solved);
+    failed->converged = false;
+    frame.solveResult = failed;
+    QCOMPARE(labelArea(frame), resistance);
+  }
+
+  void litWhiteLedAndBulbShowOnTheWhiteCanvas() {
+    DrawOptions lit;
+    lit.activity = 1;
+    const auto white = paint([&](QPainter& p) { drawComponent(p, led("white"), lit); });
+    // The rim stands out from the white canvas at the triangle's left edge.
+    QVERIFY(distance(white.at(88, 94), WHITE) > 60);
+    const auto bulb = [&](double activity) {
+      DrawOptions o;
+      o.activity = activity;
+      return paint([&](QPainter& p) { drawComponent(p, part("lightbulb", 100, 100), o); });
+    };
+    const QColor dark = bulb(0).at(100, 110), half = bulb(0.5).at(100, 110), full = bulb(1).at(100, 110);
+    EXPECT_COLOR(dark, WHITE, 0);
+    QVERIFY(distance(half, WHITE) > 20);
+    QVERIFY(distance(full, WHITE) > distance(half, WHITE));
+    QCOMPARE(computeActivity("lightbulb", 0.1), 1.0);
+  }
+
+  void paletteGivesThemeAndLedColoursByName() {
+    QVERIFY(themePalette("cyber").panelBorder == std::string_view("#ff00ff"));
+    QVERIFY(themePalette("cyber").foreground == std::string_view("#39ff14"));
+    QVERIFY(themePalette("midnight").gridLine == std::string_view("#131a33"));
+    QVERIFY(themePalette("dark").canvasBackground == std::string_view("#111111"));
+    QVERIFY(themePalette("sepia").background == std::string_view("#ffffff"));  // unknown: the base colours
+    QVERIFY(themePalette("").panelBackground == std::string_view("#f9fafb"));
+    for (std::string_view theme : THEMES) QVERIFY(&themePalette(theme) != &themePalette("sepia") || theme == "light");
+    QCOMPARE(ledSymbolColor("infrared"), QColor(0x7f, 0x1d, 0x1d));
+    for (std::string_view color : LED_COLORS) QVERIFY(ledSymbolColor(color).has_value());
+    QVERIFY(!ledSymbolColor("purple"));
   }
 
   void gridLinesCoverOnePixelInEachTheme_data() {

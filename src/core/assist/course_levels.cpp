@@ -46,7 +46,7 @@ const std::vector<CourseLevel> COURSE_LEVELS = {
          {"diode-polarity", "Diodes only conduct one way",
           "Wire a plain Diode into a circuit backwards and observe (via Diagnostics/Ammeter) that no current flows.",
           "A diode conducts once forward voltage exceeds its threshold (about 0.7V for a standard diode, 0.3V for Schottky, and it varies by color for LEDs) \u2014 and blocks current entirely in reverse. Flip your diode's orientation (Rotate) and see the current drop to zero.",
-          "Terminal 0 (red dot) is the cathode/negative side; terminal 1 (green dot) is the anode/positive side \u2014 current only flows from + to -."},
+          "Terminal 0 (green dot, marked +) is the anode/positive side; terminal 1 (red dot, marked \u2212) is the cathode/negative side \u2014 current only flows from + to -."},
          {"sensors-as-resistors", "Sensors that act as resistors",
           "Swap a plain resistor for a Photoresistor or Thermistor and see how \"sensing\" is simulated here.",
           "This simulator has no real light or temperature to sense \u2014 a Photoresistor, Thermistor, Force/Flex Sensor, Sound Sensor, and Gas Sensor are all modeled the same way as a resistor: you set their resistance directly in Properties to represent \"bright vs. dark,\" \"hot vs. cold,\" and so on.",

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <span>
 #include <unordered_map>
 
 #include "model/number_text.h"
@@ -66,7 +68,7 @@ constexpr ComponentTypeInfo TYPE_TABLE[] = {
     {"tiltswitch", "Tilt Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(false), UNRATED, 0},
     {"buzzer", "Buzzer", "Output", RESISTANCE, false, false, ohms(30), rated(1, 500), 0.03},
     {"motor", "DC Motor", "Output", RESISTANCE, false, false, ohms(20), rated(1, 500), 0.05},
-    {"lightbulb", "Light Bulb", "Output", RESISTANCE, false, false, ohms(50), rated(1, 1000), 0},
+    {"lightbulb", "Light Bulb", "Output", RESISTANCE, false, false, ohms(50), rated(1, 1000), 0.1},
     {"ammeter", "Ammeter", "Meters", RESISTANCE, false, false, ohms(0.01), UNRATED, 0},
     {"voltmeter", "Voltmeter", "Meters", RESISTANCE, false, false, ohms(1000000), UNRATED, 0},
     {"esp32", "ESP32 (Arduino-compatible)", "Microcontrollers", NONE, false, false, {"code", DEFAULT_SKETCH_TEXT},
@@ -78,8 +80,8 @@ constexpr ComponentTypeInfo TYPE_TABLE[] = {
 };
 
 constexpr LedColorInfo LED_COLOR_TABLE[] = {
-    {"red", "#ef4444", 1.8},   {"yellow", "#eab308", 2},  {"green", "#22c55e", 2.1},    {"blue", "#3b82f6", 3.2},
-    {"white", "#e5e7eb", 3.2}, {"rgb", "#a855f7", 2.2},   {"infrared", "#7f1d1d", 1.2},
+    {"red", 1.8},   {"yellow", 2},  {"green", 2.1},    {"blue", 3.2},
+    {"white", 3.2}, {"rgb", 2.2},   {"infrared", 1.2},
 };
 
 template <typename Keep>
@@ -177,11 +179,6 @@ double computeActivity(std::string_view type, double amps) {
   return std::min(1.0, std::fabs(amps) / row->activityReferenceAmps);
 }
 
-std::optional<std::string_view> ledSymbolColor(std::string_view color) {
-  const LedColorInfo* row = ledColorInfo(color);
-  return row ? std::optional(row->symbolColor) : std::nullopt;
-}
-
 std::optional<double> ledForwardVolts(std::string_view color) {
   const LedColorInfo* row = ledColorInfo(color);
   return row ? std::optional(row->forwardVolts) : std::nullopt;
@@ -237,6 +234,54 @@ std::string getValueLabel(const Component& c) {
   if (isClosedBased(type)) return closed ? "closed" : "open";
   if (type == "ultrasonic") return formatNumber(p.number("distance").value_or(0)) + " cm";
   return "";
+}
+
+namespace {
+
+struct ReadingUnit {
+  double scale;
+  std::string_view suffix;
+};
+constexpr ReadingUnit AMP_UNITS[] = {{1e-6, " \u00B5A"}, {1e-3, " mA"}, {1, " A"}};
+constexpr ReadingUnit VOLT_UNITS[] = {{1e-3, " mV"}, {1, " V"}};
+
+// Units from the smallest to the base unit (scale 1). The value is rounded to three significant
+// digits before the unit is chosen, so that 999.5 \u00B5A reads 1.00 mA rather than 1000 \u00B5A.
+std::string formatReading(double value, std::span<const ReadingUnit> units) {
+  const ReadingUnit& base = units.back();
+  if (!std::isfinite(value)) return formatNumber(value) + std::string(base.suffix);
+  double magnitude = std::fabs(value);
+  if (magnitude > 0) {
+    const double step = std::pow(10.0, std::floor(std::log10(magnitude)) - 2);
+    // A hair above the quotient so that a half entered in decimal (999.5) rounds up as written.
+    magnitude = std::round(magnitude / step * (1 + 1e-12)) * step;
+  }
+  if (magnitude < units.front().scale * 1e-3) return "0.00" + std::string(base.suffix);
+  const ReadingUnit* unit = &units.front();
+  for (const ReadingUnit& u : units) {
+    if (magnitude >= u.scale * (1 - 1e-9)) unit = &u;
+  }
+  const double shown = magnitude / unit->scale;
+  char digits[64];
+  if (shown >= 1e6) {
+    std::snprintf(digits, sizeof digits, "%.2e", shown);
+  } else {
+    const int decimals = std::max(0, 2 - static_cast<int>(std::floor(std::log10(shown) + 1e-9)));
+    std::snprintf(digits, sizeof digits, "%.*f", decimals, shown);
+  }
+  return (value < 0 ? "-" : "") + std::string(digits) + std::string(unit->suffix);
+}
+
+}  // namespace
+
+std::string formatReadingAmps(double amps) { return formatReading(amps, AMP_UNITS); }
+std::string formatReadingVolts(double volts) { return formatReading(volts, VOLT_UNITS); }
+
+std::optional<std::string> meterReading(const Component& component, double branchAmps) {
+  if (component.type == "ammeter") return formatReadingAmps(-branchAmps);
+  if (component.type == "voltmeter")
+    return formatReadingVolts(-branchAmps * component.properties.number("resistance").value_or(0));
+  return std::nullopt;
 }
 
 }  // namespace vw

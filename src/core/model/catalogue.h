@@ -44,10 +44,9 @@ struct ComponentTypeInfo {
   double activityReferenceAmps;   // the current at which it shows full activity; 0 for none
 };
 
-// One LED colour: its symbol colour and the forward voltage the solver gives it.
+// One LED colour: its name and the forward voltage the solver gives it.
 struct LedColorInfo {
   std::string_view color;
-  std::string_view symbolColor;
   double forwardVolts;
 };
 
@@ -100,8 +99,6 @@ bool isSwitchLike(std::string_view type);
 bool isInSolverFamily(std::string_view type);
 SolverFamily solverFamilyOf(std::string_view type);
 
-// The symbol colour of an LED colour ("#ef4444"), or nothing for an unknown colour.
-std::optional<std::string_view> ledSymbolColor(std::string_view color);
 // The forward voltage of an LED colour, or nothing for an unknown colour.
 std::optional<double> ledForwardVolts(std::string_view color);
 
@@ -118,5 +115,14 @@ std::string formatOhms(double ohms);
 std::string formatVolts(double volts);
 std::string formatAmps(double amps);
 std::string getValueLabel(const Component& component);
+
+// A measured value in three significant digits and the fitting unit, signed when negative:
+// "4.09 mA", "-6.00 V", "0.100 µA"; a value that rounds to nothing reads "0.00 A" / "0.00 V".
+std::string formatReadingAmps(double amps);
+std::string formatReadingVolts(double volts);
+// What a meter reads for its branch current (positive from terminal 0 to terminal 1): an ammeter the
+// current entering at its "+" (terminal 1), a voltmeter its "+" terminal's voltage above its "−"
+// terminal's. Nothing for a part that is not a meter.
+std::optional<std::string> meterReading(const Component& component, double branchAmps);
 
 }  // namespace vw

@@ -94,11 +94,4 @@ std::optional<double> tickPeriodMs(std::string_view simSpeed) {
 
 bool isThemeName(std::string_view name) { return std::find(THEMES.begin(), THEMES.end(), name) != THEMES.end(); }
 
-const ThemeColors& themeColors(std::string_view name) {
-  for (const auto& theme : THEME_DEFINITIONS) {
-    if (theme.name == name) return theme.colors;
-  }
-  return THEME_DEFINITIONS.front().colors;
-}
-
 }  // namespace vw

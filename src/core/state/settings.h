@@ -47,27 +47,17 @@ Json settingsToJson(const Settings& settings);
 // Milliseconds between ticks for a speed name, or nothing for an unknown name.
 std::optional<double> tickPeriodMs(std::string_view simSpeed);
 
-struct ThemeColors {
-  std::string_view background;
-  std::string_view foreground;
-  std::string_view panelBackground;
-  std::string_view panelBorder;
-  std::string_view canvasBackground;
-  std::string_view gridLine;
-};
-
 struct ThemeDefinition {
   std::string_view name;
   std::string_view label;
-  ThemeColors colors;
 };
 
 // Every theme, one row each, in the order the settings list them. The first is the base theme.
 inline constexpr std::array<ThemeDefinition, 4> THEME_DEFINITIONS = {{
-    {"light", "Light", {"#ffffff", "#171717", "#f9fafb", "#d1d5db", "#ffffff", "#e5e7eb"}},
-    {"dark", "Dark", {"#0a0a0a", "#ededed", "#171717", "#374151", "#111111", "#262626"}},
-    {"midnight", "Midnight", {"#05060d", "#cbd5f5", "#0a0e1f", "#1e2a4a", "#070a16", "#131a33"}},
-    {"cyber", "Cyber", {"#000000", "#39ff14", "#0a0a0a", "#ff00ff", "#050505", "#1a1a1a"}},
+    {"light", "Light"},
+    {"dark", "Dark"},
+    {"midnight", "Midnight"},
+    {"cyber", "Cyber"},
 }};
 
 // The theme names and display names, in THEME_DEFINITIONS order.
@@ -83,7 +73,5 @@ inline constexpr auto THEME_LABELS = [] {
 }();
 
 bool isThemeName(std::string_view name);
-// The colours of a theme; a name outside THEMES gives the light (base) colours.
-const ThemeColors& themeColors(std::string_view name);
 
 }  // namespace vw
