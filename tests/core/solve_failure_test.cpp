@@ -24,10 +24,10 @@ TEST(SolveFailure, NamesThePartsAndTheCause) {
     std::vector<std::string> ids;
   } cases[] = {
       {"shorted battery", CircuitBuilder().add("battery", "b").wire(0, 0, 0, 1).build(),
-       "Battery b is shorted: a wire joins its two terminals.", {"b"}},
+       "The 5 V battery is shorted: a wire joins its two terminals.", {"b"}},
       {"shorted battery beside a lit loop",
        CircuitBuilder().add("battery", "a").add("resistor", "r").loop({0, 1}).add("battery", "b").wire(2, 0, 2, 1).build(),
-       "Battery b is shorted: a wire joins its two terminals.", {"b"}},
+       "The second 5 V battery is shorted: a wire joins its two terminals.", {"b"}},
       {"5 V and 9 V side by side",
        CircuitBuilder().add("battery", "a").add("battery", "b").set("voltage", 9.0).wire(0, 0, 1, 0).wire(0, 1, 1, 1)
            .build(),
@@ -37,7 +37,7 @@ TEST(SolveFailure, NamesThePartsAndTheCause) {
        "Two batteries are connected side by side, facing opposite ways: 5 V and 5 V.", {"a", "b"}},
       {"equal batteries side by side",
        CircuitBuilder().add("battery", "a").add("battery", "b").wire(0, 0, 1, 0).wire(0, 1, 1, 1).build(),
-       "Two batteries are connected side by side: ideal sources cannot share the current (Battery a and Battery b).",
+       "Two batteries are connected side by side: ideal sources cannot share the current (the first 5 V battery and the second 5 V battery).",
        {"a", "b"}},
       {"a battery beside a solar cell",
        CircuitBuilder().add("solarcell", "s").add("resistor").add("battery", "b").wire(0, 0, 2, 0).wire(0, 1, 2, 1)
@@ -47,11 +47,11 @@ TEST(SolveFailure, NamesThePartsAndTheCause) {
       {"loop of three batteries",
        CircuitBuilder().add("battery", "x").add("resistor").add("battery", "y").add("battery", "z")
            .wire(0, 1, 2, 0).wire(2, 1, 3, 0).wire(3, 1, 0, 0).build(),
-       "Battery x, Battery y and Battery z form a loop of batteries: their voltages cannot all hold at once.",
+       "The first 5 V battery, the second 5 V battery and the third 5 V battery form a loop of batteries: their voltages cannot all hold at once.",
        {"x", "y", "z"}},
       {"current source with no path",
        CircuitBuilder().add("currentsource", "cs").add("resistor").wire(0, 1, 1, 0).build(),
-       "Current Source cs has no path: nothing carries its current from one terminal back to the other.", {"cs"}},
+       "The 10 mA current source has no path: nothing carries its current from one terminal back to the other.", {"cs"}},
   };
   for (const auto& c : cases) {
     const SolveResult solve = solveCircuit(c.circuit);
@@ -89,7 +89,7 @@ TEST(SolveFailure, DiagnosticsListTheExplanationUnderTheSolverError) {
   ASSERT_FALSE(findings.empty());
   EXPECT_EQ(findings[0].id, "solver-error");
   EXPECT_EQ(findings[0].message,
-            std::string(SINGULAR_MATRIX_MESSAGE) + "\nBattery b is shorted: a wire joins its two terminals.");
+            std::string(SINGULAR_MATRIX_MESSAGE) + "\nThe 5 V battery is shorted: a wire joins its two terminals.");
   EXPECT_EQ(findings[0].componentIds, std::vector<std::string>{"b"});
 }
 

@@ -53,7 +53,7 @@ TEST_F(SimulationTest, AFailedSolveIsExplainedBesideItsResult) {
   store->tickSimulation(200);
   EXPECT_FALSE(state().editor.solveResult->converged);
   ASSERT_TRUE(state().editor.solveFailure);
-  EXPECT_EQ(state().editor.solveFailure->text, "Battery " + battery.id + " is shorted: a wire joins its two terminals.");
+  EXPECT_EQ(state().editor.solveFailure->text, "The 5 V battery is shorted: a wire joins its two terminals.");
   EXPECT_EQ(state().editor.solveFailure->componentIds, std::vector<std::string>{battery.id});
 }
 

@@ -2,6 +2,8 @@
 #include "analysis/solve_failure.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <numeric>
 
 #include "model/catalogue.h"
@@ -30,9 +32,16 @@ struct NodeSets {
   }
 };
 
+// A palette name in running text: "Current Source" becomes "current source"; a word in capitals such
+// as "LED", "ESP32" or "MQ-series" stays as it is.
 std::string lowerFirst(std::string_view text) {
   std::string out(text);
-  if (!out.empty()) out[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[0])));
+  for (size_t i = 0; i < out.size(); ++i) {
+    const bool wordStart = i == 0 || !std::isalnum(static_cast<unsigned char>(out[i - 1]));
+    if (!wordStart) continue;
+    const bool capitals = i + 1 < out.size() && std::isupper(static_cast<unsigned char>(out[i + 1]));
+    if (!capitals) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+  }
   return out;
 }
 
@@ -45,11 +54,16 @@ std::string pluralOf(const ComponentList& parts, const std::vector<size_t>& chos
   return lowerFirst(componentLabelOrType(type)) + "s";
 }
 
+std::string upperFirst(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
 std::string joinedNames(const ComponentList& parts, const std::vector<size_t>& chosen) {
   std::string out;
   for (size_t k = 0; k < chosen.size(); ++k) {
     if (k > 0) out += k + 1 == chosen.size() ? " and " : ", ";
-    out += partLabel(*parts[chosen[k]]);
+    out += partLabel(parts, chosen[k]);
   }
   return out;
 }
@@ -123,8 +137,23 @@ std::optional<size_t> currentSourceWithNoPath(const CircuitGraph& graph, const S
 
 }  // namespace
 
-std::string partLabel(const Component& component) {
-  return std::string(componentLabelOrType(component.type)) + " " + component.id;
+std::string partLabel(const ComponentList& parts, size_t index) {
+  static constexpr const char* ORDINALS[] = {"first", "second", "third", "fourth", "fifth",
+                                             "sixth", "seventh", "eighth", "ninth", "tenth"};
+  const Component& part = *parts[index];
+  const std::string value = getValueLabel(part);
+  std::string kind = lowerFirst(componentLabelOrType(part.type));
+  if (!value.empty()) kind = value + " " + kind;
+  // Parts that read alike are told apart by their order in the circuit.
+  size_t alike = 0, place = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i]->type != part.type || getValueLabel(*parts[i]) != value) continue;
+    if (i == index) place = alike;
+    ++alike;
+  }
+  if (alike == 1) return "the " + kind;
+  if (place < std::size(ORDINALS)) return std::string("the ") + ORDINALS[place] + " " + kind;
+  return "the " + kind + " number " + std::to_string(place + 1);
 }
 
 std::optional<SolveFailureExplanation> explainSolveFailure(const CircuitGraph& graph, const SolveResult& result) {
@@ -138,7 +167,7 @@ std::optional<SolveFailureExplanation> explainSolveFailure(const CircuitGraph& g
 
   const std::vector<size_t> loop = loopOfSources(graph);
   if (loop.size() == 1) {
-    return SolveFailureExplanation{partLabel(*parts[loop[0]]) + " is shorted: a wire joins its two terminals.",
+    return SolveFailureExplanation{upperFirst(partLabel(parts, loop[0])) + " is shorted: a wire joins its two terminals.",
                                    idsOf(loop)};
   }
   if (loop.size() == 2) {
@@ -160,12 +189,12 @@ std::optional<SolveFailureExplanation> explainSolveFailure(const CircuitGraph& g
     return SolveFailureExplanation{text, idsOf(loop)};
   }
   if (loop.size() > 2) {
-    return SolveFailureExplanation{joinedNames(parts, loop) + " form a loop of " + pluralOf(parts, loop) +
+    return SolveFailureExplanation{upperFirst(joinedNames(parts, loop)) + " form a loop of " + pluralOf(parts, loop) +
                                        ": their voltages cannot all hold at once.",
                                    idsOf(loop)};
   }
   if (const auto source = currentSourceWithNoPath(graph, result)) {
-    return SolveFailureExplanation{partLabel(*parts[*source]) +
+    return SolveFailureExplanation{upperFirst(partLabel(parts, *source)) +
                                        " has no path: nothing carries its current from one terminal back to the other.",
                                    {parts[*source]->id}};
   }

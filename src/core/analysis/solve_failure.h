@@ -23,7 +23,8 @@ struct SolveFailureExplanation {
 // converged, for other failures, or when no such cause is found.
 std::optional<SolveFailureExplanation> explainSolveFailure(const CircuitGraph& graph, const SolveResult& result);
 
-// "Battery battery-1": the part's type as the palette names it, then its id.
-std::string partLabel(const Component& component);
+// A part as a learner sees it on the canvas: "the 9 V battery", or "the second 9 V battery" when
+// other parts of its type read the same (counted in the circuit's order).
+std::string partLabel(const ComponentList& parts, size_t index);
 
 }  // namespace vw
