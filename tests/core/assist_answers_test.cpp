@@ -55,6 +55,12 @@ TEST(AssistantChat, AnswersWithTheSolvedNumbers) {
       "- Switch (id s), value: open, terminals on nodes: n1, n3\n- Resistor (id r), value: 220 \u03A9, terminals on nodes: n3, n2\n"
       "- LED (id l), value: red, terminals on nodes: n2, n0"));
   const CircuitStudy none = studyCircuit("The circuit canvas is empty -- no components placed yet.");
+  const CircuitStudy blink = studyCircuit(
+      "3 component(s):\n- ESP32 (Arduino-compatible) (id board), terminals on nodes: D0=n0, D1=n1, D2=n2, "
+      "D3=n3, D4=n4, D5=n5, D6=n6, D7=n7, D8=n8, D9=n9, D10=n10, D11=n11, D12=n12, D13=n13, SCL=n14, SDA=n15, A0=n16, "
+      "A1=n17, A2=n18, A3=n19, A4=n20, A5=n21, A6=n22, A7=n23, VIN=n24, 5V=n25, 3V3=n26, GND=n27, RST=n28, AREF=n29"
+      "\n- Resistor (id r), value: 220 \u03A9, terminals on nodes: n13, n30\n- LED (id l), value: red, terminals on nodes: "
+      "n30, n27");
 
   struct Case {
     const CircuitStudy* study;
@@ -80,6 +86,8 @@ TEST(AssistantChat, AnswersWithTheSolvedNumbers) {
       {&reversed, "Why doesn't the LED light up?", {"backwards"}},
       {&open, "why isn't my LED on", {"Switch", "open"}},
       {&none, "Why is nothing working?", {"empty"}},
+      // A pin no sketch drives reads nothing here; the answer must not pass that off as the live value.
+      {&blink, "What is the current through the LED?", {"0 \u00B5A", "no sketch running"}},
   };
   for (const auto& c : cases) {
     const std::string answer = ask(*c.study, c.question);

@@ -287,14 +287,21 @@ std::string answerNumbers(const std::string& q, const CircuitStudy& study) {
   }
   if (named.empty()) return "There are no parts that carry current in this circuit yet.";
   std::string out;
+  bool onSilentPin = false;
   for (size_t k = 0; k < named.size() && k < 8; ++k) {
     const size_t i = named[k];
     if (k) out += "\n";
+    if (onEsp32Pin(study, i) && currentThrough(study, i) == 0) onSilentPin = true;
     out += capitalized(partName(study, i)) + " has ";
     if (!wantsVolts || wantsAmps) out += formatAmps(currentThrough(study, i)) + " flowing through it";
     if (wantsVolts && wantsAmps) out += " and ";
     if (wantsVolts) out += formatVolts(voltageAcross(study, i)) + " across it";
     out += ".";
+  }
+  // Solved here without a sketch, a board pin drives nothing: say so rather than give 0 as the reading.
+  if (onSilentPin) {
+    out += "\nThat is with no sketch running: parts on ESP32 pins carry current only while the sketch drives "
+           "the pins, so look at the canvas for their live values.";
   }
   return out;
 }
