@@ -269,7 +269,7 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       {"thanks", summaryOf(five), {"why is my LED not on?", "thanks!"}, {"welcome"}, {"didn't understand"}},
       {"follow-up part", summaryOf(five), {"what is the current through the LED?", "and through the resistor?"},
        {formatAmps(amps(five, "res")) + " flows through the 220 \u03A9 resistor"}, {"didn't understand"}},
-      {"follow-up quantity", summaryOf(five), {"what is the current through the resistor?", "and the voltage?"}, {fiveResistorVolts}, {"didn't understand"}},
+      {"follow-up quantity", summaryOf(five), {"what is the current through the resistor?", "and the voltage?"}, {fiveResistorVolts + " is across the 220 \u03A9 resistor"}, {"didn't understand", "LED"}},
       {"another language", summaryOf(five), {"Warum leuchtet meine LED nicht?"}, {"English"}, {"didn't understand"}},
       // Safety comes first in every answer while a part is in danger.
       {"safety before a general answer", summaryOf(esp), {"what is a diode?"}, {"Safety first", "one way"}, {}},
