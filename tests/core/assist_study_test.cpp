@@ -277,10 +277,26 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       {"second LED", summaryOf(reds), {"what is the current through the second LED?"},
        {formatAmps(amps(reds, "l2")) + " flows through the second LED"}, {"l2", "l1"}},
       {"beyond the list", summaryOf(crowd), {"what is the current through the LED?"}, {"first 60"}, {}},
+      {"a kind beyond the list", summaryOf(crowd), {"what is the current through the battery?"}, {"first 60", "70"}, {"0 \u00B5A", "I don't see"}},
+      {"a kind not in the circuit", summaryOf(five), {"why is the motor not spinning?"}, {"I don't see a DC motor"}, {}},
+      {"greeting", summaryOf(five), {"hello!"}, {"Hi!"}, {"didn't understand"}},
   };
   for (const auto& c : cases) check(c, chat(c));
   // Safety first means first.
   EXPECT_EQ(chat(cases[0]).rfind("Safety first", 0), 0u);
+}
+
+TEST(AssistantStudyChat, SaysWhatEveryKindOfPartDoes) {
+  const Made five = batteryResistorLed(5, 220);
+  const CircuitStudy study = studyCircuit(summaryOf(five));
+  for (const auto type : COMPONENT_TYPES) {
+    const std::string label(componentLabelOrType(type));
+    const std::string answer = answerChat({{"user", "What does a " + label + " do?"}}, study);
+    EXPECT_EQ(answer.find("didn't understand"), std::string::npos) << label << ": " << answer;
+    // Its own kind, in the learner's words, and whether the circuit has one.
+    const bool here = type == "battery" || type == "resistor" || type == "led";
+    EXPECT_EQ(answer.find("There is no") == std::string::npos, here) << label << ": " << answer;
+  }
 }
 
 TEST(AssistantStudyDiagnose, DangersAndCausesComeFirstAndNothingWrongIsCalledFine) {

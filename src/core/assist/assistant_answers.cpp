@@ -614,6 +614,18 @@ std::string answerMeter(const std::vector<size_t>& named, const CircuitStudy& st
   return out;
 }
 
+// A kind the question names that the circuit lacks: among the parts the summary listed, when it cut the list short.
+std::string notInCircuit(const CircuitStudy& study, std::string_view type) {
+  const std::string kind = partKind(type);
+  const std::string article = std::string_view("aeiouAEIOU").find(kind[0]) == std::string_view::npos ? "a " : "an ";
+  if (study.cutShort()) {
+    return "None of the first " + std::to_string(study.parts().size()) + " parts I was sent is " + article + kind +
+           ", and your circuit has " + std::to_string(study.totalComponents) + ", so if it is further down the list I "
+           "can't see it or give its numbers.";
+  }
+  return "I don't see " + article + kind + " in this circuit. " + describeCircuit(study);
+}
+
 // The best scenario to explain a part in: the first in which it lights, else the first pin HIGH that reaches it.
 Scenario scenarioFor(const CircuitStudy& study, size_t part) {
   const auto scenarios = scenariosOf(study);
@@ -646,10 +658,7 @@ std::string answerWhy(const Question& question, const Mentions& mentions, const 
   for (const size_t i : mentions.parts) {
     if (isIndicator(study.parts()[i]->type)) parts.push_back(i);
   }
-  if (!mentions.missing.empty() && parts.empty()) {
-    return "I don't see " + std::string(std::string_view("aeiou").find(partKind(mentions.missing[0])[0]) == std::string_view::npos ? "a " : "an ") +
-           partKind(mentions.missing[0]) + " in this circuit. " + describeCircuit(study);
-  }
+  if (!mentions.missing.empty() && parts.empty()) return notInCircuit(study, mentions.missing[0]);
   const bool aboutBreaking = hasAny(question.words, {"broke", "broken", "burnt", "burned", "damage", "damaged", "blown", "fried"});
   std::string faults;
   for (const auto& d : study.dangers) {
@@ -1059,7 +1068,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       break;
     case Intent::Numbers:
       if (!mentions.missing.empty() && mentions.parts.empty()) {
-        answer = "There is no " + partKind(mentions.missing[0]) + " in this circuit. " + describeCircuit(study);
+        answer = notInCircuit(study, mentions.missing[0]);
       } else {
         answer = study.empty() ? describeCircuit(study) : answerNumbers(question, mentions.parts, study);
       }
