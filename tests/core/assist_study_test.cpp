@@ -280,6 +280,10 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       {"a kind beyond the list", summaryOf(crowd), {"what is the current through the battery?"}, {"first 60", "70"}, {"0 \u00B5A", "I don't see"}},
       {"a kind not in the circuit", summaryOf(five), {"why is the motor not spinning?"}, {"I don't see a DC motor"}, {}},
       {"greeting", summaryOf(five), {"hello!"}, {"Hi!"}, {"didn't understand"}},
+      // A pin the circuit sets (a button to +) is read by the sketch, never driven against it.
+      {"button pin is read", buildCircuitSummary(example("button.json")), {"is it safe?"}, {"Yes"}, {"Safety first", "D2"}},
+      {"RGB LED on pins", buildCircuitSummary(example("rgb-led.json")), {"why is my rgb led not lighting?"}, {"R is on D9"}, {"No current flows"}},
+      {"OLED on SCL and SDA", buildCircuitSummary(example("oled-hello.json")), {"why does my OLED show nothing?"}, {"display.display()"}, {"no current can flow"}},
   };
   for (const auto& c : cases) check(c, chat(c));
   // Safety first means first.

@@ -653,7 +653,63 @@ std::string whyPart(const CircuitStudy& study, size_t part) {
   return capitalized(name) + " is dark (" + formatAmps(amps) + "). " + darkCause(study, part, s);
 }
 
+// The board pin label on the node of a part's labelled terminal ("D9"), or nothing.
+std::optional<std::string> boardPinOn(const CircuitStudy& study, size_t part, std::string_view label) {
+  const Component& c = *study.parts()[part];
+  for (size_t t = 0; t < c.terminals.size() && t < study.graph.terminalCount(part); ++t) {
+    if (!c.terminals[t].label || *c.terminals[t].label != label) continue;
+    const int node = study.graph.node(part, t);
+    for (size_t b = 0; b < study.parts().size(); ++b) {
+      const Component& board = *study.parts()[b];
+      if (board.type != "esp32") continue;
+      for (size_t bt = 0; bt < board.terminals.size() && bt < study.graph.terminalCount(b); ++bt) {
+        if (study.graph.node(b, bt) == node && board.terminals[bt].label) return *board.terminals[bt].label;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The OLED and the RGB LED work from the sketch's pins, not from currents.
+std::string whyPeripheral(const CircuitStudy& study, size_t part) {
+  const Component& c = *study.parts()[part];
+  const std::string name = partName(study, part);
+  if (c.type == "oled96") {
+    const auto scl = boardPinOn(study, part, "SCL"), sda = boardPinOn(study, part, "SDA");
+    if (scl != std::optional<std::string>("SCL") || sda != std::optional<std::string>("SDA")) {
+      return capitalized(name) + " shows only what the sketch draws, and only when its SCL and SDA legs go to the "
+             "ESP32's SCL and SDA pins. Fix: wire SCL to SCL and SDA to SDA.";
+    }
+    std::string out = capitalized(name) + " is wired to the ESP32's SCL and SDA, so it shows what the sketch draws. If it "
+                      "stays blank, check that the sketch draws (display.setCursor, display.println) and then calls "
+                      "display.display(), which puts the drawing on the screen.";
+    if (!boardPinOn(study, part, "VCC")) out += " A real display also needs VCC wired to 3V3.";
+    return out;
+  }
+  std::vector<std::string> legs, loose;
+  for (const std::string_view leg : {"R", "G", "B"}) {
+    if (const auto pin = boardPinOn(study, part, leg)) legs.push_back(std::string(leg) + " is on " + *pin);
+    else loose.push_back(std::string(leg));
+  }
+  std::string out = capitalized(name) + " takes each colour's brightness from the voltage on its R, G and B legs.";
+  if (!legs.empty()) {
+    out += " ";
+    for (size_t k = 0; k < legs.size(); ++k) out += (k ? ", " : "") + legs[k];
+    out += ": each colour lights while the sketch drives its pin HIGH (or with analogWrite(pin, 0-255) for part brightness).";
+  }
+  if (!loose.empty()) {
+    out += " ";
+    for (size_t k = 0; k < loose.size(); ++k) out += (k ? ", " : "") + loose[k];
+    out += loose.size() == 1 ? " goes to no ESP32 pin: wire it to one." : " go to no ESP32 pin: wire each to a pin.";
+  }
+  if (boardPinOn(study, part, "GND") != std::optional<std::string>("GND")) out += " Wire its GND leg to the board's GND.";
+  return out;
+}
+
 std::string answerWhy(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
+  for (const size_t i : mentions.parts) {
+    if (study.parts()[i]->type == "oled96" || study.parts()[i]->type == "rgbled") return whyPeripheral(study, i);
+  }
   std::vector<size_t> parts;
   for (const size_t i : mentions.parts) {
     if (isIndicator(study.parts()[i]->type)) parts.push_back(i);

@@ -58,6 +58,7 @@ std::string partKind(std::string_view type) {
 namespace {
 
 bool valueNamesPart(std::string_view type) {
+  if (type == "voltmeter" || type == "ammeter" || type == "buzzer" || type == "motor" || type == "lightbulb") return false;
   return type == "led" || isResistanceBased(type) || isVoltageBased(type) || isCurrentBased(type);
 }
 
@@ -208,7 +209,7 @@ void addDangers(CircuitStudy& study) {
     for (const auto& f : study.findings) {
       if (f.id.rfind("partial-", 0) != 0 || f.componentIds.empty()) continue;
       for (size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i]->id != f.componentIds[0] || parts[i]->type == "esp32") continue;
+        if (parts[i]->id != f.componentIds[0] || solverFamilyOf(parts[i]->type) == SolverFamily::None) continue;
         study.dangers.push_back({DangerKind::LooseLead, i, false,
                                  capitalized(partName(study, i)) + " has a lead that isn't wired to anything, so no current "
                                  "can flow through it.",
@@ -243,6 +244,30 @@ CircuitStudy studyCircuit(std::string_view summary) {
   // Board pins with something else on their node, named as the board shows them.
   size_t boards = 0;
   for (const auto& c : parts) boards += c->type == "esp32" ? 1 : 0;
+  // Pins that the circuit itself sets (a button to +, a divider's middle) are read by the sketch, not
+  // driven: with every switch closed and no pin driven, their voltage is something other than GND's.
+  std::optional<SolveResult> undriven;
+  if (boards > 0) {
+    ComponentList closed = parts;
+    for (auto& c : closed) {
+      if (!isClosedBased(c->type) || c->properties.boolean("closed").value_or(true)) continue;
+      auto copy = std::make_shared<Component>(*c);
+      copy->properties.set("closed", true);
+      c = copy;
+    }
+    undriven = solveCircuit(Circuit(std::make_shared<const ComponentList>(std::move(closed)), study.circuit.wires));
+  }
+  const auto setByCircuit = [&](size_t board, size_t terminal) {
+    if (!undriven || !undriven->converged) return false;
+    const auto gnd = terminalLabelled(*parts[board], "GND");
+    const auto at = [&](size_t t) -> std::optional<double> {
+      const int node = study.graph.node(board, t);
+      if (node < 0 || static_cast<size_t>(node) >= undriven->nodeVoltages.size()) return std::nullopt;
+      return undriven->nodeVoltages[static_cast<size_t>(node)];
+    };
+    const auto pin = at(terminal), ground = gnd ? at(static_cast<size_t>(*gnd)) : std::nullopt;
+    return pin && ground && std::fabs(*pin - *ground) > 0.1;
+  };
   size_t boardNumber = 0;
   for (size_t b = 0; b < parts.size() && study.pins.size() < STUDY_MAX_PINS; ++b) {
     const Component& board = *parts[b];
@@ -257,7 +282,7 @@ CircuitStudy studyCircuit(std::string_view summary) {
         if (j == b) continue;
         for (const int n : study.graph.nodesOf(j)) wired = wired || n == node;
       }
-      if (!wired) continue;
+      if (!wired || setByCircuit(b, t)) continue;
       std::string name = *board.terminals[t].label;
       if (boards > 1) name += " of the " + std::string(ORDINALS[std::min<size_t>(boardNumber, 10) - 1]) + " ESP32";
       study.pins.push_back({b, t, name});
