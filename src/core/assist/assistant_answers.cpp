@@ -45,13 +45,32 @@ bool sameWord(const std::string& said, std::string_view word) {
   return said.size() == word.size() + 1 && said.back() == 's' && said.compare(0, word.size(), word) == 0;
 }
 
+// The words of a phrase written in lower case: its runs of letters and digits ("hc-sr04" is "hc", "sr04").
+constexpr size_t PHRASE_MAX_WORDS = 8;
+size_t phraseWords(std::string_view phrase, std::array<std::string_view, PHRASE_MAX_WORDS>& out) {
+  size_t n = 0;
+  for (size_t i = 0; i < phrase.size() && n < out.size();) {
+    const auto letter = [&](size_t k) { return std::isalnum(static_cast<unsigned char>(phrase[k])) || static_cast<unsigned char>(phrase[k]) >= 0x80; };
+    if (!letter(i)) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < phrase.size() && letter(end)) ++end;
+    out[n++] = phrase.substr(i, end - i);
+    i = end;
+  }
+  return n;
+}
+
 // Where the words of the phrase ("how do", "distance sensor") stand together, or npos.
 size_t phraseAt(const Words& words, std::string_view phrase, size_t from = 0) {
-  const Words wanted = wordsOf(phrase);
-  if (wanted.empty() || words.size() < wanted.size()) return std::string::npos;
-  for (size_t i = from; i + wanted.size() <= words.size(); ++i) {
+  std::array<std::string_view, PHRASE_MAX_WORDS> wanted;
+  const size_t n = phraseWords(phrase, wanted);
+  if (n == 0 || words.size() < n) return std::string::npos;
+  for (size_t i = from; i + n <= words.size(); ++i) {
     bool all = true;
-    for (size_t k = 0; k < wanted.size() && all; ++k) all = sameWord(words[i + k], wanted[k]);
+    for (size_t k = 0; k < n && all; ++k) all = sameWord(words[i + k], wanted[k]);
     if (all) return i;
   }
   return std::string::npos;
@@ -266,24 +285,32 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
       const bool after = end >= raw.size() || !std::isalnum(static_cast<unsigned char>(raw[end]));
       if (before && after) {
         chosen.insert(i);
-        const Words idWords = wordsOf(id);
+        std::array<std::string_view, PHRASE_MAX_WORDS> idWords;
+        const size_t count = phraseWords(id, idWords);
         if (const size_t w = phraseAt(q, id); w != std::string::npos) {
-          for (size_t k = 0; k < idWords.size(); ++k) used[w + k] = true;
+          for (size_t k = 0; k < count; ++k) used[w + k] = true;
         }
         break;
       }
     }
   }
   // Kinds, longest phrases first, with an ordinal, colour or value just before them.
-  std::vector<std::pair<std::string_view, std::string_view>> phrases;  // phrase, type
-  for (const auto& t : TYPE_INFO) {
-    for (const auto w : t.words) {
-      if (!w.empty()) phrases.emplace_back(w, t.type);
+  struct KindPhrase {
+    std::string_view phrase, type;
+    size_t length;
+  };
+  static const std::vector<KindPhrase> PHRASES = [] {
+    std::vector<KindPhrase> out;
+    std::array<std::string_view, PHRASE_MAX_WORDS> scratch;
+    for (const auto& t : TYPE_INFO) {
+      for (const auto w : t.words) {
+        if (!w.empty()) out.push_back({w, t.type, phraseWords(w, scratch)});
+      }
     }
-  }
-  std::stable_sort(phrases.begin(), phrases.end(), [](const auto& a, const auto& b) { return wordsOf(a.first).size() > wordsOf(b.first).size(); });
-  for (const auto& [phrase, type] : phrases) {
-    const size_t length = wordsOf(phrase).size();
+    std::stable_sort(out.begin(), out.end(), [](const KindPhrase& a, const KindPhrase& b) { return a.length > b.length; });
+    return out;
+  }();
+  for (const auto& [phrase, type, length] : PHRASES) {
     for (size_t at = phraseAt(q, phrase); at != std::string::npos; at = phraseAt(q, phrase, at + 1)) {
       bool free = true;
       for (size_t k = 0; k < length; ++k) free = free && !used[at + k];
