@@ -24,9 +24,17 @@ using Words = std::vector<std::string>;
 Words wordsOf(std::string_view text) {
   Words out;
   std::string word;
-  for (const char ch : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
     const auto u = static_cast<unsigned char>(ch);
     if (ch == '\'') continue;
+    // Inverted question and exclamation marks end a word like any other punctuation.
+    if (u == 0xC2 && i + 1 < text.size() && (text[i + 1] == '\xBF' || text[i + 1] == '\xA1')) {
+      ++i;
+      if (!word.empty()) out.push_back(std::move(word));
+      word.clear();
+      continue;
+    }
     if (std::isalnum(u) || u >= 0x80) {
       if (u < 0x80) word += static_cast<char>(std::tolower(u));
       else word += ch;
@@ -459,7 +467,8 @@ bool inAnotherLanguage(const std::string& text, const Words& q) {
                                                  "por", "como", "funciona", "pourquoi", "ne", "pas", "est", "mon",
                                                  "allume", "perche", "non", "funziona", "waarom", "niet", "het",
                                                  "dlaczego", "nie", "qual", "wat", "das", "der", "die", "und", "el",
-                                                 "los", "las", "une", "ce", "ca", "cest", "ich", "nao", "voce", "kann"};
+                                                 "los", "las", "une", "ce", "ca", "cest", "ich", "nao", "voce", "kann",
+                                                 "qu\u00E9", "mi", "marche", "brille", "accende", "perch\u00E9"};
   static constexpr std::string_view ENGLISH[] = {"the", "is", "my", "what", "why", "how", "it", "a", "an", "and", "does",
                                                  "do", "i", "to", "of", "in", "this", "not", "can", "you", "led", "with"};
   size_t foreign = 0, english = 0;
