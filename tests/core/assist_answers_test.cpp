@@ -148,7 +148,7 @@ TEST(AssistantNarrate, TellsTheEventsInOrderInOneOrTwoSentences) {
       {{"Resolved: battery is short-circuited.", "Circuit is solving again."},
        "Fixed: battery is short-circuited; the circuit is solving again."},
       {{"LED (a) turned on.", "LED (b) turned on.", "Buzzer (z) turned on."},
-       "The LED a turned on, the LED b turned on and the buzzer turned on."},
+       "An LED turned on, another LED turned on and the buzzer turned on."},
       {{}, "Nothing has changed yet."},
   };
   for (const auto& c : cases) EXPECT_EQ(narrateEvents(c.events), c.narration);
@@ -157,7 +157,7 @@ TEST(AssistantNarrate, TellsTheEventsInOrderInOneOrTwoSentences) {
                               "- LED (id 1ab2), value: red, terminals on nodes: n1, n2\n"
                               "- Battery (id 77), value: 3 V, terminals on nodes: n2, n0";
   EXPECT_EQ(narrateEvents({"LED (1ab2) turned on.", "LED (9f0c) turned off.", "LED (5e5e) turned on."}, summary),
-            "The second LED turned on, the first LED turned off and the LED 5e5e turned on.");
+            "The second LED turned on, the first LED turned off and an LED turned on.");
 }
 
 TEST(AssistantNarrate, ABigBatchNamesTheFirstFewAndCountsTheRest) {

@@ -282,6 +282,7 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       {"a kind beyond the list", summaryOf(crowd), {"what is the current through the battery?"}, {"first 60", "70"}, {"0 \u00B5A", "I don't see"}},
       {"a kind not in the circuit", summaryOf(five), {"why is the motor not spinning?"}, {"I don't see a DC motor"}, {}},
       {"greeting", summaryOf(five), {"hello!"}, {"Hi!"}, {"didn't understand"}},
+      {"thanks with ok", summaryOf(five), {"ok thanks"}, {"welcome"}, {"nothing in it is over its limits"}},
       // A pin the circuit sets (a button to +) is read by the sketch, never driven against it.
       {"button pin is read", buildCircuitSummary(example("button.json")), {"is it safe?"}, {"Yes"}, {"Safety first", "D2"}},
       {"RGB LED on pins", buildCircuitSummary(example("rgb-led.json")), {"why is my rgb led not lighting?"}, {"R is on D9"}, {"No current flows"}},

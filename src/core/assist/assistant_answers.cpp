@@ -100,6 +100,16 @@ constexpr std::string_view CAPABILITIES =
     "- How do I wire an OLED, an ultrasonic sensor, an RGB LED, a pushbutton or a sensor?\n"
     "- How do I use digitalWrite, analogWrite, delay or Serial.println in a sketch?";
 
+// "a" or "an" before a kind of part, by its sound: "an LED", "an RGB LED", "a resistor".
+std::string article(std::string_view kind) {
+  if (kind.empty()) return "a ";
+  const char first = kind[0];
+  const bool acronym = kind.size() > 1 && std::isupper(static_cast<unsigned char>(kind[1]));
+  if (std::string_view("aeiouAEIOU").find(first) != std::string_view::npos) return "an ";
+  if (acronym && std::string_view("FHLMNRSX").find(first) != std::string_view::npos) return "an ";
+  return "a ";
+}
+
 // --- What parts do and how to wire them ---
 
 struct Topic {
@@ -397,7 +407,10 @@ Question readQuestion(const std::string& text) {
                                  "what is the purpose", "what is the point", "what does it do", "what is that"});
   const bool circuitWords = hasAny(q, {"my circuit", "this circuit", "the circuit", "what happens", "describe", "is it working",
                                        "does it work", "my project", "whats going on", "what is going on", "overview"});
-  if (hasAny(q, {"safe", "safely", "safety", "dangerous", "danger", "ok", "okay", "alright", "fine", "overheat", "hot",
+  const bool thanks = hasAny(q, {"thanks", "thank", "thx", "ty", "cheers", "appreciate"});
+  if (thanks && q.size() <= 5 && !hasAny(q, {"why", "what", "how", "which", "is it", "is this", "can"})) {
+    out.intent = Intent::Thanks;
+  } else if (hasAny(q, {"safe", "safely", "safety", "dangerous", "danger", "ok", "okay", "alright", "fine", "overheat", "hot",
                  "melt", "explode", "fry", "too much"}) &&
       !hasAny(q, {"how do i wire", "what does"})) {
     out.intent = Intent::Safety;
@@ -653,13 +666,12 @@ std::string answerMeter(const std::vector<size_t>& named, const CircuitStudy& st
 // A kind the question names that the circuit lacks: among the parts the summary listed, when it cut the list short.
 std::string notInCircuit(const CircuitStudy& study, std::string_view type) {
   const std::string kind = partKind(type);
-  const std::string article = std::string_view("aeiouAEIOU").find(kind[0]) == std::string_view::npos ? "a " : "an ";
   if (study.cutShort()) {
-    return "None of the first " + std::to_string(study.parts().size()) + " parts I was sent is " + article + kind +
+    return "None of the first " + std::to_string(study.parts().size()) + " parts I was sent is " + article(kind) + kind +
            ", and your circuit has " + std::to_string(study.totalComponents) + ", so if it is further down the list I "
            "can't see it or give its numbers.";
   }
-  return "I don't see " + article + kind + " in this circuit. " + describeCircuit(study);
+  return "I don't see " + article(kind) + kind + " in this circuit. " + describeCircuit(study);
 }
 
 // The best scenario to explain a part in: the first in which it lights, else the first pin HIGH that reaches it.
@@ -919,7 +931,7 @@ std::string answerWhatIs(const Mentions& mentions, const CircuitStudy& study) {
 }
 
 std::string notInVoltwick(const std::string& part) {
-  return "Voltwick doesn't have a " + part + ", so I can't put one in your circuit. Its parts are batteries and solar "
+  return "Voltwick doesn't have " + article(part) + part + ", so I can't put one in your circuit. Its parts are batteries and solar "
          "cells, resistors and resistive sensors, LEDs and diodes, switches and buttons, fuses, meters, motors, buzzers, "
          "bulbs, the ESP32 board, the OLED display, the ultrasonic sensor and the RGB LED.";
 }
@@ -1261,6 +1273,7 @@ std::string narrateEvents(const std::vector<std::string>& events, const CircuitS
     ++it->count;
     it->lastOn = w.on;
   }
+  std::map<std::string, size_t> unnamed;
   const auto nameOf = [&](const Toggles& t) {
     if (!study.unreadable) {
       for (size_t i = 0; i < study.parts().size(); ++i) {
@@ -1271,7 +1284,10 @@ std::string narrateEvents(const std::vector<std::string>& events, const CircuitS
     for (const auto type : COMPONENT_TYPES) {
       if (componentLabel(type) == t.label) label = partKind(type);
     }
-    return idsOfLabel[t.label].size() > 1 && !t.id.empty() ? "the " + label + " " + t.id : "the " + label;
+    // A part the summary does not list is told apart without its id.
+    if (idsOfLabel[t.label].size() <= 1) return "the " + label;
+    const bool first = unnamed[t.label]++ == 0;
+    return (first ? article(label) : "another ") + label;
   };
   std::vector<std::string> switched;
   for (size_t k = 0; k < toggles.size(); ++k) {
