@@ -116,6 +116,17 @@ Made bareLed(double volts) {
   return Made().part("bat", "battery", {{"voltage", volts}}).part("led", "led", {{"color", std::string("red")}}).wire("bat.1", "led.0").wire("led.1", "bat.0");
 }
 
+// The resistor hangs from + by one lead; the LED sits straight across the battery.
+Made danglingResistor() {
+  return Made()
+      .part("bat", "battery", {{"voltage", 5.0}})
+      .part("res", "resistor", {{"resistance", 220.0}})
+      .part("led", "led", {{"color", std::string("red")}})
+      .wire("bat.1", "res.0")
+      .wire("bat.1", "led.0")
+      .wire("led.1", "bat.0");
+}
+
 Made shortedBattery() {
   return batteryResistorLed(9, 220).wire("bat.0", "bat.1");
 }
@@ -257,6 +268,8 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
        {"red LED", sharedVolts, greenVf, "own resistor"}, {"Something in that loop is missing"}},
       {"floating part named", summaryOf(loose), {"what is the current through the resistor?"}, {"current source"}, {"Singular matrix"}},
       {"open switch", summaryOf(open), {"why isn't my LED on"}, {"switch is open"}, {"Something in that loop is missing"}},
+      {"a resistor hanging by one lead", summaryOf(danglingResistor()), {"why is my LED so bright?"},
+       {"Safety first", formatAmps(amps(danglingResistor(), "led")), "220 \u03A9 resistor has a lead that isn't wired"}, {}},
       {"reversed", summaryOf(reversed), {"Why doesn't the LED light up?"}, {"backwards"}, {}},
       // 8. Questions learners ask.
       {"is this safe: 320 mA", summaryOf(bare), {"is this safe?"}, {"Safety first", bareAmps, "25 mA"}, {"Yes"}},

@@ -695,7 +695,15 @@ std::string whyPart(const CircuitStudy& study, size_t part) {
              "in the window, check that the sketch calls pinMode(pin, OUTPUT) and digitalWrite(pin, HIGH).";
     }
     std::string out = capitalized(name) + " is on, with " + formatAmps(amps) + " through it.";
-    if (c.type == "led" && amps > LED_MAX_AMPS) out += " That is more than an LED can take. " + capitalized(ledResistorFix(study, part));
+    if (c.type == "led" && amps > LED_MAX_AMPS) {
+      // The fix already leads the answer as its safety note.
+      out += " That is more than an LED can take.";
+      if (!study.hasHazard()) out += " " + capitalized(ledResistorFix(study, part));
+      // A resistor meant for it that hangs by one lead is not in the loop.
+      for (const auto& d : study.dangers) {
+        if (d.kind == DangerKind::LooseLead && study.parts()[d.part]->type == "resistor") out += " " + d.text + " Fix: " + d.fix;
+      }
+    }
     return out;
   }
   return capitalized(name) + " is dark (" + formatAmps(amps) + "). " + darkCause(study, part, s);
