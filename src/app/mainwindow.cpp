@@ -24,6 +24,7 @@
 #include "circuitcanvas.h"
 #include "circuittabsbar.h"
 #include "dialogframe.h"
+#include "filefolder.h"
 #include "keyfocus.h"
 #include "model/geometry.h"
 #include "palettewidget.h"
@@ -164,9 +165,10 @@ void MainWindow::exportPicture() {
   if (const auto* project = s.activeProject())
     if (const auto* circuit = project->findCircuit(s.activeCircuitId.value_or("")))
       name = QString::fromStdString(vw::pictureFileName(project->name, circuit->name));
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), folder + QLatin1Char('/') + name,
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"),
+                                              chooserFolder(session_.storage()) + QLatin1Char('/') + name,
                                               QStringLiteral("PNG image (*.png)"));
+  rememberChosenFile(session_.storage(), path);
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
   if (!canvasPicture().save(path, "PNG"))
@@ -184,7 +186,9 @@ void MainWindow::bringToFront() {
 bool MainWindow::canvasKey(const QKeyEvent& key) {
   // Not while a dialog or a question is open, nor while a field or the sketch editor takes the keys.
   if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-  if (openDialog() || QApplication::activeModalWidget() || keepsPlainKeys(QApplication::focusWidget())) return false;
+  if (QApplication::activeModalWidget() || keepsPlainKeys(QApplication::focusWidget())) return false;
+  for (const DialogFrame* frame : centralWidget()->findChildren<DialogFrame*>(Qt::FindDirectChildrenOnly))
+    if (frame->isVisible()) return false;
   auto& store = session_.store();
   const auto selected = vw::app::selectedComponent(store.state());
   switch (key.key()) {

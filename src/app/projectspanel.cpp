@@ -20,6 +20,7 @@
 
 #include "appsession.h"
 #include "confirmdelete.h"
+#include "filefolder.h"
 #include "sidecolumn.h"
 #include "canvas_painter.h"
 #include "state/circuit_file.h"
@@ -311,10 +312,10 @@ bool ProjectsPanel::importFrom(const QString& path) {
 void ProjectsPanel::askExport(const std::string& projectId) {
   const auto* project = vw::findProject(*session_.store().state().projects, projectId);
   if (!project) return;
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QString suggested = folder + QLatin1Char('/') + qtext(vw::exportFileName(project->name));
+  const QString suggested = chooserFolder(session_.storage()) + QLatin1Char('/') + qtext(vw::exportFileName(project->name));
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Project"), suggested,
                                                     QStringLiteral("JSON files (*.json)"));
+  rememberChosenFile(session_.storage(), path);
   if (path.isEmpty()) return;
   if (!exportTo(projectId, path))
     QMessageBox::warning(this, QStringLiteral("Voltwick"), QStringLiteral("The project could not be saved to %1.").arg(path));
@@ -322,8 +323,9 @@ void ProjectsPanel::askExport(const std::string& projectId) {
 
 void ProjectsPanel::askImport() {
   // A fresh chooser each time, so choosing the same file again imports it again.
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Project"), QString(),
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Project"), chooserFolder(session_.storage()),
                                                     QStringLiteral("JSON files (*.json)"));
+  rememberChosenFile(session_.storage(), path);
   if (path.isEmpty()) return;
   importFrom(path);
 }

@@ -21,7 +21,7 @@ QPushButton:pressed { background: #f3f4f6; }
 QPushButton:disabled { color: rgba(23, 23, 23, 0.4); border-color: rgba(209, 213, 219, 0.4); background: rgba(255, 255, 255, 0.4); }
 QPushButton#deleteButton { color: #dc2626; }
 QPushButton#deleteButton:disabled { color: rgba(220, 38, 38, 0.4); }
-#toolbar QPushButton { padding: 4px 6px; font-size: 13px; }
+#toolbar QPushButton { padding: 4px 5px; font-size: 13px; }
 QPushButton#preset { padding: 2px 6px; font-size: 12px; }
 QLineEdit, QPlainTextEdit, QComboBox {
   background: #ffffff; color: #171717; border: 1px solid #d1d5db; border-radius: 4px; padding: 2px 4px;

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "appfixture.h"
+#include "filefolder.h"
 #include "palettetile.h"
 #include "propertiespanel.h"
 #include "state/examples.h"
@@ -184,6 +185,27 @@ class CanvasViewTest : public QObject {
     }
     AppFixture again(dir);
     QCOMPARE(again.window->properties()->width(), MainWindow::PROPERTIES_MIN_WIDTH + 150);
+  }
+
+  void fileChoosersStartInDocumentsAndRememberTheFolder() {
+    AppFixture f;
+    vw::KeyValueStore& storage = f.session->storage();
+    QCOMPARE(chooserFolder(storage), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    rememberChosenFile(storage, f.dir->filePath(QStringLiteral("circuit.json")));
+    QCOMPARE(chooserFolder(storage), QFileInfo(f.dir->path()).absoluteFilePath());
+    rememberChosenFile(storage, QString());  // a cancelled chooser keeps the folder
+    QCOMPARE(chooserFolder(storage), QFileInfo(f.dir->path()).absoluteFilePath());
+    rememberChosenFile(storage, QStringLiteral("/no/such/folder/x.json"));  // a folder gone since is not offered
+    QCOMPARE(chooserFolder(storage), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  }
+
+  void theToolbarWithSaveAndSavedFitsTheStartWidth() {
+    AppFixture f;
+    f.store().updateSettings({.autoSaveEnabled = false});
+    ToolbarWidget* toolbar = f.window->toolbar();
+    toolbar->button(QStringLiteral("Save"))->click();
+    QCOMPARE(toolbar->statusText(), QStringLiteral("Saved"));
+    QVERIFY(toolbar->sizeHint().width() <= f.window->width());
   }
 
   void aNewUsersFirstStartOpensTheLedExample() {

@@ -317,7 +317,11 @@ class DialogsTest : public QObject {
       dialog->lessonButtons()[1]->click();
       QVERIFY(!dialog->placeholder()->isVisibleTo(dialog));
       QVERIFY(!dialog->completeBox()->isChecked());
+      std::vector<QRect> places;
+      for (auto* b : dialog->lessonButtons()) places.push_back(b->geometry());
       dialog->completeBox()->click();
+      QApplication::processEvents();
+      for (size_t i = 0; i < places.size(); ++i) QCOMPARE(dialog->lessonButtons()[i]->geometry(), places[i]);  // nothing moves
       QCOMPARE(dialog->progressLine()->text(), QStringLiteral("1 / 12 lessons complete"));
       QVERIFY(dialog->lessonButtons()[1]->text().startsWith(QStringLiteral("✅")));
       f.window->openDialog()->closeButton()->click();
