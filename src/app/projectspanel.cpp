@@ -20,6 +20,7 @@
 
 #include "appsession.h"
 #include "confirmdelete.h"
+#include "model/geometry.h"
 #include "filefolder.h"
 #include "sidecolumn.h"
 #include "canvas_painter.h"
@@ -210,8 +211,8 @@ void ProjectsPanel::fitHeight() {
 }
 
 QPixmap ProjectsPanel::examplePicture(std::string_view exampleId) {
-  constexpr double SCALE = 0.125;
-  QPixmap picture(QSize(vw::CANVAS_WIDTH, vw::CANVAS_HEIGHT) * SCALE);
+  const QSize size(120, 80);
+  QPixmap picture(size);
   picture.fill(Qt::white);
   const vw::Example* example = vw::findExample(exampleId);
   const auto file = example ? vw::exampleFile(*example) : std::nullopt;
@@ -219,8 +220,20 @@ QPixmap ProjectsPanel::examplePicture(std::string_view exampleId) {
   vw::CanvasFrame frame;
   frame.circuit = file->circuits[file->activeIndex].circuit;
   frame.gridVisible = false;
+  // The picture shows the parts as large as they fit, with a grid step of room around them.
+  QRectF area;
+  for (const auto& c : *frame.circuit.components) {
+    const auto b = vw::getComponentBounds(*c);
+    area = area.united(QRectF(b.left, b.top, b.width, b.height));
+  }
+  area = area.adjusted(-vw::GRID_SIZE, -vw::GRID_SIZE, vw::GRID_SIZE, vw::GRID_SIZE)
+             .intersected(QRectF(0, 0, vw::CANVAS_WIDTH, vw::CANVAS_HEIGHT));
+  if (area.isEmpty()) area = QRectF(0, 0, vw::CANVAS_WIDTH, vw::CANVAS_HEIGHT);
+  const double scale = std::min(size.width() / area.width(), size.height() / area.height());
   QPainter painter(&picture);
-  painter.scale(SCALE, SCALE);
+  painter.translate((size.width() - area.width() * scale) / 2, (size.height() - area.height() * scale) / 2);
+  painter.scale(scale, scale);
+  painter.translate(-area.topLeft());
   vw::paintCanvasFrame(painter, frame);
   return picture;
 }
