@@ -168,7 +168,12 @@ void CircuitCanvas::wheelEvent(QWheelEvent* event) {
 }
 
 void CircuitCanvas::inputsChanged() {
-  if (hint_ && hint_->isVisible() != vw::app::editorComponents(session_.store().state())->empty()) placeOverlays();
+  if (hint_ && hint_->isVisible() != vw::app::editorComponents(session_.store().state())->empty()) {
+    // The hint comes or goes with the whole picture: paint it all now rather than only the hint's place.
+    placeOverlays();
+    dirty_ = true;
+    update();
+  }
   // A tick replaces the results even when they are the same: such a change shows nothing new.
   if (!dirty_ && vw::sameStill(currentFrame(), painted_)) {
     // The frame on screen already shows these results.

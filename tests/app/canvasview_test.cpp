@@ -102,6 +102,19 @@ class CanvasViewTest : public QObject {
     QCOMPARE(QPointF(f.component(id)->x, f.component(id)->y), QPointF(200, 200));
   }
 
+  void anEmptyCircuitBroughtInIsDrawnEmpty() {
+    AppFixture f;
+    CircuitCanvas* canvas = f.canvas();
+    f.store().addComponent("resistor", 200, 200);
+    QTRY_VERIFY(!canvas->frameLoopRunning());
+    const int painted = canvas->paintedFrames();
+    f.store().addCircuit();
+    QVERIFY(hint(f)->isVisible());
+    // The frame loop paints the empty circuit on its own, without being asked for a picture.
+    QTRY_VERIFY(canvas->paintedFrames() > painted);
+    QVERIFY(canvas->currentFrame().circuit.components->empty());
+  }
+
   void anEmptyCanvasSaysWhatToDo() {
     AppFixture f;
     QVERIFY(hint(f)->isVisible());
