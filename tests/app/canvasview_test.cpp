@@ -1,6 +1,12 @@
 // The canvas's view and keys: fitting the window, zoom and panning with every pointer rule in canvas units,
 // the empty-canvas hint, the editing keys, the properties splitter and a new user's first start.
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -9,6 +15,8 @@
 #include <QWheelEvent>
 
 #include "appfixture.h"
+#include "dialogframe.h"
+#include "dialogkinds.h"
 #include "filefolder.h"
 #include "palettetile.h"
 #include "propertiespanel.h"
@@ -219,6 +227,38 @@ class CanvasViewTest : public QObject {
     toolbar->button(QStringLiteral("Save"))->click();
     QCOMPARE(toolbar->statusText(), QStringLiteral("Saved"));
     QVERIFY(toolbar->sizeHint().width() <= f.window->width());
+  }
+
+  // Every button and field of the window and its dialogs tells a screen reader what it is.
+  void everyButtonAndFieldHasAName() {
+    AppFixture f;
+    f.store().addComponent("esp32", 200, 200);  // the properties show the sketch editor and its fields
+    QStringList unnamed;
+    const auto check = [&](QWidget* root) {
+      for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root)) continue;
+        const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                           qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QAbstractSlider*>(w);
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!field && !button) continue;
+        // Scroll bars, and the line inside a number field or a choice list, are parts of a named control.
+        if (qobject_cast<QScrollBar*>(w) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()) ||
+            qobject_cast<QComboBox*>(w->parentWidget()))
+          continue;
+        if (w->accessibleName().isEmpty() && (!button || button->text().isEmpty()))
+          unnamed << QStringLiteral("%1 in %2 %3")
+                         .arg(QString::fromLatin1(w->metaObject()->className()),
+                              QString::fromLatin1(w->parentWidget()->metaObject()->className()), w->parentWidget()->objectName());
+      }
+    };
+    check(f.window.get());
+    for (const DialogSpec& dialog : DIALOGS) {
+      f.window->openDialog(dialog.kind);
+      check(f.window->openDialog());
+      f.window->openDialog()->dismiss();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
   }
 
   void aNewUsersFirstStartOpensTheLedExample() {
