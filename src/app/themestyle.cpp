@@ -53,6 +53,10 @@ QPlainTextEdit#serialAtPoint { background: #101828; color: #e5e7eb; font-size: 1
 QLabel#timeTravelNote { color: #6a7282; font-size: 12px; }
 QLabel#noIssues { color: #008236; }
 QListWidget#findings { background: transparent; border: none; font-size: 13px; }
+QLabel#findingRow { border: 1px solid; border-radius: 4px; padding: 6px 8px; font-size: 13px; }
+QLabel#findingRow[severity="error"] { border-color: #ffa3a3; background: #fef2f2; color: #9f0712; }
+QLabel#findingRow[severity="warning"] { border-color: #ffd236; background: #fffbeb; color: #953d00; }
+QLabel#findingRow[severity="info"] { border-color: #d1d5dc; background: #f9fafb; color: #364153; }
 )";
 
 }  // namespace

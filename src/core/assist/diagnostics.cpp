@@ -127,6 +127,20 @@ std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveRe
   return findings;
 }
 
+std::vector<Finding> findingsToShow(const std::vector<Finding>& findings) {
+  const auto solverError = std::find_if(findings.begin(), findings.end(), [](const Finding& f) {
+    return f.id == "solver-error" && f.message.find('\n') != std::string::npos;
+  });
+  std::vector<Finding> shown;
+  for (const auto& f : findings) {
+    const bool explainedShort = solverError != findings.end() && f.id.starts_with("short-") && f.componentIds.size() == 1 &&
+                                std::ranges::find(solverError->componentIds, f.componentIds.front()) !=
+                                    solverError->componentIds.end();
+    if (!explainedShort) shown.push_back(f);
+  }
+  return shown;
+}
+
 bool isShortedSource(const CircuitGraph& graph, size_t index) {
   return isVoltageSource((*graph.components)[index]->type) && graph.terminalCount(index) >= 2 &&
          graph.node(index, 0) == graph.node(index, 1);
