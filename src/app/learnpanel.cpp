@@ -120,7 +120,7 @@ void LearnPanel::selectLesson(size_t level, size_t lesson) {
 void LearnPanel::setComplete(bool complete) {
   if (!selected_) return;
   const auto& level = vw::COURSE_LEVELS[selected_->first];
-  progress_ = vw::setLessonComplete(session_.storage(), progress_, level.id, level.lessons[selected_->second].id, complete);
+  progress_ = vw::setLessonComplete(session_.store(), progress_, level.id, level.lessons[selected_->second].id, complete);
   follow();
 }
 
