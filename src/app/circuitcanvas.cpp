@@ -12,6 +12,7 @@
 #include "appsession.h"
 #include "model/geometry.h"
 #include "palettetile.h"
+#include "themestyle.h"
 
 namespace {
 constexpr int FRAME_INTERVAL_MS = 16;
@@ -31,8 +32,6 @@ CircuitCanvas::CircuitCanvas(AppSession& session, QWidget* parent) : QWidget(par
 }
 
 CircuitCanvas::~CircuitCanvas() {
-  storeSubscription_.unsubscribe();
-  historySubscription_.unsubscribe();
   qApp->removeEventFilter(this);
 }
 
@@ -112,8 +111,8 @@ void CircuitCanvas::paintEvent(QPaintEvent*) {
   outside.addRect(QRectF(rect()));
   QPainterPath rounded;
   rounded.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  painter.fillPath(outside.subtracted(rounded), QColor("#f3f4f6"));
-  painter.setPen(QPen(QColor("#d1d5db"), 1));
+  painter.fillPath(outside.subtracted(rounded), ThemeStyle::CENTRE);
+  painter.setPen(QPen(ThemeStyle::CANVAS_EDGE, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(rounded);
   session_.framePainted();
