@@ -33,7 +33,6 @@ AppSession::~AppSession() {
   if (started_ && !goingOn_) vw::finishStart(*storage_);
   clock_.reset();
   assistant_.reset();
-  historyReset_.unsubscribe();
 }
 
 QString AppSession::defaultStorePath() {

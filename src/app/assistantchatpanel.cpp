@@ -26,13 +26,10 @@ QLabel* bubble(const vw::ChatMessage& message) {
   l->setWordWrap(true);
   l->setTextFormat(Qt::PlainText);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  const bool user = message.role == "user";
+  l->setProperty("fromUser", message.role == "user");
   // The padding is a contents margin rather than style-sheet padding, which a wrapped label leaves
   // out of its height, cutting off the last lines.
   l->setContentsMargins(10, 6, 10, 6);
-  l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 0;")
-                       .arg(user ? QStringLiteral("#dbeafe") : QStringLiteral("#f3f4f6"),
-                            user ? QStringLiteral("#1c398e") : QStringLiteral("#1e2939")));
   return l;
 }
 
@@ -46,7 +43,7 @@ AssistantChatPanel::AssistantChatPanel(AppSession& session, QWidget* parent) : Q
   auto* top = new QHBoxLayout;
   top->addStretch(1);
   clear_ = new QPushButton(QStringLiteral("Clear"));
-  clear_->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  clear_->setObjectName(QStringLiteral("chatClear"));
   connect(clear_, &QPushButton::clicked, this, [this] { session_.assistant().clearChat(); });
   top->addWidget(clear_);
   column->addLayout(top);
@@ -54,9 +51,9 @@ AssistantChatPanel::AssistantChatPanel(AppSession& session, QWidget* parent) : Q
   area_ = new QScrollArea;
   area_->setWidgetResizable(true);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area_->setStyleSheet(QStringLiteral("QScrollArea { background: white; border: 1px solid #d1d5dc; }"));
+  area_->setObjectName(QStringLiteral("chatArea"));
   auto* content = new QWidget;
-  content->setStyleSheet(QStringLiteral("background: white;"));
+  content->setObjectName(QStringLiteral("chatMessages"));
   messages_ = new QVBoxLayout(content);
   messages_->setContentsMargins(8, 8, 8, 8);
   messages_->setSpacing(8);
@@ -105,7 +102,7 @@ void AssistantChatPanel::refresh() {
     delete item;
   }
   const int maxBubble = static_cast<int>((area_->viewport()->width() > 0 ? area_->viewport()->width() : WIDTH - 48) * 0.85);
-  if (chat.value->empty()) messages_->addWidget(assistNote(HINT, true, 13));
+  if (chat.value->empty()) messages_->addWidget(assistNote(HINT, NoteLook::ItalicStatus));
   for (const auto& message : *chat.value) {
     auto* b = bubble(message);
     // A bubble as wide as its text, up to the limit, so that the layout can give it the height of its lines.
@@ -116,8 +113,8 @@ void AssistantChatPanel::refresh() {
     messages_->addWidget(b, 0, message.role == "user" ? Qt::AlignRight : Qt::AlignLeft);
   }
   if (chat.loading) {
-    auto* thinking = assistNote(QStringLiteral("Thinking…"), true, 13);
-    thinking->setObjectName(QStringLiteral("thinking"));
+    auto* thinking = assistNote(QStringLiteral("Thinking…"), NoteLook::ItalicStatus);
+    thinking->setProperty("thinking", true);
     messages_->addWidget(thinking, 0, Qt::AlignLeft);
   }
   messages_->addStretch(1);
@@ -136,6 +133,6 @@ QStringList AssistantChatPanel::bubbleTexts() const {
 
 bool AssistantChatPanel::thinkingShown() const {
   for (int i = 0; i < messages_->count(); ++i)
-    if (auto* w = messages_->itemAt(i)->widget(); w && w->objectName() == QLatin1String("thinking")) return true;
+    if (auto* w = messages_->itemAt(i)->widget(); w && w->property("thinking").toBool()) return true;
   return false;
 }

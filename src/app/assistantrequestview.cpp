@@ -25,12 +25,12 @@ AssistantRequestView::AssistantRequestView(AppSession& session, Config config, Q
     column->addWidget(rule);
   }
   button_ = new QPushButton(config_.buttonText);
-  if (!config_.buttonStyle.isEmpty()) button_->setStyleSheet(config_.buttonStyle);
+  button_->setProperty("compact", config_.compact);
   connect(button_, &QPushButton::clicked, this, [this] { config_.ask(); });
   column->addWidget(button_, 0, Qt::AlignLeft);
-  error_ = assistErrorLine(config_.pixelSize);
+  error_ = assistErrorLine(config_.compact);
   column->addWidget(error_);
-  answer_ = assistAnswerBox(config_.pixelSize);
+  answer_ = assistAnswerBox(config_.compact);
   if (config_.answerMaxHeight > 0) {
     answer_->show();
     answerArea_ = new QScrollArea;
@@ -77,8 +77,7 @@ AssistantRequestView* newCodeReview(AppSession& session) {
   return new AssistantRequestView(
       session, {.buttonText = QStringLiteral("Review with AI"),
                 .busyText = QStringLiteral("Reviewing…"),
-                .pixelSize = 11,
-                .buttonStyle = QStringLiteral("font-size: 11px;"),
+                .compact = true,
                 .answerMaxHeight = 128,
                 .request = [](const vw::AssistantState& s) -> const AssistantRequestView::Request& { return s.codeReview; },
                 .ask = [&session] {

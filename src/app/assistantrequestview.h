@@ -28,8 +28,7 @@ class AssistantRequestView final : public QWidget {
   struct Config {
     QString buttonText;  // while idle
     QString busyText;    // while the request runs
-    int pixelSize = 13;  // of the error line and the answer
-    QString buttonStyle;        // a style of the button's own, if any
+    bool compact = false;       // the button, the error line and the answer in the small text
     int answerMaxHeight = 0;    // the answer scrolls beyond this height; 0: it grows with its text
     bool ruleAbove = false;     // a rule line separates the view from what stands above it
     std::function<const Request&(const vw::AssistantState&)> request;

@@ -8,37 +8,40 @@
 #include <string>
 
 #include "sidecolumn.h"
+#include "themestyle.h"
 
-// A red error line (hidden until it has a text).
-inline QLabel* assistErrorLine(int pixelSize = 13) {
+// A red error line (hidden until it has a text); compact ones use the small text.
+inline QLabel* assistErrorLine(bool compact = false) {
   auto* l = new QLabel;
   l->setWordWrap(true);
   l->setObjectName(QStringLiteral("assistError"));
-  l->setStyleSheet(QStringLiteral("color: #e40014; font-size: %1px;").arg(pixelSize));
+  l->setProperty("compact", compact);
   l->hide();
   return l;
 }
 
 // A white bordered box holding a text with its line breaks kept and long lines wrapped.
-inline QLabel* assistAnswerBox(int pixelSize = 13) {
+inline QLabel* assistAnswerBox(bool compact = false) {
   auto* l = new QLabel;
+  l->setObjectName(QStringLiteral("assistAnswer"));
+  l->setProperty("compact", compact);
   l->setWordWrap(true);
   l->setTextFormat(Qt::PlainText);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  l->setStyleSheet(QStringLiteral("background: white; color: #1e2939; border: 1px solid #d1d5dc; border-radius: 4px;"
-                                  " padding: 8px; font-size: %1px;")
-                       .arg(pixelSize));
   l->hide();
   return l;
 }
 
-// A grey note; italic when asked.
-inline QLabel* assistNote(const QString& text, bool italic = false, int pixelSize = 12) {
+// How a grey note reads: the small text of an explanation, or the larger one of a status line.
+enum class NoteLook { Plain, Italic, Status, ItalicStatus };
+
+// A grey note.
+inline QLabel* assistNote(const QString& text, NoteLook look = NoteLook::Plain) {
   auto* l = new QLabel(text);
+  l->setObjectName(QStringLiteral("assistNote"));
+  l->setProperty("italic", look == NoteLook::Italic || look == NoteLook::ItalicStatus);
+  l->setProperty("status", look == NoteLook::Status || look == NoteLook::ItalicStatus);
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("color: #6a7282; font-size: %1px;%2")
-                       .arg(pixelSize)
-                       .arg(italic ? QStringLiteral(" font-style: italic;") : QString()));
   return l;
 }
 

@@ -9,6 +9,7 @@
 #include "appsession.h"
 #include "assist/circuit_summary.h"
 #include "assistviews.h"
+#include "themestyle.h"
 
 namespace {
 
@@ -55,11 +56,9 @@ ChallengePanel::ChallengePanel(AppSession& session, QWidget* parent) : QWidget(p
   card_ = new QWidget;
   card_->setObjectName(QStringLiteral("challengeCard"));
   card_->setAttribute(Qt::WA_StyledBackground);
-  card_->setStyleSheet(QStringLiteral("#challengeCard { background: white; border: 1px solid #d1d5dc; border-radius: 4px; }"
-                                      " QLabel { color: #1e2939; }"));
   auto* cardColumn = new QVBoxLayout(card_);
   title_ = new QLabel;
-  title_->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  title_->setObjectName(QStringLiteral("challengeTitle"));
   title_->setWordWrap(true);
   goalText_ = new QLabel;
   goalText_->setWordWrap(true);
@@ -76,7 +75,7 @@ ChallengePanel::ChallengePanel(AppSession& session, QWidget* parent) : QWidget(p
   column->addWidget(card_);
 
   headline_ = new QLabel;
-  headline_->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  headline_->setObjectName(QStringLiteral("challengeHeadline"));
   column->addWidget(headline_);
   results_ = new QVBoxLayout;
   results_->setSpacing(6);
@@ -128,14 +127,13 @@ void ChallengePanel::refresh(const vw::ChallengeDialogState& state, const vw::Ch
   headline_->setVisible(result != nullptr);
   if (!result) return;
   headline_->setText(result->passed ? QStringLiteral("✅ Challenge passed!") : QStringLiteral("❌ Not quite yet"));
-  headline_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(result->passed ? "#008138" : "#bf000f"));
+  ThemeStyle::mark(headline_, "passed", result->passed);
   for (const auto& check : result->checkResults) {
     auto* box = new QLabel(checkBoxText(check));
     box->setTextFormat(Qt::RichText);
     box->setWordWrap(true);
-    box->setStyleSheet(check.passed
-                           ? QStringLiteral("border: 1px solid #7bf1a8; background: #f0fdf4; color: #016630; padding: 6px;")
-                           : QStringLiteral("border: 1px solid #ffa3a3; background: #fef2f2; color: #9f0712; padding: 6px;"));
+    box->setObjectName(QStringLiteral("checkResult"));
+    box->setProperty("passed", check.passed);
     results_->addWidget(box);
   }
 }

@@ -18,6 +18,7 @@
 #include "keyfocus.h"
 #include "model/geometry.h"
 #include "palettetile.h"
+#include "themestyle.h"
 
 namespace {
 constexpr int FRAME_INTERVAL_MS = 16;
@@ -26,8 +27,6 @@ constexpr double FIT_MARGIN = 24;
 // Zooms are whole 32nds, so that the surface covers whole pixels and its layer is copied, not repainted.
 constexpr double ZOOM_QUANTUM = 32;
 constexpr std::array<double, 13> ZOOM_STEPS{0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1, 1.25, 1.5, 2, 2.5, 3, 4};
-const QColor SURROUND("#f3f4f6");
-const QColor SURFACE_BORDER("#d1d5db");
 
 double quantised(double zoom, double (*round)(double) = std::round) {
   return std::clamp(round(zoom * ZOOM_QUANTUM + 1e-9) / ZOOM_QUANTUM, CircuitCanvas::MIN_ZOOM, CircuitCanvas::MAX_ZOOM);
@@ -62,8 +61,6 @@ CircuitCanvas::CircuitCanvas(AppSession& session, QWidget* parent) : QWidget(par
 }
 
 CircuitCanvas::~CircuitCanvas() {
-  storeSubscription_.unsubscribe();
-  historySubscription_.unsubscribe();
   qApp->removeEventFilter(this);
 }
 
@@ -238,7 +235,7 @@ void CircuitCanvas::paintEvent(QPaintEvent*) {
   dirty_ = false;
   animated_ = vw::frameAnimated(painted_);
   QPainter painter(this);
-  painter.fillRect(rect(), SURROUND);
+  painter.fillRect(rect(), ThemeStyle::CENTRE);
   painter.setTransform(view());
   vw::paintCanvasFrame(painter, painted_);
   // The surface's rounded corners and border, drawn in widget pixels so that the border stays one pixel.
@@ -249,8 +246,8 @@ void CircuitCanvas::paintEvent(QPaintEvent*) {
   outside.addRect(surface);
   QPainterPath rounded;
   rounded.addRoundedRect(surface.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  painter.fillPath(outside.subtracted(rounded), SURROUND);
-  painter.setPen(QPen(SURFACE_BORDER, 1));
+  painter.fillPath(outside.subtracted(rounded), ThemeStyle::CENTRE);
+  painter.setPen(QPen(ThemeStyle::CANVAS_EDGE, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(rounded);
   session_.framePainted();

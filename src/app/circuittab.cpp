@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "themestyle.h"
+
 namespace {
 constexpr int NAME_MAX_WIDTH = 128;
 constexpr int FIELD_WIDTH = 96;
@@ -48,15 +50,7 @@ void CircuitTab::showCircuit(const QString& circuitId, const QString& name, bool
   label_->setToolTip(name);
   close_->setAccessibleName(QStringLiteral("Delete ") + name);
   if (!deletable) close_->setVisible(false);
-  if (property("current").toBool() != current) {
-    setProperty("current", current);
-    style()->unpolish(this);
-    style()->polish(this);
-    for (auto* child : findChildren<QWidget*>()) {
-      style()->unpolish(child);
-      style()->polish(child);
-    }
-  }
+  ThemeStyle::setSelected(this, current);
   QWidget::show();
 }
 

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The most height a dialog's body may take: the panel stays within 80 % of the host's height.
+int bodyHeightLimit(const QWidget* host) { return host->height() * 8 / 10 - 64; }
+
 // The view in a scrolling area at most 80 % of the host's height.
 QWidget* scrolling(QWidget* view, QWidget* host) {
   auto* area = new QScrollArea;
@@ -29,7 +32,7 @@ QWidget* scrolling(QWidget* view, QWidget* host) {
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setWidget(view);
   view->setAutoFillBackground(false);  // setWidget turns it on; the view lies on the panel's colour
-  area->setMaximumHeight(host->height() * 8 / 10 - 64);
+  area->setMaximumHeight(bodyHeightLimit(host));
   area->setMinimumHeight(std::min(360, area->maximumHeight()));
   return area;
 }
@@ -43,8 +46,10 @@ void projects(DialogFrame& frame, AppSession& session, QWidget*) {
 
 void settings(DialogFrame& frame, AppSession& session, QWidget*) { frame.body()->addWidget(new SettingsPanel(session)); }
 
-void diagnostics(DialogFrame& frame, AppSession& session, QWidget*) {
-  frame.body()->addWidget(new DiagnosticsPanel(session));
+void diagnostics(DialogFrame& frame, AppSession& session, QWidget* host) {
+  auto* panel = new DiagnosticsPanel(session);
+  panel->setHeightLimit(bodyHeightLimit(host));
+  frame.body()->addWidget(panel);
 }
 
 void assistant(DialogFrame& frame, AppSession& session, QWidget*) {

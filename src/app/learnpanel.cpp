@@ -12,21 +12,15 @@
 #include "appsession.h"
 #include "assist/course_levels.h"
 #include "sidecolumn.h"
+#include "themestyle.h"
 
 namespace {
 
-constexpr const char* LESSON_BUTTON =
-    "QPushButton { text-align: left; border: none; background: transparent; padding: 4px 6px;"
-    " font-size: 13px; }"
-    " QPushButton:hover { background: #f3f4f6; color: #1e2939; }";
-constexpr const char* LESSON_SELECTED =
-    "QPushButton { text-align: left; border: none; background: #dbeafe; color: #1c398e; padding: 4px 6px;"
-    " font-size: 13px; }";
-
-QLabel* wrapped(const QString& style) {
+// A wrapping label that the theme sheet styles by its name.
+QLabel* wrapped(const char* name) {
   auto* l = new QLabel;
+  l->setObjectName(QLatin1String(name));
   l->setWordWrap(true);
-  l->setStyleSheet(style);
   return l;
 }
 
@@ -47,7 +41,6 @@ LearnPanel::LearnPanel(AppSession& session, QWidget* parent) : QWidget(parent), 
   column->setSpacing(8);
   progressLine_ = new QLabel;
   progressLine_->setObjectName(QStringLiteral("learnProgress"));
-  progressLine_->setStyleSheet(QStringLiteral("color: #6a7282; font-size: 12px;"));
   column->addWidget(progressLine_);
 
   auto* split = new QHBoxLayout;
@@ -59,15 +52,16 @@ LearnPanel::LearnPanel(AppSession& session, QWidget* parent) : QWidget(parent), 
   levelsColumn->setSpacing(2);
   for (size_t l = 0; l < vw::COURSE_LEVELS.size(); ++l) {
     const auto& level = vw::COURSE_LEVELS[l];
-    auto* title = wrapped(QStringLiteral("color: #364153; font-size: 12px; font-weight: 700;"));
+    auto* title = wrapped("levelTitle");
     title->setText(qtext(level.title));
     if (l > 0) levelsColumn->addSpacing(10);
     levelsColumn->addWidget(title);
-    auto* description = wrapped(QStringLiteral("color: #6a7282; font-size: 11px;"));
+    auto* description = wrapped("levelDescription");
     description->setText(qtext(level.description));
     levelsColumn->addWidget(description);
     for (size_t i = 0; i < level.lessons.size(); ++i) {
       auto* b = new QPushButton;
+      b->setObjectName(QStringLiteral("lessonButton"));
       b->setCursor(Qt::PointingHandCursor);
       connect(b, &QPushButton::clicked, this, [this, l, i] { selectLesson(l, i); });
       levelsColumn->addWidget(b);
@@ -85,17 +79,17 @@ LearnPanel::LearnPanel(AppSession& session, QWidget* parent) : QWidget(parent), 
   auto* rightColumn = new QVBoxLayout(right);
   rightColumn->setContentsMargins(16, 0, 4, 0);
   rightColumn->setSpacing(12);
-  placeholder_ = wrapped(QStringLiteral("color: #6a7282;"));
+  placeholder_ = wrapped("lessonPlaceholder");
   placeholder_->setText(QStringLiteral("Pick a lesson from the list to get started."));
   rightColumn->addWidget(placeholder_);
   detail_ = new QWidget;
   auto* detailColumn = new QVBoxLayout(detail_);
   detailColumn->setContentsMargins(0, 0, 0, 0);
   detailColumn->setSpacing(12);
-  title_ = wrapped(QStringLiteral("font-size: 16px; font-weight: 700;"));
-  goal_ = wrapped(QStringLiteral("color: #364153; font-weight: 500;"));
-  explanation_ = wrapped(QStringLiteral("color: #4a5565;"));
-  hint_ = wrapped(QStringLiteral("background: #eff6ff; color: #193cb8; font-size: 11px; padding: 8px; border-radius: 6px;"));
+  title_ = wrapped("lessonTitle");
+  goal_ = wrapped("lessonGoal");
+  explanation_ = wrapped("lessonExplanation");
+  hint_ = wrapped("lessonHint");
   complete_ = new QCheckBox(QStringLiteral("Mark this lesson complete"));
   connect(complete_, &QCheckBox::clicked, this, &LearnPanel::setComplete);
   for (QWidget* w : std::initializer_list<QWidget*>{title_, goal_, explanation_, hint_, complete_}) detailColumn->addWidget(w);
@@ -121,7 +115,7 @@ void LearnPanel::selectLesson(size_t level, size_t lesson) {
 void LearnPanel::setComplete(bool complete) {
   if (!selected_) return;
   const auto& level = vw::COURSE_LEVELS[selected_->first];
-  progress_ = vw::setLessonComplete(session_.storage(), progress_, level.id, level.lessons[selected_->second].id, complete);
+  progress_ = vw::setLessonComplete(session_.store(), progress_, level.id, level.lessons[selected_->second].id, complete);
   follow();
 }
 
@@ -135,7 +129,7 @@ void LearnPanel::follow() {
       auto* b = lessonButtons_[n];
       b->setAccessibleName(qtext(level.lessons[i].title));
       const bool chosen = selected_ && selected_->first == l && selected_->second == i;
-      b->setStyleSheet(QLatin1String(chosen ? LESSON_SELECTED : LESSON_BUTTON));
+      ThemeStyle::setSelected(b, chosen);
       // The two marks are drawn from different fonts: the button is as tall as the taller, so ticking a
       // lesson never moves the list.
       const QString title = qtext(level.lessons[i].title);

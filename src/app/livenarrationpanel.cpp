@@ -21,13 +21,13 @@ LiveNarrationPanel::LiveNarrationPanel(AppSession& session, QWidget* parent) : Q
   column->addWidget(assistNote(QStringLiteral(
       "Only narrates real state changes the simulator actually detected (component turning on/off, a diagnostic "
       "appearing or clearing) -- never guesses at what’s happening.")));
-  busy_ = assistNote(QStringLiteral("Narrating…"), true, 13);
+  busy_ = assistNote(QStringLiteral("Narrating…"), NoteLook::ItalicStatus);
   column->addWidget(busy_);
   error_ = assistErrorLine();
   column->addWidget(error_);
   narration_ = assistAnswerBox();
   column->addWidget(narration_);
-  waiting_ = assistNote(QStringLiteral("Waiting for something to happen…"), false, 13);
+  waiting_ = assistNote(QStringLiteral("Waiting for something to happen…"), NoteLook::Status);
   column->addWidget(waiting_);
   refresh();
 }

@@ -16,11 +16,10 @@
 
 namespace {
 
-QWidget* box(const QString& name, const QString& style, QVBoxLayout*& column) {
+QWidget* box(const QString& name, QVBoxLayout*& column) {
   auto* w = new QWidget;
   w->setObjectName(name);
   w->setAttribute(Qt::WA_StyledBackground);
-  w->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(name, style));
   column = new QVBoxLayout(w);
   return w;
 }
@@ -48,28 +47,28 @@ PhotoImportPanel::PhotoImportPanel(AppSession& session, QWidget* parent) : QWidg
   preview_->setToolTip(QStringLiteral("Uploaded circuit photo"));
   preview_->hide();
   column->addWidget(preview_);
-  busy_ = assistNote(QStringLiteral("Analyzing photo…"), false, 13);
+  busy_ = assistNote(QStringLiteral("Analyzing photo…"), NoteLook::Status);
   column->addWidget(busy_);
   error_ = assistErrorLine();
   column->addWidget(error_);
 
   QVBoxLayout* inner = nullptr;
-  emptyBox_ = box(QStringLiteral("emptyBox"), QStringLiteral("border: 1px solid #fee685; background: #fffbeb;"), inner);
+  emptyBox_ = box(QStringLiteral("emptyBox"), inner);
   auto* none = new QLabel(QStringLiteral("Didn’t find a recognizable circuit in that photo."));
-  none->setStyleSheet(QStringLiteral("color: #953d00;"));
+  none->setObjectName(QStringLiteral("photoNothing"));
   none->setWordWrap(true);
   inner->addWidget(none);
   emptyNotes_ = new QLabel;
   emptyNotes_->setWordWrap(true);
-  emptyNotes_->setStyleSheet(QStringLiteral("color: #b75000; font-size: 12px; font-style: italic;"));
+  emptyNotes_->setObjectName(QStringLiteral("photoNothingNotes"));
   inner->addWidget(emptyNotes_);
   column->addWidget(emptyBox_);
 
-  foundBox_ = box(QStringLiteral("foundBox"), QStringLiteral("border: 1px solid #d1d5dc; background: white;"), inner);
+  foundBox_ = box(QStringLiteral("foundBox"), inner);
   foundCounts_ = new QLabel;
-  foundCounts_->setStyleSheet(QStringLiteral("color: #1e2939;"));
+  foundCounts_->setObjectName(QStringLiteral("photoCounts"));
   inner->addWidget(foundCounts_);
-  foundNotes_ = assistNote(QString(), true);
+  foundNotes_ = assistNote(QString(), NoteLook::Italic);
   inner->addWidget(foundNotes_);
   import_ = new QPushButton(QStringLiteral("Import into circuit"));
   connect(import_, &QPushButton::clicked, this, [this] {
@@ -80,7 +79,7 @@ PhotoImportPanel::PhotoImportPanel(AppSession& session, QWidget* parent) : QWidg
 
   imported_ = new QLabel(QStringLiteral("✅ Imported — check the canvas and fix up anything that looks wrong."));
   imported_->setWordWrap(true);
-  imported_->setStyleSheet(QStringLiteral("color: #008138;"));
+  imported_->setObjectName(QStringLiteral("photoImported"));
   column->addWidget(imported_);
   column->addStretch(1);
   subscription_ = session_.assistant().container().subscribe([this](const auto& next, const auto& previous) {

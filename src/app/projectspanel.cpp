@@ -27,25 +27,20 @@
 #include "state/circuit_file.h"
 #include "state/examples.h"
 #include "state/project_file.h"
+#include "themestyle.h"
 #include "viewrefresh.h"
 
 namespace {
 
-constexpr const char* ROW_OPEN = "QFrame#projectRow { border: 1px solid #54a2ff; background: #eff6ff; border-radius: 6px; }";
-constexpr const char* ROW_OTHER = "QFrame#projectRow { border: 1px solid #e5e7eb; border-radius: 6px; }";
-constexpr const char* SMALL_BUTTON = "QPushButton { font-size: 12px; padding: 2px 8px; }";
-constexpr const char* DELETE_BUTTON = "QPushButton { font-size: 12px; padding: 2px 8px; color: #e7000b; }";
-constexpr const char* NAME_BUTTON =
-    "QPushButton { font-size: 14px; font-weight: 600; border: none; background: transparent;"
-    " padding: 0; text-align: left; }";
 
 // Rounds to the nearest whole number, halves up.
 double roundHalfUp(double x) { return std::floor(x + 0.5); }
 
-QPushButton* smallButton(const QString& text, const char* style = SMALL_BUTTON) {
+// A row's action button; the theme sheet gives the delete action its red.
+QPushButton* smallButton(const QString& text, const char* name = "projectAction") {
   auto* b = new QPushButton(text);
+  b->setObjectName(QLatin1String(name));
   b->setAccessibleName(text);
-  b->setStyleSheet(QLatin1String(style));
   return b;
 }
 
@@ -86,7 +81,7 @@ ProjectsPanel::ProjectsPanel(AppSession& session, QWidget* parent) : QWidget(par
 
   auto* line = new QFrame;
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: #e5e7eb;"));
+  line->setObjectName(QStringLiteral("projectsRule"));
   column->addWidget(line);
   auto* footer = new QHBoxLayout;
   auto* create = create_ = new QPushButton(QStringLiteral("New Project"));
@@ -98,7 +93,7 @@ ProjectsPanel::ProjectsPanel(AppSession& session, QWidget* parent) : QWidget(par
   connect(import, &QPushButton::clicked, this, &ProjectsPanel::askImport);
   footer->addWidget(import);
   importError_ = new QLabel(QString::fromUtf8(vw::INVALID_EXPORT_MESSAGE));
-  importError_->setStyleSheet(QStringLiteral("color: #e7000b; font-size: 12px;"));
+  importError_->setObjectName(QStringLiteral("importError"));
   importError_->setWordWrap(true);
   importError_->hide();
   footer->addWidget(importError_, 1);
@@ -136,7 +131,7 @@ void ProjectsPanel::rebuildRows() {
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("projectRow"));
     row->setProperty("projectId", QString::fromStdString(id));
-    row->setStyleSheet(QLatin1String(s.activeProjectId == id ? ROW_OPEN : ROW_OTHER));
+    ThemeStyle::setSelected(row, s.activeProjectId == id);
     auto* rowColumn = new QVBoxLayout(row);
     rowColumn->setContentsMargins(10, 8, 10, 8);
     rowColumn->setSpacing(6);
@@ -153,9 +148,6 @@ void ProjectsPanel::rebuildRows() {
       auto* nameButton = new QPushButton(qtext(name));
       nameButton->setObjectName(QStringLiteral("projectName"));
       nameButton->setAccessibleName(qtext(name));
-      // On the open row's light-blue background the name stays dark in every theme.
-      nameButton->setStyleSheet(QLatin1String(NAME_BUTTON) +
-                                (s.activeProjectId == id ? QStringLiteral("QPushButton { color: #171717; }") : QString()));
       nameButton->setCursor(Qt::PointingHandCursor);
       connect(nameButton, &QPushButton::clicked, this, [this, id] { session_.store().switchProject(id); });
       top->addWidget(nameButton);
@@ -163,7 +155,6 @@ void ProjectsPanel::rebuildRows() {
       if (renamed_ == id) focusTarget = nameButton;
       auto* age = new QLabel(ageText(now, project->updatedAt));
       age->setObjectName(QStringLiteral("projectAge"));
-      age->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
       top->addWidget(age);
       top->addStretch(1);
     }
@@ -176,7 +167,7 @@ void ProjectsPanel::rebuildRows() {
     connect(duplicate, &QPushButton::clicked, this, [this, id] { session_.store().duplicateProject(id); });
     auto* exportButton = smallButton(QStringLiteral("Export"));
     connect(exportButton, &QPushButton::clicked, this, [this, id] { askExport(id); });
-    auto* remove = smallButton(QStringLiteral("Delete"), DELETE_BUTTON);
+    auto* remove = smallButton(QStringLiteral("Delete"), "projectDelete");
     connect(remove, &QPushButton::clicked, this, [this, id, name] { removeProject(id, name); });
     for (auto* b : {rename, duplicate, exportButton, remove}) {
       actions->addWidget(b);

@@ -135,84 +135,93 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
 
   auto& store = session_.store();
   const std::string id = component->id;
-  const std::string_view type = component->type;
-  if (vw::isResistanceBased(type)) {
-    addValueSection(*component, "resistance", 0.1, 0);
-    auto* presets = new QWidget;
-    auto* grid = new QGridLayout(presets);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(4);
-    int i = 0;
-    for (const double ohms : PRESETS) {
-      auto* b = new QPushButton(QString::fromStdString(vw::formatOhms(ohms)));
-      b->setObjectName(QStringLiteral("preset"));
-      b->setAccessibleName(b->text());
-      connect(b, &QPushButton::clicked, this, [&store, id, ohms] { store.setProperty(id, "resistance", ohms); });
-      grid->addWidget(b, i / 3, i % 3);
-      ++i;
+  const vw::ComponentTypeInfo* row = vw::componentTypeInfo(component->type);
+  const vw::PropertyEditor editor = row ? row->editor : vw::PropertyEditor{};
+  switch (editor.kind) {
+    case vw::EditorKind::ResistanceField: {
+      addValueSection(*component, editor);
+      auto* presets = new QWidget;
+      auto* grid = new QGridLayout(presets);
+      grid->setContentsMargins(0, 0, 0, 0);
+      grid->setSpacing(4);
+      int i = 0;
+      for (const double ohms : PRESETS) {
+        auto* b = new QPushButton(QString::fromStdString(vw::formatOhms(ohms)));
+        b->setObjectName(QStringLiteral("preset"));
+        b->setAccessibleName(b->text());
+        connect(b, &QPushButton::clicked, this, [&store, id, ohms] { store.setProperty(id, "resistance", ohms); });
+        grid->addWidget(b, i / 3, i % 3);
+        ++i;
+      }
+      column->addWidget(presets);
+      rangeNote_ = label(QString(), "errorNote");
+      column->addWidget(rangeNote_);
+      break;
     }
-    column->addWidget(presets);
-    rangeNote_ = label(QString(), "errorNote");
-    column->addWidget(rangeNote_);
-  } else if (vw::isVoltageBased(type)) {
-    addValueSection(*component, "voltage", 0, 0.1);
-  } else if (vw::isCurrentBased(type)) {
-    addValueSection(*component, "current", 0, 0.001);
-  } else if (type == "ultrasonic") {
-    addValueSection(*component, "distance", 0, 1);
-  } else if (type == "led") {
-    column->addWidget(label(QStringLiteral("Color")));
-    color_ = new QComboBox;
-    color_->setAccessibleName(QStringLiteral("Color"));
-    for (const auto c : vw::LED_COLORS) color_->addItem(capitalised(c), qtext(c));
-    connect(color_, &QComboBox::activated, this, [this, &store, id](int index) {
-      store.setProperty(id, "color", color_->itemData(index).toString().toStdString());
-    });
-    column->addWidget(color_);
-  } else if (type == "esp32") {
-    auto* sketchHeading = new QHBoxLayout;
-    sketchHeading->addWidget(label(QStringLiteral("Sketch (C++)")));
-    sketchHeading->addStretch(1);
-    auto* large = new QPushButton(QStringLiteral("Open Large"));
-    large->setObjectName(QStringLiteral("openLarge"));
-    large->setAccessibleName(QStringLiteral("Open the sketch editor large"));
-    large->setToolTip(QStringLiteral("Open the sketch editor large (%1)").arg(LARGE_SKETCH_KEYS.toString(QKeySequence::NativeText)));
-    connect(large, &QPushButton::clicked, this, &PropertiesPanel::openSketchLarge);
-    sketchHeading->addWidget(large);
-    column->addLayout(sketchHeading);
-    sketch_ = new SketchEditor;
-    connect(sketch_, &SketchEditor::codeEdited, this, [&store, id](const QString& code) {
-      store.beginTransaction();
-      store.setProperty(id, "code", code.toStdString());
-    });
-    connect(sketch_, &SketchEditor::left, this, [&store] { store.endTransaction(); });
-    column->addWidget(sketch_);
-    column->addWidget(label(SKETCH_HELP, "helpText"));
-    errorNote_ = label(QString(), "errorNote");
-    column->addWidget(errorNote_);
-    column->addWidget(newCodeReview(session_));
-    column->addWidget(label(QStringLiteral("Serial Monitor")));
-    serial_ = new SerialMonitor;
-    column->addWidget(serial_);
-  } else if (vw::isClosedBased(type)) {
-    stateLabel_ = label(QString());
-    column->addWidget(stateLabel_);
-    auto* toggle = new QPushButton(QStringLiteral("Toggle"));
-    toggle->setAccessibleName(QStringLiteral("Toggle"));
-    connect(toggle, &QPushButton::clicked, this, [&store, id] { store.toggleClosed(id); });
-    column->addWidget(toggle, 0, Qt::AlignLeft);
+    case vw::EditorKind::ValueField:
+      addValueSection(*component, editor);
+      break;
+    case vw::EditorKind::ColorChoice:
+      column->addWidget(label(QStringLiteral("Color")));
+      color_ = new QComboBox;
+      color_->setAccessibleName(QStringLiteral("Color"));
+      for (const auto c : vw::LED_COLORS) color_->addItem(capitalised(c), qtext(c));
+      connect(color_, &QComboBox::activated, this, [this, &store, id](int index) {
+        store.setProperty(id, "color", color_->itemData(index).toString().toStdString());
+      });
+      column->addWidget(color_);
+      break;
+    case vw::EditorKind::SketchEditor: {
+      auto* sketchHeading = new QHBoxLayout;
+      sketchHeading->addWidget(label(QStringLiteral("Sketch (C++)")));
+      sketchHeading->addStretch(1);
+      auto* large = new QPushButton(QStringLiteral("Open Large"));
+      large->setObjectName(QStringLiteral("openLarge"));
+      large->setAccessibleName(QStringLiteral("Open the sketch editor large"));
+      large->setToolTip(
+          QStringLiteral("Open the sketch editor large (%1)").arg(LARGE_SKETCH_KEYS.toString(QKeySequence::NativeText)));
+      connect(large, &QPushButton::clicked, this, &PropertiesPanel::openSketchLarge);
+      sketchHeading->addWidget(large);
+      column->addLayout(sketchHeading);
+      sketch_ = new SketchEditor;
+      connect(sketch_, &SketchEditor::codeEdited, this, [&store, id](const QString& code) {
+        store.beginTransaction();
+        store.setProperty(id, "code", code.toStdString());
+      });
+      connect(sketch_, &SketchEditor::left, this, [&store] { store.endTransaction(); });
+      column->addWidget(sketch_);
+      column->addWidget(label(SKETCH_HELP, "helpText"));
+      errorNote_ = label(QString(), "errorNote");
+      column->addWidget(errorNote_);
+      column->addWidget(newCodeReview(session_));
+      column->addWidget(label(QStringLiteral("Serial Monitor")));
+      serial_ = new SerialMonitor;
+      column->addWidget(serial_);
+      break;
+    }
+    case vw::EditorKind::Toggle: {
+      stateLabel_ = label(QString());
+      column->addWidget(stateLabel_);
+      auto* toggle = new QPushButton(QStringLiteral("Toggle"));
+      toggle->setAccessibleName(QStringLiteral("Toggle"));
+      connect(toggle, &QPushButton::clicked, this, [&store, id] { store.toggleClosed(id); });
+      column->addWidget(toggle, 0, Qt::AlignLeft);
+      break;
+    }
+    case vw::EditorKind::None:
+      break;
   }
   sections_->show();
   refresh(*component);
 }
 
-void PropertiesPanel::addValueSection(const vw::Component& component, const char* key, double minimum, double step) {
+void PropertiesPanel::addValueSection(const vw::Component& component, const vw::PropertyEditor& editor) {
   auto& store = session_.store();
   const std::string id = component.id;
-  valueKey_ = key;
+  valueKey_ = std::string(editor.key);
   valueLabel_ = label(QString());
-  field_ = new ValueField(minimum, step);
-  field_->setAccessibleName(QString::fromLatin1(key));
+  field_ = new ValueField(editor.minimum, editor.step);
+  field_->setAccessibleName(qtext(editor.key));
   connect(field_, &ValueField::valueEdited, this, [&store, id, key = valueKey_](double value) {
     store.beginTransaction();
     store.setProperty(id, key, value);
@@ -223,16 +232,16 @@ void PropertiesPanel::addValueSection(const vw::Component& component, const char
   layout->addWidget(field_);
 }
 
-const vw::IdSet& PropertiesPanel::ledSeriesResistors() {
+const std::unordered_map<std::string, vw::ResistanceRange>& PropertiesPanel::effectiveRanges() {
   const auto& s = session_.store().state();
   const auto& components = vw::app::editorComponents(s);
   const auto& wires = vw::app::editorWires(s);
   // The netlist is built again only when the component or wire list is replaced.
-  if (!seriesResistors_ || seriesCircuit_.components != components || seriesCircuit_.wires != wires) {
-    seriesCircuit_ = vw::Circuit(components, wires);
-    seriesResistors_ = vw::findLedSeriesResistorIds(vw::buildGraph(seriesCircuit_));
+  if (!ranges_ || rangesCircuit_.components != components || rangesCircuit_.wires != wires) {
+    rangesCircuit_ = vw::Circuit(components, wires);
+    ranges_ = vw::effectiveRanges(vw::buildGraph(rangesCircuit_));
   }
-  return *seriesResistors_;
+  return *ranges_;
 }
 
 void PropertiesPanel::refresh(const vw::Component& component) {
@@ -246,9 +255,8 @@ void PropertiesPanel::refresh(const vw::Component& component) {
     QString note;
     const auto& result = vw::app::editorSolveResult(s);
     if (result && result->isBroken(component.id)) {
-      if (const auto range = vw::getEffectiveRange(component, ledSeriesResistors()))
-        note = QStringLiteral("⚠ Out of range — valid: ") + unbroken(vw::formatOhms(range->min)) + QStringLiteral("–") +
-               unbroken(vw::formatOhms(range->max));
+      if (const auto range = effectiveRanges().find(component.id); range != effectiveRanges().end())
+        note = QStringLiteral("⚠ Out of range — valid: ") + unbroken(vw::formatOhmsRange(range->second));
     }
     rangeNote_->setText(note);
     rangeNote_->setVisible(!note.isEmpty());

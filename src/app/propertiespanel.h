@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "analysis/ratings.h"
 #include "model/circuit.h"
@@ -46,8 +47,9 @@ class PropertiesPanel final : public QScrollArea {
   void follow();
   void rebuild(const vw::Component* component);
   void refresh(const vw::Component& component);
-  void addValueSection(const vw::Component& component, const char* key, double minimum, double step);
-  const vw::IdSet& ledSeriesResistors();
+  void addValueSection(const vw::Component& component, const vw::PropertyEditor& editor);
+  // The valid ranges of the editor's parts, as their circuit holds them.
+  const std::unordered_map<std::string, vw::ResistanceRange>& effectiveRanges();
 
   AppSession& session_;
   QVBoxLayout* column_ = nullptr;
@@ -64,8 +66,8 @@ class PropertiesPanel final : public QScrollArea {
   QLabel* errorNote_ = nullptr;
   SerialMonitor* serial_ = nullptr;
   DialogFrame* largeSketch_ = nullptr;
-  // The LED series resistors of the netlist of the lists they were found in.
-  vw::Circuit seriesCircuit_;
-  std::optional<vw::IdSet> seriesResistors_;
+  // The ranges of the lists they were worked out from.
+  vw::Circuit rangesCircuit_;
+  std::optional<std::unordered_map<std::string, vw::ResistanceRange>> ranges_;
   vw::Subscription subscription_;
 };

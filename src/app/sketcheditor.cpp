@@ -6,11 +6,7 @@
 #include <QTextBlock>
 
 #include "sketchmargin.h"
-
-namespace {
-const QColor ERROR_LINE_BACKGROUND(0xfe, 0xe2, 0xe2);
-const QColor ERROR_LINE_NUMBER(0xdc, 0x26, 0x26);
-}  // namespace
+#include "themestyle.h"
 
 SketchEditor::SketchEditor(QWidget* parent) : QPlainTextEdit(parent) {
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -71,7 +67,7 @@ void SketchEditor::markErrorLine() {
   const QTextBlock block = document()->findBlockByNumber(errorLine_ - 1);
   if (errorLine_ > 0 && block.isValid()) {
     QTextEdit::ExtraSelection mark;
-    mark.format.setBackground(ERROR_LINE_BACKGROUND);
+    mark.format.setBackground(ThemeStyle::ERROR_LINE);
     mark.format.setProperty(QTextFormat::FullWidthSelection, true);
     mark.cursor = QTextCursor(block);
     marks.append(mark);
@@ -86,7 +82,7 @@ int SketchEditor::marginWidth() const {
 
 void SketchEditor::paintMargin(QPaintEvent* event) {
   QPainter painter(margin_);
-  painter.fillRect(event->rect(), QColor("#f3f4f6"));
+  painter.fillRect(event->rect(), ThemeStyle::MARGIN);
   QTextBlock block = firstVisibleBlock();
   int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
   while (block.isValid() && top <= event->rect().bottom()) {
@@ -94,11 +90,11 @@ void SketchEditor::paintMargin(QPaintEvent* event) {
     if (block.isVisible()) {
       const int number = block.blockNumber() + 1;
       const bool error = number == errorLine_;
-      if (error) painter.fillRect(0, top, margin_->width(), height, ERROR_LINE_BACKGROUND);
+      if (error) painter.fillRect(0, top, margin_->width(), height, ThemeStyle::ERROR_LINE);
       QFont f = font();
       f.setBold(error);
       painter.setFont(f);
-      painter.setPen(error ? ERROR_LINE_NUMBER : QColor("#9ca3af"));
+      painter.setPen(error ? ThemeStyle::ERROR_LINE_NUMBER : ThemeStyle::LINE_NUMBER);
       // A wrapped line's number stands beside its first row.
       painter.drawText(0, top, margin_->width() - 4, std::min(height, fontMetrics().lineSpacing() + 4),
                        Qt::AlignRight | Qt::AlignVCenter, QString::number(number));

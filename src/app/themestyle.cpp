@@ -39,16 +39,12 @@ QLabel#errorNote { color: #dc2626; font-size: 12px; }
 QWidget#separator { background: #d1d5db; }
 QWidget#tab { border: 1px solid transparent; border-radius: 6px; }
 QWidget#tab:hover { background: #e5e7eb; }
-QWidget#tab[current="true"] { background: #ffffff; border: 1px solid #d1d5db; }
 QWidget#tab QLabel { color: #6b7280; font-size: 12px; }
-QWidget#tab[current="true"] QLabel { color: #171717; }
 QToolButton#tabClose { border: none; background: transparent; color: #9ca3af; padding: 0 2px; }
 QToolButton#tabClose:hover { color: #dc2626; }
 QToolButton#addCircuit { padding: 0 8px; }
 QLineEdit#tabNameField { font-size: 12px; }
 QPushButton#themeButton { font-size: 12px; }
-QPushButton#themeButton[selected="true"] { border: 1px solid #54a2ff; background: #eff6ff; color: #1447e6; }
-QPushButton#liveButton[selected="true"] { background: #155dfc; color: white; border: 1px solid #155dfc; }
 QPlainTextEdit#serialAtPoint { background: #101828; color: #e5e7eb; font-size: 12px; }
 QLabel#timeTravelNote { color: #6a7282; font-size: 12px; }
 QLabel#noIssues { color: #008236; }
@@ -65,9 +61,72 @@ QLabel#examplesHeading { font-size: 14px; font-weight: 600; }
 QLabel#exampleName { font-size: 14px; font-weight: 600; }
 QLabel#exampleDescription { font-size: 12px; }
 QListWidget#findings { background: transparent; border: none; font-size: 13px; }
+QLabel#assistError { color: #e40014; font-size: 13px; }
+QLabel#assistAnswer {
+  background: white; color: #1e2939; border: 1px solid #d1d5dc; border-radius: 4px; padding: 8px; font-size: 13px;
+}
+QLabel#assistError[compact="true"], QLabel#assistAnswer[compact="true"] { font-size: 11px; }
+QPushButton[compact="true"], QPushButton#chatClear { font-size: 11px; }
+QLabel#assistNote { color: #6a7282; font-size: 12px; }
+QLabel#assistNote[status="true"] { font-size: 13px; }
+QLabel#assistNote[italic="true"] { font-style: italic; }
+QScrollArea#chatArea { background: white; border: 1px solid #d1d5dc; }
+QWidget#chatMessages { background: white; }
+QLabel#bubble { background: #f3f4f6; color: #1e2939; border-radius: 8px; padding: 0; }
+QLabel#bubble[fromUser="true"] { background: #dbeafe; color: #1c398e; }
+QWidget#challengeCard { background: white; border: 1px solid #d1d5dc; border-radius: 4px; }
+#challengeCard QLabel { color: #1e2939; }
+QLabel#challengeTitle { font-weight: bold; }
+QLabel#challengeHeadline { font-weight: 600; }
+QLabel#challengeHeadline[passed="true"] { color: #008138; }
+QLabel#challengeHeadline[passed="false"] { color: #bf000f; }
+QLabel#checkResult { border: 1px solid #ffa3a3; background: #fef2f2; color: #9f0712; padding: 6px; }
+QLabel#checkResult[passed="true"] { border-color: #7bf1a8; background: #f0fdf4; color: #016630; }
+QLabel#learnProgress { color: #6a7282; font-size: 12px; }
+QLabel#levelTitle { color: #364153; font-size: 12px; font-weight: 700; }
+QLabel#levelDescription { color: #6a7282; font-size: 11px; }
+QPushButton#lessonButton { text-align: left; border: none; background: transparent; padding: 4px 6px; font-size: 13px; }
+QPushButton#lessonButton:hover { background: #f3f4f6; color: #1e2939; }
+QLabel#lessonPlaceholder { color: #6a7282; }
+QLabel#lessonTitle { font-size: 16px; font-weight: 700; }
+QLabel#lessonGoal { color: #364153; font-weight: 500; }
+QLabel#lessonExplanation { color: #4a5565; }
+QLabel#lessonHint { background: #eff6ff; color: #193cb8; font-size: 11px; padding: 8px; border-radius: 6px; }
+QWidget#emptyBox { border: 1px solid #fee685; background: #fffbeb; }
+QLabel#photoNothing { color: #953d00; }
+QLabel#photoNothingNotes { color: #b75000; font-size: 12px; font-style: italic; }
+QWidget#foundBox { border: 1px solid #d1d5dc; background: white; }
+QLabel#photoCounts { color: #1e2939; }
+QLabel#photoImported { color: #008138; }
+QFrame#projectRow { border: 1px solid #e5e7eb; border-radius: 6px; }
+QFrame#projectsRule { background: #e5e7eb; }
+QPushButton#projectAction, QPushButton#projectDelete { font-size: 12px; padding: 2px 8px; }
+QPushButton#projectDelete { color: #e7000b; }
+QPushButton#projectName { font-size: 14px; font-weight: 600; border: none; background: transparent; padding: 0; text-align: left; }
+QLabel#projectAge { color: #9ca3af; font-size: 12px; }
+QLabel#importError { color: #e7000b; font-size: 12px; }
+/* The chosen one of a group (ThemeStyle::setSelected). */
+QWidget#tab[selected="true"] { background: #ffffff; border: 1px solid #d1d5db; }
+QWidget#tab[selected="true"] QLabel { color: #171717; }
+QPushButton#themeButton[selected="true"] { border: 1px solid #54a2ff; background: #eff6ff; color: #1447e6; }
+QPushButton#liveButton[selected="true"] { background: #155dfc; color: white; border: 1px solid #155dfc; }
+QPushButton#lessonButton[selected="true"] { background: #dbeafe; color: #1c398e; }
+QFrame#projectRow[selected="true"] { border-color: #54a2ff; background: #eff6ff; }
+QFrame#projectRow[selected="true"] QPushButton#projectName { color: #171717; }
+QLabel#findingRow { border: 1px solid; border-radius: 4px; padding: 6px 8px; font-size: 13px; }
+QLabel#findingRow[severity="error"] { border-color: #ffa3a3; background: #fef2f2; color: #9f0712; }
+QLabel#findingRow[severity="warning"] { border-color: #ffd236; background: #fffbeb; color: #953d00; }
+QLabel#findingRow[severity="info"] { border-color: #d1d5dc; background: #f9fafb; color: #364153; }
 )";
 
 }  // namespace
+
+const QColor ThemeStyle::CENTRE{0xf3, 0xf4, 0xf6};
+const QColor ThemeStyle::CANVAS_EDGE{0xd1, 0xd5, 0xdb};
+const QColor ThemeStyle::MARGIN{0xf3, 0xf4, 0xf6};
+const QColor ThemeStyle::LINE_NUMBER{0x9c, 0xa3, 0xaf};
+const QColor ThemeStyle::ERROR_LINE{0xfe, 0xe2, 0xe2};
+const QColor ThemeStyle::ERROR_LINE_NUMBER{0xdc, 0x26, 0x26};
 
 QString ThemeStyle::styleSheet(std::string_view theme) {
   const vw::ThemePalette& c = vw::themePalette(theme);
@@ -112,9 +171,14 @@ QString ThemeStyle::styleSheet(std::string_view theme) {
   return sheet;
 }
 
-void ThemeStyle::setSelected(QWidget* widget, bool selected) {
-  if (widget->property("selected").toBool() == selected && widget->property("selected").isValid()) return;
-  widget->setProperty("selected", selected);
+void ThemeStyle::setSelected(QWidget* widget, bool selected) { mark(widget, "selected", selected); }
+
+void ThemeStyle::mark(QWidget* widget, const char* property, bool value) {
+  if (widget->property(property).toBool() == value && widget->property(property).isValid()) return;
+  widget->setProperty(property, value);
+  // Rules may also select on the property of an ancestor.
+  for (QWidget* w : widget->findChildren<QWidget*>()) w->style()->unpolish(w);
   widget->style()->unpolish(widget);
   widget->style()->polish(widget);
+  for (QWidget* w : widget->findChildren<QWidget*>()) w->style()->polish(w);
 }

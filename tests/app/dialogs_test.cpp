@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
 
@@ -304,6 +305,45 @@ class DialogsTest : public QObject {
     QVERIFY(dialog->emptyText()->isVisibleTo(dialog));
   }
 
+  // Each row shows its whole text, wrapped at the dialog's width, in its severity's colours; the
+  // list grows with its rows rather than scrolling, and a short is said once.
+  void diagnosticsRowsShowTheirWholeText() {
+    AppFixture f;
+    const std::string battery = f.store().addComponent("battery", 200, 200);
+    f.store().addWire(f.component(battery)->terminals[0].id, f.component(battery)->terminals[1].id);
+    for (int i = 0; i < 6; ++i) f.store().addComponent("resistor", 200 + 80 * i, 400);
+    f.store().selectComponent(std::nullopt);
+    f.clock.advance(100);
+    auto* dialog = open<DiagnosticsPanel>(f, DialogKind::Diagnostics);
+    QListWidget* list = dialog->list();
+    QCOMPARE(list->count(), 7);  // the solver's error, which explains the short, and six unwired resistors
+    QCOMPARE(dialog->findings()[0].id, std::string("solver-error"));
+    QCOMPARE(dialog->findings()[1].id, "unwired-" + dialog->findings()[1].componentIds.front());
+    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("⛔ Singular matrix")));
+    QVERIFY(list->item(1)->text().startsWith(QStringLiteral("ℹ resistor")));
+
+    QLabel* error = dialog->rowBox(0);
+    QVERIFY(error);
+    QVERIFY(error->text().endsWith(QStringLiteral("\nThe 5 V battery is shorted: a wire joins its two terminals.")));
+    const QRect shown = list->visualItemRect(list->item(0));
+    QVERIFY(shown.height() >= 2 * error->fontMetrics().lineSpacing());
+    QCOMPARE(error->geometry(), shown);
+    QVERIFY(error->heightForWidth(shown.width()) <= shown.height());
+    // Seven rows fit without scrolling.
+    QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+    QVERIFY(f.window->openDialog()->panel()->height() <= f.window->centralWidget()->height() * 8 / 10);
+    QVERIFY(!list->hasFocus());
+
+    // The colours of each severity, and the row's border.
+    const auto colours = [](QLabel* row) {
+      const QImage picture = row->grab().toImage();
+      return std::pair{picture.pixelColor(picture.width() / 2, 0).name(), picture.pixelColor(picture.width() / 2, 3).name()};
+    };
+    QCOMPARE(colours(error), (std::pair{QStringLiteral("#ffa3a3"), QStringLiteral("#fef2f2")}));
+    QCOMPARE(colours(dialog->rowBox(1)), (std::pair{QStringLiteral("#d1d5dc"), QStringLiteral("#f9fafb")}));
+    QCOMPARE(dialog->rowBox(1)->palette().color(QPalette::WindowText).name(), QStringLiteral("#364153"));
+  }
+
   void learnTicksSurviveReopenAndRestart() {
     auto dir = std::make_shared<QTemporaryDir>();
     {
@@ -317,6 +357,7 @@ class DialogsTest : public QObject {
       dialog->lessonButtons()[1]->click();
       QVERIFY(!dialog->placeholder()->isVisibleTo(dialog));
       QVERIFY(!dialog->completeBox()->isChecked());
+      QApplication::processEvents();  // the choice laid out
       std::vector<QRect> places;
       for (auto* b : dialog->lessonButtons()) places.push_back(b->geometry());
       dialog->completeBox()->click();

@@ -64,6 +64,23 @@ TEST(Diagnostics, RulesProduceTheirFindingsInRuleOrder) {
   }
 }
 
+// A shorted source is explained once: by the solver's finding when it names that source.
+TEST(Diagnostics, ShownFindingsSayAShortOnce) {
+  const auto shorted = diagnose(CircuitBuilder().add("battery", "b").wire(0, 0, 0, 1).build());
+  const auto shown = findingsToShow(shorted);
+  EXPECT_EQ(idsOf(shown), std::vector<std::string>{"solver-error"});
+  EXPECT_NE(shown[0].message.find("\nThe 5 V battery is shorted"), std::string::npos);
+  EXPECT_EQ(shown[0].componentIds, std::vector<std::string>{"b"});
+
+  const Finding bare{"solver-error", "error", "Singular matrix", {}};
+  const Finding aboutA{"solver-error", "error", "Singular matrix\nThe 5 V battery is shorted.", {"a"}};
+  const Finding shortB{"short-b", "error", "battery is short-circuited", {"b"}};
+  const Finding unwired{"unwired-b", "info", "battery isn't wired", {"b"}};
+  EXPECT_EQ(idsOf(findingsToShow({bare, shortB})), (std::vector<std::string>{"solver-error", "short-b"}));
+  EXPECT_EQ(idsOf(findingsToShow({aboutA, shortB, unwired})), (std::vector<std::string>{"solver-error", "short-b", "unwired-b"}));
+  EXPECT_EQ(idsOf(findingsToShow({shortB})), std::vector<std::string>{"short-b"});
+}
+
 TEST(Diagnostics, MessagesAreExact) {
   auto shorted = diagnose(CircuitBuilder().add("battery", "b").wire(0, 0, 0, 1).build());
   ASSERT_EQ(shorted.size(), 2u);

@@ -110,6 +110,45 @@ TEST(Catalogue, FamilyListsFollowTheTypeRows) {
   EXPECT_FALSE(resistanceRangeOf("led"));
 }
 
+// The properties panel's editor of each type: its kind, key, minimum and step.
+TEST(Catalogue, EachTypeNamesItsEditor) {
+  const struct {
+    const char* type;
+    EditorKind kind;
+    std::string_view key;
+    double minimum, step;
+  } cases[] = {
+      {"resistor", EditorKind::ResistanceField, "resistance", 0.1, 0},
+      {"voltmeter", EditorKind::ResistanceField, "resistance", 0.1, 0},
+      {"battery", EditorKind::ValueField, "voltage", 0, 0.1},
+      {"zener", EditorKind::ValueField, "voltage", 0, 0.1},
+      {"currentsource", EditorKind::ValueField, "current", 0, 0.001},
+      {"ultrasonic", EditorKind::ValueField, "distance", 0, 1},
+      {"led", EditorKind::ColorChoice, "color", 0, 0},
+      {"esp32", EditorKind::SketchEditor, "code", 0, 0},
+      {"fuse", EditorKind::Toggle, "closed", 0, 0},
+      {"jumper", EditorKind::None, "", 0, 0},
+      {"ground", EditorKind::None, "", 0, 0},
+      {"oled96", EditorKind::None, "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const PropertyEditor& editor = componentTypeInfo(c.type)->editor;
+    EXPECT_EQ(editor.kind, c.kind) << c.type;
+    EXPECT_EQ(editor.key, c.key) << c.type;
+    EXPECT_EQ(editor.minimum, c.minimum) << c.type;
+    EXPECT_EQ(editor.step, c.step) << c.type;
+  }
+  // The families the panel's sections follow agree with the editors, and an editor edits the property
+  // its type is made with.
+  for (const auto& row : componentTypeInfos()) {
+    EXPECT_EQ(isResistanceBased(row.type), row.editor.kind == EditorKind::ResistanceField) << row.type;
+    EXPECT_EQ(isCurrentBased(row.type), row.editor.key == "current") << row.type;
+    if (row.editor.kind != EditorKind::None && row.defaultProperty.key != "")
+      EXPECT_EQ(row.editor.key, row.defaultProperty.key) << row.type;
+  }
+  EXPECT_EQ(formatOhmsRange({110, 400}), "110 \u03A9\u2013400 \u03A9");
+}
+
 TEST(Catalogue, LedColourRows) {
   ASSERT_EQ(LED_COLORS.size(), 7u);
   EXPECT_EQ(LED_COLORS.front(), "red");

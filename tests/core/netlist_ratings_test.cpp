@@ -137,5 +137,22 @@ TEST(Ratings, EffectiveRange) {
   EXPECT_FALSE(getEffectiveRange(r, {}));
 }
 
+// The ranges of a whole circuit: the LED's series resistor by the LED rule, another resistor by its
+// type, and no entry for parts without a range.
+TEST(Ratings, EffectiveRangesOfACircuit) {
+  const auto g = buildGraph(CircuitBuilder()
+                                .add("battery", "b")
+                                .add("resistor", "r")
+                                .add("led", "d")
+                                .loop({0, 1, 2})
+                                .add("resistor", "spare")
+                                .add("ammeter", "a")
+                                .build());
+  const auto ranges = effectiveRanges(g);
+  EXPECT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges.at("r"), LED_SERIES_RESISTOR_RANGE);
+  EXPECT_EQ(ranges.at("spare"), (ResistanceRange{1, 10000000}));
+}
+
 }  // namespace
 }  // namespace vw

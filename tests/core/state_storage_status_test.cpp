@@ -1,6 +1,7 @@
 // The storage status in the state: a failed write is published until the next good one.
 #include <gtest/gtest.h>
 
+#include "assist/lesson_progress.h"
 #include "state_fixture.h"
 
 namespace vw {
@@ -37,6 +38,21 @@ struct StorageStatusTest : ::testing::Test {
   AppStore store{storage, clock, ids, stepper};
   const StorageStatus& status() const { return store.state().storage; }
 };
+
+// Lesson progress is written through the store, so its failures show like the store's own.
+TEST_F(StorageStatusTest, LessonProgressWritesAreReportedLikeEveryOther) {
+  store.initProjects();
+  storage.failWith = "attempt to write a readonly database";
+  const auto marked = setLessonComplete(store, CourseProgress{}, "basics", "ohms-law", true);
+  EXPECT_EQ(marked.completedLessons, std::vector<std::string>{"basics:ohms-law"});
+  EXPECT_EQ(status().writeError, "attempt to write a readonly database");
+  EXPECT_EQ(loadCourseProgress(storage), CourseProgress{});
+
+  storage.failWith.reset();
+  setLessonComplete(store, marked, "basics", "ohms-law", true);
+  EXPECT_FALSE(status().writeError);
+  EXPECT_EQ(loadCourseProgress(storage), marked);
+}
 
 TEST_F(StorageStatusTest, AFailedWriteShowsUntilTheNextGoodOne) {
   store.initProjects();

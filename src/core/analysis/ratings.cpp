@@ -57,6 +57,16 @@ std::optional<ResistanceRange> getEffectiveRange(const Component& component, con
   return effectiveRange(component, ledSeriesResistorIds.count(component.id) > 0);
 }
 
+std::unordered_map<std::string, ResistanceRange> effectiveRanges(const CircuitGraph& graph) {
+  const ComponentList& components = *graph.components;
+  const auto series = ledSeriesResistorFlags(graph);
+  std::unordered_map<std::string, ResistanceRange> ranges;
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (const auto range = effectiveRange(*components[i], series[i])) ranges.emplace(components[i]->id, *range);
+  }
+  return ranges;
+}
+
 std::vector<bool> brokenFlags(const CircuitGraph& graph) {
   const ComponentList& components = *graph.components;
   const auto series = ledSeriesResistorFlags(graph);

@@ -2,6 +2,7 @@
 #include "assist/diagnostics.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "analysis/ratings.h"
 #include "analysis/solve_failure.h"
@@ -13,10 +14,9 @@ namespace {
 
 bool isPowerSource(const std::string& type) { return isVoltageSource(type) || type == "esp32" || type == "currentsource"; }
 
-std::string rangeText(const Component& component, const IdSet& ledSeriesResistorIds) {
-  const auto range = getEffectiveRange(component, ledSeriesResistorIds);
-  if (!range) return "";
-  return " (valid range: " + formatOhms(range->min) + "\u2013" + formatOhms(range->max) + ")";
+std::string rangeText(const std::unordered_map<std::string, ResistanceRange>& ranges, const std::string& id) {
+  const auto range = ranges.find(id);
+  return range == ranges.end() ? "" : " (valid range: " + formatOhmsRange(range->second) + ")";
 }
 
 // "D0, D1, ..." for the labelled unconnected terminals, "one lead" when none has a label.
@@ -47,14 +47,14 @@ std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveRe
       findings.push_back(std::move(finding));
     }
     if (!solveResult->brokenComponentIds.empty()) {
-      const IdSet ledSeries = findLedSeriesResistorIds(graph);
+      const auto ranges = effectiveRanges(graph);
       for (const auto& id : solveResult->brokenComponentIds) {
         const auto it = std::find_if(components.begin(), components.end(), [&](const ComponentPtr& c) { return c->id == id; });
         if (it == components.end()) continue;
         const Component& c = **it;
         findings.push_back({"broken-resistance-" + id, "warning",
                             c.type + " is out of its valid resistance range at " +
-                                formatOhms(c.properties.number("resistance").value_or(0)) + rangeText(c, ledSeries) +
+                                formatOhms(c.properties.number("resistance").value_or(0)) + rangeText(ranges, id) +
                                 " and is being treated as an open circuit.",
                             {id}});
       }
@@ -125,6 +125,20 @@ std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveRe
     }
   }
   return findings;
+}
+
+std::vector<Finding> findingsToShow(const std::vector<Finding>& findings) {
+  const auto solverError = std::find_if(findings.begin(), findings.end(), [](const Finding& f) {
+    return f.id == "solver-error" && f.message.find('\n') != std::string::npos;
+  });
+  std::vector<Finding> shown;
+  for (const auto& f : findings) {
+    const bool explainedShort = solverError != findings.end() && f.id.starts_with("short-") && f.componentIds.size() == 1 &&
+                                std::ranges::find(solverError->componentIds, f.componentIds.front()) !=
+                                    solverError->componentIds.end();
+    if (!explainedShort) shown.push_back(f);
+  }
+  return shown;
 }
 
 bool isShortedSource(const CircuitGraph& graph, size_t index) {

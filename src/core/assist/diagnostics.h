@@ -24,6 +24,11 @@ struct Finding {
 // then not reported.
 std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveResult* solveResult);
 
+// The findings as a list shows them to a learner: a source's "short-" finding is left out when the
+// "solver-error" finding already explains that short (its second line names the same source), so the
+// list does not say the same thing twice. The order of the others stays.
+std::vector<Finding> findingsToShow(const std::vector<Finding>& findings);
+
 // Whether the component at index is a voltage source whose two terminals share a node.
 bool isShortedSource(const CircuitGraph& graph, size_t index);
 

@@ -37,8 +37,8 @@ bool isLessonComplete(const CourseProgress& progress, std::string_view levelId, 
          progress.completedLessons.end();
 }
 
-CourseProgress setLessonComplete(KeyValueStore& storage, const CourseProgress& progress, std::string_view levelId,
-                                 std::string_view lessonId, bool complete) {
+CourseProgress withLessonComplete(const CourseProgress& progress, std::string_view levelId, std::string_view lessonId,
+                                  bool complete) {
   CourseProgress next = progress;
   if (complete != isLessonComplete(progress, levelId, lessonId)) {
     const std::string key = lessonKey(levelId, lessonId);
@@ -48,7 +48,20 @@ CourseProgress setLessonComplete(KeyValueStore& storage, const CourseProgress& p
       std::erase(next.completedLessons, key);
     }
   }
+  return next;
+}
+
+CourseProgress setLessonComplete(KeyValueStore& storage, const CourseProgress& progress, std::string_view levelId,
+                                 std::string_view lessonId, bool complete) {
+  CourseProgress next = withLessonComplete(progress, levelId, lessonId, complete);
   storage.write(COURSE_PROGRESS_KEY, courseProgressToText(next));
+  return next;
+}
+
+CourseProgress setLessonComplete(AppStore& store, const CourseProgress& progress, std::string_view levelId,
+                                 std::string_view lessonId, bool complete) {
+  CourseProgress next = withLessonComplete(progress, levelId, lessonId, complete);
+  store.saveRecord(COURSE_PROGRESS_KEY, courseProgressToText(next));
   return next;
 }
 

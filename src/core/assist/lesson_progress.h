@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/app_store.h"
 #include "state/key_value_store.h"
 
 namespace vw {
@@ -25,10 +26,18 @@ std::string courseProgressToText(const CourseProgress& progress);
 
 bool isLessonComplete(const CourseProgress& progress, std::string_view levelId, std::string_view lessonId);
 
-// The record with the lesson marked or unmarked (unmarking removes every copy
-// of its key), written to the store also when nothing changed. A failed write
-// leaves the stored text as it was; the returned record is the new one all the same.
+// The record with the lesson marked or unmarked (unmarking removes every copy of its key).
+CourseProgress withLessonComplete(const CourseProgress& progress, std::string_view levelId, std::string_view lessonId,
+                                  bool complete);
+
+// The record with the lesson marked or unmarked, written to the storage also when nothing
+// changed. A failed write leaves the stored text as it was; the returned record is the new
+// one all the same.
 CourseProgress setLessonComplete(KeyValueStore& storage, const CourseProgress& progress, std::string_view levelId,
+                                 std::string_view lessonId, bool complete);
+
+// The same, written through the window's store, which reports a failed write as it reports its own.
+CourseProgress setLessonComplete(AppStore& store, const CourseProgress& progress, std::string_view levelId,
                                  std::string_view lessonId, bool complete);
 
 // "{done} / {total} lessons complete", counting every stored key.

@@ -29,7 +29,14 @@ constexpr std::string_view DEFAULT_SKETCH_TEXT =
 constexpr SolverFamily NONE = SolverFamily::None, RESISTANCE = SolverFamily::Resistance,
                        SOURCE = SolverFamily::VoltageSource, CURRENT = SolverFamily::CurrentSource,
                        DIODE = SolverFamily::Diode, SWITCH = SolverFamily::SwitchLike;
-constexpr bool VOLTAGE_BASED = true, CLOSED_BASED = true;
+constexpr PropertyEditor RESISTANCE_FIELD{EditorKind::ResistanceField, "resistance", 0.1, 0};
+constexpr PropertyEditor VOLTAGE_FIELD{EditorKind::ValueField, "voltage", 0, 0.1};
+constexpr PropertyEditor CURRENT_FIELD{EditorKind::ValueField, "current", 0, 0.001};
+constexpr PropertyEditor DISTANCE_FIELD{EditorKind::ValueField, "distance", 0, 1};
+constexpr PropertyEditor COLOR_CHOICE{EditorKind::ColorChoice, "color", 0, 0};
+constexpr PropertyEditor SKETCH_EDITOR{EditorKind::SketchEditor, "code", 0, 0};
+constexpr PropertyEditor TOGGLE{EditorKind::Toggle, "closed", 0, 0};
+constexpr PropertyEditor NO_EDITOR{};
 constexpr DefaultProperty NO_DEFAULT{};
 constexpr DefaultProperty ohms(double value) { return {"resistance", value}; }
 constexpr DefaultProperty volts(double value) { return {"voltage", value}; }
@@ -39,44 +46,44 @@ constexpr std::optional<ResistanceRange> rated(double min, double max) { return 
 
 // Palette order.
 constexpr ComponentTypeInfo TYPE_TABLE[] = {
-    {"battery", "Battery", "Power", SOURCE, VOLTAGE_BASED, false, volts(5), UNRATED, 0},
-    {"solarcell", "Solar Cell", "Power", SOURCE, VOLTAGE_BASED, false, volts(0.5), UNRATED, 0},
-    {"currentsource", "Current Source", "Power", CURRENT, false, false, {"current", 0.01}, UNRATED, 0},
-    {"resistor", "Resistor", "Passive", RESISTANCE, false, false, ohms(220), rated(1, 10000000), 0},
-    {"potentiometer", "Potentiometer", "Passive", RESISTANCE, false, false, ohms(10000), rated(1, 1000000), 0},
-    {"rheostat", "Rheostat", "Passive", RESISTANCE, false, false, ohms(1000), rated(1, 100000), 0},
-    {"photoresistor", "Photoresistor", "Passive", RESISTANCE, false, false, ohms(5000), rated(50, 1000000), 0},
-    {"thermistor", "Thermistor", "Passive", RESISTANCE, false, false, ohms(10000), rated(100, 1000000), 0},
-    {"forcesensor", "Force/Flex Sensor", "Passive", RESISTANCE, false, false, ohms(2000), rated(200, 10000000), 0},
-    {"varistor", "Varistor (MOV)", "Passive", RESISTANCE, false, false, ohms(100000), rated(1, 1000000), 0},
-    {"soundsensor", "Sound Sensor", "Passive", RESISTANCE, false, false, ohms(4000), rated(100, 1000000), 0},
-    {"gassensor", "Gas Sensor (MQ-series)", "Passive", RESISTANCE, false, false, ohms(20000), rated(100, 1000000), 0},
-    {"led", "LED", "Semiconductor", DIODE, false, false, {"color", std::string_view("red")}, UNRATED, 0.02},
-    {"diode", "Diode", "Semiconductor", DIODE, VOLTAGE_BASED, false, volts(0.7), UNRATED, 0},
-    {"zener", "Zener Diode", "Semiconductor", DIODE, VOLTAGE_BASED, false, volts(5.1), UNRATED, 0},
-    {"schottky", "Schottky Diode", "Semiconductor", DIODE, VOLTAGE_BASED, false, volts(0.3), UNRATED, 0},
-    {"photodiode", "Photodiode", "Semiconductor", RESISTANCE, false, false, ohms(8000), rated(1000, 10000000), 0},
-    {"switch", "Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(true), UNRATED, 0},
-    {"toggle", "Toggle Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(true), UNRATED, 0},
-    {"rocker", "Rocker Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(true), UNRATED, 0},
-    {"pushbutton", "Pushbutton", "Switching", SWITCH, false, CLOSED_BASED, closed(false), UNRATED, 0},
-    {"limitswitch", "Limit Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(false), UNRATED, 0},
-    {"fuse", "Fuse", "Switching", SWITCH, false, CLOSED_BASED, closed(true), UNRATED, 0},
-    {"breaker", "Circuit Breaker", "Switching", SWITCH, false, CLOSED_BASED, closed(true), UNRATED, 0},
-    {"jumper", "Jumper", "Switching", SWITCH, false, false, NO_DEFAULT, UNRATED, 0},
-    {"reedswitch", "Reed Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(false), UNRATED, 0},
-    {"tiltswitch", "Tilt Switch", "Switching", SWITCH, false, CLOSED_BASED, closed(false), UNRATED, 0},
-    {"buzzer", "Buzzer", "Output", RESISTANCE, false, false, ohms(30), rated(1, 500), 0.03},
-    {"motor", "DC Motor", "Output", RESISTANCE, false, false, ohms(20), rated(1, 500), 0.05},
-    {"lightbulb", "Light Bulb", "Output", RESISTANCE, false, false, ohms(50), rated(1, 1000), 0.1},
-    {"ammeter", "Ammeter", "Meters", RESISTANCE, false, false, ohms(0.01), UNRATED, 0},
-    {"voltmeter", "Voltmeter", "Meters", RESISTANCE, false, false, ohms(1000000), UNRATED, 0},
-    {"esp32", "ESP32 (Arduino-compatible)", "Microcontrollers", NONE, false, false, {"code", DEFAULT_SKETCH_TEXT},
+    {"battery", "Battery", "Power", SOURCE, VOLTAGE_FIELD, volts(5), UNRATED, 0},
+    {"solarcell", "Solar Cell", "Power", SOURCE, VOLTAGE_FIELD, volts(0.5), UNRATED, 0},
+    {"currentsource", "Current Source", "Power", CURRENT, CURRENT_FIELD, {"current", 0.01}, UNRATED, 0},
+    {"resistor", "Resistor", "Passive", RESISTANCE, RESISTANCE_FIELD, ohms(220), rated(1, 10000000), 0},
+    {"potentiometer", "Potentiometer", "Passive", RESISTANCE, RESISTANCE_FIELD, ohms(10000), rated(1, 1000000), 0},
+    {"rheostat", "Rheostat", "Passive", RESISTANCE, RESISTANCE_FIELD, ohms(1000), rated(1, 100000), 0},
+    {"photoresistor", "Photoresistor", "Passive", RESISTANCE, RESISTANCE_FIELD, ohms(5000), rated(50, 1000000), 0},
+    {"thermistor", "Thermistor", "Passive", RESISTANCE, RESISTANCE_FIELD, ohms(10000), rated(100, 1000000), 0},
+    {"forcesensor", "Force/Flex Sensor", "Passive", RESISTANCE, RESISTANCE_FIELD, ohms(2000), rated(200, 10000000), 0},
+    {"varistor", "Varistor (MOV)", "Passive", RESISTANCE, RESISTANCE_FIELD, ohms(100000), rated(1, 1000000), 0},
+    {"soundsensor", "Sound Sensor", "Passive", RESISTANCE, RESISTANCE_FIELD, ohms(4000), rated(100, 1000000), 0},
+    {"gassensor", "Gas Sensor (MQ-series)", "Passive", RESISTANCE, RESISTANCE_FIELD, ohms(20000), rated(100, 1000000), 0},
+    {"led", "LED", "Semiconductor", DIODE, COLOR_CHOICE, {"color", std::string_view("red")}, UNRATED, 0.02},
+    {"diode", "Diode", "Semiconductor", DIODE, VOLTAGE_FIELD, volts(0.7), UNRATED, 0},
+    {"zener", "Zener Diode", "Semiconductor", DIODE, VOLTAGE_FIELD, volts(5.1), UNRATED, 0},
+    {"schottky", "Schottky Diode", "Semiconductor", DIODE, VOLTAGE_FIELD, volts(0.3), UNRATED, 0},
+    {"photodiode", "Photodiode", "Semiconductor", RESISTANCE, RESISTANCE_FIELD, ohms(8000), rated(1000, 10000000), 0},
+    {"switch", "Switch", "Switching", SWITCH, TOGGLE, closed(true), UNRATED, 0},
+    {"toggle", "Toggle Switch", "Switching", SWITCH, TOGGLE, closed(true), UNRATED, 0},
+    {"rocker", "Rocker Switch", "Switching", SWITCH, TOGGLE, closed(true), UNRATED, 0},
+    {"pushbutton", "Pushbutton", "Switching", SWITCH, TOGGLE, closed(false), UNRATED, 0},
+    {"limitswitch", "Limit Switch", "Switching", SWITCH, TOGGLE, closed(false), UNRATED, 0},
+    {"fuse", "Fuse", "Switching", SWITCH, TOGGLE, closed(true), UNRATED, 0},
+    {"breaker", "Circuit Breaker", "Switching", SWITCH, TOGGLE, closed(true), UNRATED, 0},
+    {"jumper", "Jumper", "Switching", SWITCH, NO_EDITOR, NO_DEFAULT, UNRATED, 0},
+    {"reedswitch", "Reed Switch", "Switching", SWITCH, TOGGLE, closed(false), UNRATED, 0},
+    {"tiltswitch", "Tilt Switch", "Switching", SWITCH, TOGGLE, closed(false), UNRATED, 0},
+    {"buzzer", "Buzzer", "Output", RESISTANCE, RESISTANCE_FIELD, ohms(30), rated(1, 500), 0.03},
+    {"motor", "DC Motor", "Output", RESISTANCE, RESISTANCE_FIELD, ohms(20), rated(1, 500), 0.05},
+    {"lightbulb", "Light Bulb", "Output", RESISTANCE, RESISTANCE_FIELD, ohms(50), rated(1, 1000), 0.1},
+    {"ammeter", "Ammeter", "Meters", RESISTANCE, RESISTANCE_FIELD, ohms(0.01), UNRATED, 0},
+    {"voltmeter", "Voltmeter", "Meters", RESISTANCE, RESISTANCE_FIELD, ohms(1000000), UNRATED, 0},
+    {"esp32", "ESP32 (Arduino-compatible)", "Microcontrollers", NONE, SKETCH_EDITOR, {"code", DEFAULT_SKETCH_TEXT},
      UNRATED, 0},
-    {"oled96", "0.96\" OLED Display", "Peripherals", NONE, false, false, NO_DEFAULT, UNRATED, 0},
-    {"ultrasonic", "Ultrasonic Distance Sensor", "Peripherals", NONE, false, false, {"distance", 20.0}, UNRATED, 0},
-    {"rgbled", "RGB LED", "Peripherals", NONE, false, false, NO_DEFAULT, UNRATED, 0},
-    {"ground", "Ground", "Misc", SWITCH, false, false, NO_DEFAULT, UNRATED, 0},
+    {"oled96", "0.96\" OLED Display", "Peripherals", NONE, NO_EDITOR, NO_DEFAULT, UNRATED, 0},
+    {"ultrasonic", "Ultrasonic Distance Sensor", "Peripherals", NONE, DISTANCE_FIELD, {"distance", 20.0}, UNRATED, 0},
+    {"rgbled", "RGB LED", "Peripherals", NONE, NO_EDITOR, NO_DEFAULT, UNRATED, 0},
+    {"ground", "Ground", "Misc", SWITCH, NO_EDITOR, NO_DEFAULT, UNRATED, 0},
 };
 
 constexpr LedColorInfo LED_COLOR_TABLE[] = {
@@ -161,12 +168,12 @@ SolverFamily solverFamilyOf(std::string_view type) {
 bool isResistanceBased(std::string_view type) { return solverFamilyOf(type) == SolverFamily::Resistance; }
 bool isVoltageBased(std::string_view type) {
   const ComponentTypeInfo* row = componentTypeInfo(type);
-  return row && row->voltageBased;
+  return row && row->editor.kind == EditorKind::ValueField && row->editor.key == "voltage";
 }
 bool isCurrentBased(std::string_view type) { return solverFamilyOf(type) == SolverFamily::CurrentSource; }
 bool isClosedBased(std::string_view type) {
   const ComponentTypeInfo* row = componentTypeInfo(type);
-  return row && row->closedBased;
+  return row && row->editor.kind == EditorKind::Toggle;
 }
 bool isVoltageSource(std::string_view type) { return solverFamilyOf(type) == SolverFamily::VoltageSource; }
 bool isDiodeFamily(std::string_view type) { return solverFamilyOf(type) == SolverFamily::Diode; }
@@ -208,6 +215,10 @@ std::string formatOhms(double ohms) {
   if (ohms >= 1000000) return formatRounded2(ohms / 1000000) + " M\u03A9";
   if (ohms >= 1000) return formatRounded2(ohms / 1000) + " k\u03A9";
   return formatRounded2(ohms) + " \u03A9";
+}
+
+std::string formatOhmsRange(const ResistanceRange& range) {
+  return formatOhms(range.min) + "\u2013" + formatOhms(range.max);
 }
 
 std::string formatVolts(double volts) { return formatRounded2(volts) + " V"; }

@@ -31,14 +31,32 @@ struct DefaultProperty {
   std::variant<double, bool, std::string_view> value = 0.0;
 };
 
+// How the properties panel edits a type's properties.
+enum class EditorKind : unsigned char {
+  None,             // the type's label alone
+  ResistanceField,  // a value field with the resistance presets and the out-of-range note
+  ValueField,       // a value field
+  ColorChoice,      // the LED colours
+  SketchEditor,     // the sketch, its error, the review and the serial monitor
+  Toggle,           // the switch state and a button that flips it
+};
+
+// The editor of a type: its kind, the property it edits, and a value field's minimum and step
+// (which govern its step buttons only; a step of 0 is any step).
+struct PropertyEditor {
+  EditorKind kind = EditorKind::None;
+  std::string_view key;
+  double minimum = 0;
+  double step = 0;
+};
+
 // Everything the system knows of one component type. Adding a type is adding a row.
 struct ComponentTypeInfo {
   std::string_view type;
   std::string_view label;
   std::string_view category;      // the palette heading it is listed under
   SolverFamily solverFamily;      // the element the DC solver makes of it
-  bool voltageBased;              // carries a `voltage` the properties panel edits
-  bool closedBased;               // carries `closed`, which the user toggles
+  PropertyEditor editor;          // what the properties panel shows for it
   DefaultProperty defaultProperty;
   std::optional<ResistanceRange> rating;  // the resistance it stands, for resistance-based parts
   double activityReferenceAmps;   // the current at which it shows full activity; 0 for none
@@ -112,6 +130,8 @@ ComponentProperties getDefaultProperties(std::string_view type);
 double computeActivity(std::string_view type, double amps);
 
 std::string formatOhms(double ohms);
+// "110 Ω–400 Ω": the bounds in formatOhms form joined by an en dash.
+std::string formatOhmsRange(const ResistanceRange& range);
 std::string formatVolts(double volts);
 std::string formatAmps(double amps);
 std::string getValueLabel(const Component& component);

@@ -61,7 +61,6 @@ AppStore::AppStore(KeyValueStore& storage, Scheduler& scheduler, IdSource& ids, 
 }
 
 AppStore::~AppStore() {
-  autosaveSubscription_.unsubscribe();
   if (autosaveTimer_) scheduler_.cancelTimer(*autosaveTimer_);
 }
 

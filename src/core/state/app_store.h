@@ -97,6 +97,11 @@ class AppStore {
   void initSettings();
   void updateSettings(const SettingsPatch& patch);
 
+  // --- The learner's other records ---
+  // Writes text under key (lesson progress), reported like the store's own writes: a failure
+  // shows in state().storage until the next good write.
+  void saveRecord(std::string_view key, std::string_view text);
+
   // --- Simulation ---
   void tickSimulation(double nowMs);
 

@@ -1,4 +1,5 @@
-// The application store's settings actions: reading the stored record at start and writing every change.
+// The application store's settings actions (reading the stored record at start and writing every change),
+// and the writes of the learner's other records.
 #include "state/app_store.h"
 
 namespace vw {
@@ -21,6 +22,11 @@ void AppStore::updateSettings(const SettingsPatch& patch) {
     s.storage = storageStatus();
   });
   if (patch.theme && !patch.theme->empty() && applyTheme_) applyTheme_(*patch.theme);
+}
+
+void AppStore::saveRecord(std::string_view key, std::string_view text) {
+  writeKey(key, text);
+  if (state().storage != storageStatus()) container_.change([&](AppState& s) { s.storage = storageStatus(); });
 }
 
 }  // namespace vw

@@ -12,10 +12,7 @@ SimulationClock::SimulationClock(AppStore& store, HistoryStore& history, Schedul
   });
 }
 
-SimulationClock::~SimulationClock() {
-  speedSubscription_.unsubscribe();
-  stop();
-}
+SimulationClock::~SimulationClock() { stop(); }
 
 void SimulationClock::start() {
   running_ = true;
