@@ -211,7 +211,7 @@ TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
        &board, {"Line 3: D4 is read, but nothing is wired", "Line 4", "no OLED"}, {}},
       {std::string(DEFAULT_SKETCH), nullptr, {"none of the usual"}, {}},
       {"void setup() {\n  pinMode(D2, OUTPUT;\n}\nvoid loop() {}\n", nullptr, {"Line 2", "round bracket"}, {"semicolon"}},
-      {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalWrit(D2, HIGH);\n  Serial.println(1);\n  delay(10);\n}\n",
+      {"void setup() { Serial.begin(9600); pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalWrit(D2, HIGH);\n  Serial.println(1);\n  delay(10);\n}\n",
        nullptr, {"Line 3: digitalWrit(...) isn't a function", "spelling"}, {"println", "Line 4", "Line 5"}},
       {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalwrite(D2, map(5, 0, 9, 0, 255));\n  delay(10);\n}\n",
        nullptr, {"did you mean digitalWrite?", "map(...) isn't available"}, {}},
