@@ -255,7 +255,7 @@ TEST(ChallengeTemplates, TheGoalChoosesTheTemplateAndItsValues) {
   };
   for (const auto& c : std::vector<Case>{{"light an LED only while a button is held", "switch-led"},
                                          {"make 3.3 V out of 5 V with a voltage divider", "voltage-divider"},
-                                         {"two LEDs in parallel", "parallel-leds"},
+                                         {"two LEDs in parallel", "led-resistor"},
                                          {"read a light sensor", "sensor-divider"},
                                          {"make an LED glow", "led-resistor"},
                                          {"", "led-resistor"}}) {

@@ -83,7 +83,8 @@ class AssistantStore {
   // Empties the conversation and clears the error; a pending answer still lands.
   void clearChat();
   void runAiDiagnosis(const std::string& circuitSummary, const std::vector<Finding>& findings);
-  void runCodeReview(const std::string& code);
+  // circuitSummary, when given, is the circuit the board sits in.
+  void runCodeReview(const std::string& code, std::optional<std::string> circuitSummary = std::nullopt);
 
   // --- The Challenge dialog ---
   void setChallengeGoal(const std::string& goal);

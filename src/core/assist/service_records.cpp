@@ -17,7 +17,11 @@ Json toJson(const DiagnoseRequest& request) {
   return Json{{"circuitSummary", request.circuitSummary}, {"findings", findings}};
 }
 
-Json toJson(const ReviewCodeRequest& request) { return Json{{"code", request.code}}; }
+Json toJson(const ReviewCodeRequest& request) {
+  Json body{{"code", request.code}};
+  if (request.circuitSummary) body["circuitSummary"] = *request.circuitSummary;
+  return body;
+}
 
 Json toJson(const NarrateRequest& request) {
   Json events = Json::array();

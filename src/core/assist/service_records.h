@@ -39,6 +39,9 @@ struct DiagnoseRequest {
 
 struct ReviewCodeRequest {
   std::string code;
+  // The circuit the board sits in, so the review can say which pins are wired. Sent after
+  // `code` when present; a service that does not know the member ignores it.
+  std::optional<std::string> circuitSummary;
 };
 
 struct NarrateRequest {
