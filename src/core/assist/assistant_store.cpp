@@ -193,6 +193,13 @@ void AssistantStore::importReconstruction(AppStore& circuits, IdSource& ids, dou
   container_.change([](AssistantState& s) { s.photoDialog.imported = true; });
 }
 
+void AssistantStore::checkPhotoCapability() {
+  apiCapabilities(client_, whileOpen<CapabilitiesReply>(photoEpoch_, [this](ApiResult<CapabilitiesReply> reply) {
+                    if (!reply || !reply->photoReconstruction) return;
+                    container_.change([&](AssistantState& s) { s.photoDialog.photosReadable = reply->photoReconstruction; });
+                  }));
+}
+
 void AssistantStore::closePhotoDialog() {
   ++photoEpoch_;
   container_.change([](AssistantState& s) { s.photoDialog = {}; });

@@ -43,6 +43,12 @@ std::vector<FindingBrief> briefFindings(const std::vector<Finding>& findings) {
 }
 
 ChatReply chatReplyFromJson(const Json& record) { return {jsonTextMember(record, "reply")}; }
+
+CapabilitiesReply capabilitiesReplyFromJson(const Json& record) {
+  const Json* member = jsonMember(record, "photoReconstruction");
+  if (!member || !member->is_boolean()) return {};
+  return {member->get<bool>()};
+}
 DiagnoseReply diagnoseReplyFromJson(const Json& record) { return {jsonTextMember(record, "explanation")}; }
 ReviewCodeReply reviewCodeReplyFromJson(const Json& record) { return {jsonTextMember(record, "review")}; }
 NarrateReply narrateReplyFromJson(const Json& record) { return {jsonTextMember(record, "narration")}; }
