@@ -115,11 +115,16 @@ TEST(SketchReview, RuntimeErrorsAreNeverPraised) {
   EXPECT_EQ(review.find("Nice work"), std::string::npos) << review;
 }
 
-TEST(SketchReview, SaysWhichDrivenPinsAreNotWired) {
+TEST(SketchReview, SaysWhichPinsTheSketchUsesAreWired) {
   const CircuitStudy board = studyCircuit(
       "1 component(s):\n- ESP32 (Arduino-compatible) (id e), terminals on nodes: D4=n0, D13=n1, GND=n2");
   const std::string review = reviewSketch("void setup() { pinMode(D13, OUTPUT); }\n" + BLINK_LOOP, &board);
   EXPECT_NE(review.find("D13 is written but nothing is wired to it"), std::string::npos) << review;
+  const CircuitStudy wired = studyCircuit(
+      "2 component(s):\n- ESP32 (Arduino-compatible) (id e), terminals on nodes: D13=n1, GND=n2\n"
+      "- Resistor (id r), value: 220 \u03A9, terminals on nodes: n1, n2");
+  const std::string good = reviewSketch("void setup() { pinMode(D13, OUTPUT); }\n" + BLINK_LOOP, &wired);
+  EXPECT_NE(good.find("Nice work!\nOn the board, the sketch's D13 is wired."), std::string::npos) << good;
 }
 
 }  // namespace

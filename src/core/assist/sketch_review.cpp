@@ -687,6 +687,22 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
 
   std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
+  // Which of the pins the sketch uses the circuit has wired, when the circuit came with the code.
+  std::string wiredLine;
+  if (board) {
+    std::vector<std::string> wired;
+    for (const auto& c : calls) {
+      if (!pinFunction(c.name) || c.args.empty()) continue;
+      const std::string pin = pinName(c.args[0], aliases);
+      if (pin.empty() || unwired(pin) || std::find(wired.begin(), wired.end(), pin) != wired.end()) continue;
+      for (const auto& t : board->terminals) {
+        if (t.label == pin) wired.push_back(pin);
+      }
+    }
+    for (size_t k = 0; k < wired.size(); ++k) wiredLine += (k == 0 ? "" : k + 1 == wired.size() ? " and " : ", ") + wired[k];
+    if (!wiredLine.empty()) wiredLine = "\nOn the board, the sketch's " + wiredLine + (wired.size() == 1 ? " is" : " are") + " wired.";
+  }
+
   // What the board says when the sketch runs comes first: it stops everything after it.
   const SketchRun run = runOnStandInBoard(code);
   std::string out;
@@ -696,12 +712,12 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
     const std::string when = run.stoppedAtMs < 1000 ? "right away"
                                                     : "after " + std::to_string(static_cast<long long>(run.stoppedAtMs / 1000)) + " s";
     out = "The sketch compiles, but when it runs on the board it stops " + when + ":\n- " + runtimeErrorInWords(run, inSetup);
-    if (notes.empty()) return out;
+    if (notes.empty()) return out + wiredLine;
     out += "\nAlso check:";
   } else if (notes.empty()) {
     return "The sketch compiles and ran for " + std::to_string(static_cast<long long>(RUN_MS / 1000)) +
            " s on a stand-in board without an error, and I found none of the usual beginner mistakes: pins are set up "
-           "before use, analogWrite values are in range and loop() waits. Nice work!";
+           "before use, analogWrite values are in range and loop() waits. Nice work!" + wiredLine;
   } else {
     out = "The sketch compiles and runs. Things to check:";
   }
@@ -709,7 +725,7 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
     out += "\n- Line " + std::to_string(notes[k].first) + ": " + notes[k].second;
   }
   if (notes.size() > REVIEW_MAX_NOTES) out += "\n(and " + std::to_string(notes.size() - REVIEW_MAX_NOTES) + " more)";
-  return out;
+  return out + wiredLine;
 }
 
 }  // namespace vw
