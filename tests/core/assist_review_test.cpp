@@ -107,6 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Line"}}),
     [](const testing::TestParamInfo<ReviewCase>& info) { return info.param.name; });
 
+TEST(SketchReview, GarbledOrLongSketchesCostTimeInProportion) {
+  // Heads that never close, inside a function left open, and thousands of undeclared names each
+  // close to many declared ones: every one is read once, not compared with all the others.
+  std::string open = "void setup() {\n";
+  while (open.size() < 200 * 1024) open += "  int a(;\n";
+  EXPECT_NE(reviewSketch(open, nullptr).find("doesn't compile"), std::string::npos);
+  std::string names = "void setup() {}\nvoid loop() {\n  delay(1);\n";
+  for (int i = 0; i < 6000 && names.size() < 200 * 1024; ++i) {
+    names += "  int value" + std::to_string(i) + " = valve" + std::to_string(i) + ";\n";
+  }
+  names += "}\n";
+  const std::string review = reviewSketch(names, nullptr);
+  EXPECT_NE(review.find("Did you mean value0?"), std::string::npos) << review.substr(0, 400);
+  EXPECT_NE(review.find("more)"), std::string::npos);
+}
+
 TEST(SketchReview, RuntimeErrorsAreNeverPraised) {
   // Calling a function without end fails at run time only.
   const std::string review =

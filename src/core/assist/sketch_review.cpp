@@ -22,6 +22,12 @@ namespace {
 constexpr size_t REVIEW_MAX_BYTES = 256 * 1024;
 constexpr size_t REVIEW_MAX_NOTES = 12;
 constexpr size_t FOR_HEAD_MAX_TOKENS = 64;
+// How far a function's head ("void loop(...)") is read, and how many names a misspelt one is
+// compared with, so that a long or garbled sketch costs time in proportion to its length.
+constexpr size_t HEAD_MAX_TOKENS = 256;
+constexpr size_t SUGGESTION_CANDIDATES = 4000;
+constexpr size_t SUGGESTIONS_MAX = 2 * REVIEW_MAX_NOTES;
+constexpr size_t SUGGESTED_NAME_MAX_BYTES = 64;
 // A for loop that waits at least this long in one go blocks the sketch noticeably.
 constexpr double LONG_BLOCK_MS = 2000;
 // The sketch is run on a stand-in board for this long, one resume per tick.
@@ -287,6 +293,7 @@ size_t editDistance(std::string_view a, std::string_view b) {
 // or one or two letters off (one for short names); nothing when none is that close.
 std::optional<std::string> closestName(const std::string& name, const std::set<std::string>& known) {
   std::optional<std::string> best;
+  if (name.size() > SUGGESTED_NAME_MAX_BYTES) return best;
   size_t bestDistance = name.size() >= 5 ? 3 : 2;
   for (const auto& k : known) {
     if (k == name || k.size() + 3 < name.size() || name.size() + 3 < k.size()) continue;
@@ -320,7 +327,7 @@ std::optional<UnclosedFunction> unclosedFunction(const std::vector<Token>& t) {
         std::string name;
         if (i > 0 && t[i - 1].text == ")") {
           int parens = 0;
-          for (size_t k = i; k-- > 0;) {
+          for (size_t k = i; k-- > 0 && i - k <= HEAD_MAX_TOKENS;) {
             parens += t[k].text == ")" ? 1 : t[k].text == "(" ? -1 : 0;
             if (parens == 0) {
               if (k > 0 && isWord(t[k - 1])) name = t[k - 1].text;
@@ -338,7 +345,7 @@ std::optional<UnclosedFunction> unclosedFunction(const std::vector<Token>& t) {
                (i == 0 || t[i - 1].text == ";" || t[i - 1].text == "{" || t[i - 1].text == "}")) {
       // "void loop(" at the start of a statement, its brackets followed by "{": a definition.
       int parens = 0;
-      for (size_t k = i + 2; k < t.size(); ++k) {
+      for (size_t k = i + 2; k < t.size() && k - i <= HEAD_MAX_TOKENS && t[k].text != ";"; ++k) {
         parens += t[k].text == "(" ? 1 : t[k].text == ")" ? -1 : 0;
         if (parens == 0) {
           if (k + 1 < t.size() && t[k + 1].text == "{") {
@@ -452,13 +459,19 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
   std::set<std::string> declared;
   for (const auto& [lower, name] : knownByLowercase) declared.insert(name);
   for (const auto& t : tokens) {
+    if (declared.size() >= SUGGESTION_CANDIDATES) break;
     if (isWord(t) && !stubs.count(t.text) && !isTypeWord(t.text)) declared.insert(t.text);
   }
+  size_t suggestions = 0;
+  const auto suggest = [&](const std::string& name) -> std::optional<std::string> {
+    if (++suggestions > SUGGESTIONS_MAX) return std::nullopt;
+    return closestName(name, declared);
+  };
   const auto unknownCall = [&](const std::string& name) {
     if (const auto it = knownByLowercase.find(lowercased(name)); it != knownByLowercase.end()) {
       return name + "(...) isn't a function the board knows: did you mean " + it->second + "? Capitals matter.";
     }
-    if (const auto near = closestName(name, declared)) {
+    if (const auto near = suggest(name)) {
       return name + "(...) isn't a function the board knows: did you mean " + *near +
              "? Check its spelling and capitals.";
     }
@@ -594,7 +607,7 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
     if (called || member || preprocessor || declaration) continue;
     flaggedStubs.insert(t.text);
     std::string note = t.text + " isn't declared anywhere, so it has no value and the board can't use it.";
-    if (const auto near = closestName(t.text, declared)) {
+    if (const auto near = suggest(t.text)) {
       note += " Did you mean " + *near + "? Names must match exactly, capitals too.";
     } else if (t.text == "LED_BUILTIN") {
       note += " This board has no built-in LED: use the pin your LED is wired to, e.g. D13.";
