@@ -1,6 +1,8 @@
 // Load on voltwick-assistant over the loopback address: latency under concurrent clients, and a long mixed soak.
 //
 //   voltwick_service_load latency [CLIENTS] [REQUESTS_PER_CLIENT]
+//   voltwick_service_load chat [CLIENTS] [REQUESTS_PER_CLIENT]        (learners' questions and follow-ups)
+//   voltwick_service_load chat-fresh [CLIENTS] [REQUESTS_PER_CLIENT]  (the same about circuits not studied yet)
 //   voltwick_service_load soak [REQUESTS] [CLIENTS]
 //   voltwick_service_load soak-limited [REQUESTS] [CLIENTS]   (the default rate limit on: 429s expected)
 //   voltwick_service_load review [CLIENTS] [REQUESTS_PER_CLIENT]   (review-code alone, each sketch run on a
@@ -86,6 +88,42 @@ std::vector<Request> reviewRequests() {
   };
 }
 
+// The chat alone, as learners use it: their everyday questions and follow-ups on the learner circuit,
+// and the same questions about circuits the service has not studied yet (the battery's voltage changes
+// from request to request, more often than the service remembers studies).
+std::vector<Request> chatRequests(bool fresh) {
+  using vw::Json;
+  const std::string summary = vw::buildCircuitSummary(vw::bench::learnerCircuit());
+  const auto ask = [](const std::string& summaryText, const std::vector<std::string>& questions) {
+    Json messages = Json::array();
+    for (size_t i = 0; i < questions.size(); ++i) {
+      messages.push_back(Json{{"role", "user"}, {"content", questions[i]}});
+      if (i + 1 < questions.size()) messages.push_back(Json{{"role", "assistant"}, {"content", "(an earlier answer)"}});
+    }
+    return vw::dumpJson(Json{{"messages", messages}, {"circuitSummary", summaryText}});
+  };
+  std::vector<Request> out = {
+      {"chat-why", "/api/ai/chat", ask(summary, {"Why is led3 dark? What current does it draw?"})},
+      {"chat-current", "/api/ai/chat", ask(summary, {"what is the current through the second LED?"})},
+      {"chat-safe", "/api/ai/chat", ask(summary, {"is this safe?"})},
+      {"chat-fix", "/api/ai/chat", ask(summary, {"why is my LED not on?", "how do I fix it?"})},
+      {"chat-follow", "/api/ai/chat", ask(summary, {"what is the current through the LED?", "and through the resistor?"})},
+      {"chat-power", "/api/ai/chat", ask(summary, {"what is the power in the resistor?"})},
+      {"chat-meter", "/api/ai/chat", ask(summary, {"what does the voltmeter read?"})},
+      {"chat-what", "/api/ai/chat", ask(summary, {"what does my circuit do?"})},
+  };
+  if (!fresh) return out;
+  out.clear();
+  const std::string nineVolts = "value: 9 V";
+  const size_t at = summary.find(nineVolts);
+  for (int k = 0; k < 64; ++k) {
+    std::string fresh = summary;
+    if (at != std::string::npos) fresh.replace(at, nineVolts.size(), "value: " + std::to_string(5 + k % 64) + "." + std::to_string(k % 10) + " V");
+    out.push_back({"chat-fresh", "/api/ai/chat", ask(fresh, {"why is my LED not on?"})});
+  }
+  return out;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -112,7 +150,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   server.start();
-  const auto reqs = mode == "review" ? reviewRequests() : requests(soak);
+  const auto reqs = mode == "review"                             ? reviewRequests()
+                    : mode == "chat" || mode == "chat-fresh" ? chatRequests(mode == "chat-fresh")
+                                                             : requests(soak);
 
   // Warm up: every request once, so that the first-touch costs are not in the figures.
   if (!limited) {

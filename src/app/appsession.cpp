@@ -68,7 +68,7 @@ void AppSession::start() {
   started_ = true;
   history_.clear();
   opening_ = vw::beginStart(*storage_);
-  store_->initProjects(opening_);
+  store_->initProjects(opening_, welcomeExample_);
   store_->initSettings();
   historyReset_ = history_.clearOnCircuitChange(store_->container());
   clock_->start();

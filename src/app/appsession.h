@@ -4,12 +4,14 @@
 
 #include <QString>
 #include <memory>
+#include <string>
 
 #include "appstore.h"
 #include "assist/api_client.h"
 #include "assist/assistant_store.h"
 #include "model/expected.h"
 #include "state/circuit_stepper.h"
+#include "state/examples.h"
 #include "state/id_source.h"
 #include "state/scheduler.h"
 #include "state/simulation_clock.h"
@@ -48,7 +50,9 @@ class AppSession {
   // the settings are loaded, and the tick clock starts. Later calls do nothing.
   // The projects open as the core's start rule says: after a start that never got going, a fresh
   // project (openedFreshProject tells so).
+  // A new user (nothing stored yet) starts on the example welcomeExample names (none: a fresh project).
   void start();
+  void setWelcomeExample(std::string exampleId) { welcomeExample_ = std::move(exampleId); }
   bool started() const { return started_; }
   bool openedFreshProject() const { return opening_ == vw::StartOpening::FreshProject; }
   // The canvas painted a frame. The start has got going once a frame shows a tick's results.
@@ -77,6 +81,7 @@ class AppSession {
   std::unique_ptr<vw::AssistantStore> assistant_;
   std::unique_ptr<vw::SimulationClock> clock_;
   bool started_ = false;
+  std::string welcomeExample_{vw::WELCOME_EXAMPLE_ID};
   vw::StartOpening opening_ = vw::StartOpening::ActiveProject;
   bool goingOn_ = false;  // a frame has shown the simulation since the start
 };

@@ -76,6 +76,7 @@ AssistantChatPanel::AssistantChatPanel(AppSession& session, QWidget* parent) : Q
   auto* row = new QHBoxLayout;
   input_ = new QLineEdit;
   input_->setPlaceholderText(QStringLiteral("Ask a question…"));
+  input_->setAccessibleName(QStringLiteral("Question"));
   connect(input_, &QLineEdit::textChanged, this, [this] { updateSendEnabled(); });
   connect(input_, &QLineEdit::returnPressed, this, [this] { submit(); });
   row->addWidget(input_, 1);

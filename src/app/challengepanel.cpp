@@ -40,6 +40,7 @@ ChallengePanel::ChallengePanel(AppSession& session, QWidget* parent) : QWidget(p
   auto* row = new QHBoxLayout;
   goal_ = new QLineEdit;
   goal_->setPlaceholderText(QStringLiteral("e.g. light an LED only while a button is held"));
+  goal_->setAccessibleName(QStringLiteral("Challenge goal"));
   connect(goal_, &QLineEdit::textChanged, this,
           [this](const QString& text) { session_.assistant().setChallengeGoal(text.toStdString()); });
   connect(goal_, &QLineEdit::returnPressed, this, [this] { submit(); });

@@ -4,28 +4,59 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "appsession.h"
+#include "keyfocus.h"
 #include "model/geometry.h"
 #include "palettetile.h"
 
 namespace {
 constexpr int FRAME_INTERVAL_MS = 16;
+// The room kept between the surface and the widget's edges when the view fits.
+constexpr double FIT_MARGIN = 24;
+// Zooms are whole 32nds, so that the surface covers whole pixels and its layer is copied, not repainted.
+constexpr double ZOOM_QUANTUM = 32;
+constexpr std::array<double, 13> ZOOM_STEPS{0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1, 1.25, 1.5, 2, 2.5, 3, 4};
+const QColor SURROUND("#f3f4f6");
+const QColor SURFACE_BORDER("#d1d5db");
+
+double quantised(double zoom, double (*round)(double) = std::round) {
+  return std::clamp(round(zoom * ZOOM_QUANTUM + 1e-9) / ZOOM_QUANTUM, CircuitCanvas::MIN_ZOOM, CircuitCanvas::MAX_ZOOM);
 }
+QPointF wholePixels(QPointF p) { return QPointF(std::round(p.x()), std::round(p.y())); }
+}  // namespace
 
 CircuitCanvas::CircuitCanvas(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("canvas"));
-  setFixedSize(vw::CANVAS_WIDTH, vw::CANVAS_HEIGHT);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setMinimumSize(240, 160);
+  setFocusPolicy(Qt::ClickFocus);
   setAcceptDrops(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAccessibleName(QStringLiteral("Circuit canvas"));
   frameTimer_.setTimerType(Qt::PreciseTimer);
   frameTimer_.setInterval(FRAME_INTERVAL_MS);
   connect(&frameTimer_, &QTimer::timeout, this, &CircuitCanvas::onFrame);
+  hint_ = new QLabel(emptyHint(), this);
+  hint_->setObjectName(QStringLiteral("emptyCanvasHint"));
+  hint_->setAlignment(Qt::AlignCenter);
+  hint_->setWordWrap(true);
+  hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  zoomLabel_ = new QLabel(this);
+  zoomLabel_->setObjectName(QStringLiteral("zoomLevel"));
+  zoomLabel_->setAccessibleName(QStringLiteral("Zoom level"));
+  zoomLabel_->setToolTip(QStringLiteral("Ctrl + wheel or Ctrl + \u201c+\u201d / \u201c\u2212\u201d zooms; Ctrl + 0 fits the circuit; "
+                                        "drag with the middle button or Space to pan"));
+  placeOverlays();
   storeSubscription_ = session_.store().container().subscribe([this](const auto&, const auto&) { inputsChanged(); });
   historySubscription_ = session_.history().container().subscribe([this](const auto&, const auto&) { inputsChanged(); });
 }
@@ -41,7 +72,108 @@ void CircuitCanvas::setTheme(const std::string& theme) {
   inputsChanged();
 }
 
+QString CircuitCanvas::emptyHint() {
+  return QStringLiteral("Drag a part from the left onto the grid \u2014 or open an example from My Projects");
+}
+
+void CircuitCanvas::setView(double zoom, QPointF origin) {
+  fitted_ = false;
+  zoom_ = quantised(zoom);
+  origin_ = wholePixels(origin);
+  viewMoved();
+}
+
+void CircuitCanvas::viewMoved() {
+  placeOverlays();
+  update();
+  emit viewChanged();
+}
+
+void CircuitCanvas::placeOverlays() {
+  zoomLabel_->setText(zoomText());
+  zoomLabel_->adjustSize();
+  zoomLabel_->move(width() - zoomLabel_->width() - 8, height() - zoomLabel_->height() - 8);
+  const QRectF surface = view().mapRect(QRectF(0, 0, vw::CANVAS_WIDTH, vw::CANVAS_HEIGHT)).intersected(QRectF(rect()));
+  const int hintWidth = std::min(420, std::max(120, static_cast<int>(surface.width()) - 32));
+  hint_->setFixedWidth(hintWidth);
+  hint_->adjustSize();
+  hint_->move((surface.center() - QPointF(hint_->width() / 2.0, hint_->height() / 2.0)).toPoint());
+  hint_->setVisible(vw::app::editorComponents(session_.store().state())->empty());
+}
+
+QString CircuitCanvas::zoomText() const { return QStringLiteral("%1%").arg(std::lround(zoom_ * 100)); }
+
+void CircuitCanvas::zoomAround(double zoom, QPointF anchor) {
+  const double next = quantised(zoom);
+  const QPointF canvasPoint = toCanvas(anchor);
+  setView(next, anchor - canvasPoint * next);
+}
+
+void CircuitCanvas::zoomIn() {
+  const auto it = std::upper_bound(ZOOM_STEPS.begin(), ZOOM_STEPS.end(), zoom_ + 1e-9);
+  zoomAround(it == ZOOM_STEPS.end() ? MAX_ZOOM : *it, QRectF(rect()).center());
+}
+
+void CircuitCanvas::zoomOut() {
+  const auto it = std::lower_bound(ZOOM_STEPS.begin(), ZOOM_STEPS.end(), zoom_ - 1e-9);
+  zoomAround(it == ZOOM_STEPS.begin() ? MIN_ZOOM : *std::prev(it), QRectF(rect()).center());
+}
+
+void CircuitCanvas::fitCircuit() {
+  QRectF area(0, 0, vw::CANVAS_WIDTH, vw::CANVAS_HEIGHT);
+  for (const auto& c : *vw::app::editorComponents(session_.store().state())) {
+    const auto b = vw::getComponentBounds(*c);
+    area = area.united(QRectF(b.left, b.top, b.width, b.height));
+  }
+  const double room = std::min((width() - 2 * FIT_MARGIN) / area.width(), (height() - 2 * FIT_MARGIN) / area.height());
+  zoom_ = quantised(room, std::floor);
+  origin_ = wholePixels(QRectF(rect()).center() - area.center() * zoom_);
+  fitted_ = true;
+  viewMoved();
+}
+
+void CircuitCanvas::panBy(QPointF delta) { setView(zoom_, origin_ + delta); }
+
+void CircuitCanvas::cancelPendingWire() {
+  if (mode_ != PointerMode::Wiring) return;
+  pendingWire_.reset();
+  mode_ = PointerMode::Idle;
+  inputsChanged();
+}
+
+void CircuitCanvas::updateCursor() {
+  if (panFrom_) setCursor(Qt::ClosedHandCursor);
+  else if (spaceHeld_) setCursor(Qt::OpenHandCursor);
+  else unsetCursor();
+}
+
+void CircuitCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (fitted_) fitCircuit();
+  else placeOverlays();
+}
+
+void CircuitCanvas::wheelEvent(QWheelEvent* event) {
+  const QPoint steps = event->angleDelta();
+  if (event->modifiers() & Qt::ControlModifier) {
+    // A notch is a quarter more or less; the smallest change is one 32nd, so slow wheels still zoom.
+    const double wanted = zoom_ * std::pow(1.25, steps.y() / 120.0);
+    const double step = 1 / ZOOM_QUANTUM;
+    if (steps.y() != 0) zoomAround(steps.y() > 0 ? std::max(wanted, zoom_ + step) : std::min(wanted, zoom_ - step), event->position());
+  } else {
+    const QPoint pixels = event->pixelDelta().isNull() ? steps / 3 : event->pixelDelta();
+    panBy(event->modifiers() & Qt::ShiftModifier ? QPointF(pixels.y(), pixels.x()) : QPointF(pixels));
+  }
+  event->accept();
+}
+
 void CircuitCanvas::inputsChanged() {
+  if (hint_ && hint_->isVisible() != vw::app::editorComponents(session_.store().state())->empty()) {
+    // The hint comes or goes with the whole picture: paint it all now rather than only the hint's place.
+    placeOverlays();
+    dirty_ = true;
+    update();
+  }
   // A tick replaces the results even when they are the same: such a change shows nothing new.
   if (!dirty_ && vw::sameStill(currentFrame(), painted_)) {
     // The frame on screen already shows these results.
@@ -106,14 +238,19 @@ void CircuitCanvas::paintEvent(QPaintEvent*) {
   dirty_ = false;
   animated_ = vw::frameAnimated(painted_);
   QPainter painter(this);
+  painter.fillRect(rect(), SURROUND);
+  painter.setTransform(view());
   vw::paintCanvasFrame(painter, painted_);
+  // The surface's rounded corners and border, drawn in widget pixels so that the border stays one pixel.
+  painter.resetTransform();
   painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF surface = view().mapRect(QRectF(0, 0, vw::CANVAS_WIDTH, vw::CANVAS_HEIGHT));
   QPainterPath outside;
-  outside.addRect(QRectF(rect()));
+  outside.addRect(surface);
   QPainterPath rounded;
-  rounded.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  painter.fillPath(outside.subtracted(rounded), QColor("#f3f4f6"));
-  painter.setPen(QPen(QColor("#d1d5db"), 1));
+  rounded.addRoundedRect(surface.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  painter.fillPath(outside.subtracted(rounded), SURROUND);
+  painter.setPen(QPen(SURFACE_BORDER, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(rounded);
   session_.framePainted();
@@ -121,7 +258,13 @@ void CircuitCanvas::paintEvent(QPaintEvent*) {
 }
 
 void CircuitCanvas::mousePressEvent(QMouseEvent* event) {
-  const QPointF p = event->position();
+  // The middle button, or the left one while Space is held, pans the view.
+  if (event->button() == Qt::MiddleButton || (spaceHeld_ && event->button() == Qt::LeftButton)) {
+    panFrom_ = event->position();
+    updateCursor();
+    return;
+  }
+  const QPointF p = toCanvas(event->position());
   const vw::CanvasFrame frame = currentFrame();
   for (const QRectF& notice : vw::canvasNoticeRects(frame))
     if (notice.contains(p)) return;
@@ -169,14 +312,38 @@ void CircuitCanvas::pressedIdle(QPointF p, const vw::ComponentList& components) 
 }
 
 bool CircuitCanvas::eventFilter(QObject* watched, QEvent* event) {
+  if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window())
+    return QWidget::eventFilter(watched, event);
   // Moves and releases count anywhere in the window, also beyond the canvas's edges.
-  if ((event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease) && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == window()) {
+  if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseMove)
-      pointerMoved(mapFromGlobal(mouse->globalPosition()));
-    else
+    const QPointF at = mapFromGlobal(mouse->globalPosition());
+    if (panFrom_) {
+      if (event->type() == QEvent::MouseMove) {
+        const QPointF delta = at - *panFrom_;
+        panFrom_ = at;
+        panBy(delta);
+      } else {
+        panFrom_.reset();
+        updateCursor();
+      }
+    } else if (event->type() == QEvent::MouseMove) {
+      pointerMoved(toCanvas(at));
+    } else {
       pointerReleased();
+    }
+  }
+  // Space held over the canvas turns a left-button drag into panning (a text field keeps its spaces).
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && !keepsPlainKeys(QApplication::focusWidget())) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool press = event->type() == QEvent::KeyPress;
+    if (press && !spaceHeld_ && !underMouse()) return QWidget::eventFilter(watched, event);
+    if (!key->isAutoRepeat() && spaceHeld_ != press) {
+      spaceHeld_ = press;
+      updateCursor();
+    }
+    return true;
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -227,7 +394,7 @@ void CircuitCanvas::dragMoveEvent(QDragMoveEvent* event) {
 void CircuitCanvas::dropEvent(QDropEvent* event) {
   const QByteArray type = event->mimeData()->data(PaletteTile::MIME_TYPE);
   if (type.isEmpty()) return;
-  const QPointF p = event->position();
+  const QPointF p = toCanvas(event->position());
   session_.store().addComponent(type.toStdString(), p.x(), p.y());
   event->acceptProposedAction();
 }

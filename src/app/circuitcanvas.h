@@ -1,7 +1,10 @@
 // The circuit canvas: draws the editor's circuit every display frame and turns pointer input into store actions.
+// The surface is shown through a view (a zoom and the place of the surface's corner in the widget): every
+// pointer position is turned into canvas units before any rule sees it.
 #pragma once
 
 #include <QTimer>
+#include <QTransform>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -10,6 +13,7 @@
 #include "state/state_container.h"
 
 class AppSession;
+class QLabel;
 
 class CircuitCanvas final : public QWidget {
   Q_OBJECT
@@ -29,14 +33,40 @@ class CircuitCanvas final : public QWidget {
   // Whether the frame timer runs: only while something on the surface moves or a change waits to be shown.
   bool frameLoopRunning() const { return frameTimer_.isActive(); }
 
+  static constexpr double MIN_ZOOM = 0.25;
+  static constexpr double MAX_ZOOM = 4;
+  // The zoom (widget pixels per canvas unit) and where the surface's top-left corner lies in the widget.
+  double zoom() const { return zoom_; }
+  QPointF origin() const { return origin_; }
+  QTransform view() const { return QTransform::fromTranslate(origin_.x(), origin_.y()).scale(zoom_, zoom_); }
+  QPointF toCanvas(QPointF widgetPoint) const { return (widgetPoint - origin_) / zoom_; }
+  QPointF toWidget(QPointF canvasPoint) const { return canvasPoint * zoom_ + origin_; }
+  // Sets the view as given (the zoom held to its limits); the view then stays put when the widget resizes.
+  void setView(double zoom, QPointF origin);
+  // Zooms in or out one step, keeping the middle of the widget in place.
+  void zoomIn();
+  void zoomOut();
+  // Shows the whole surface and every part lying beyond it, as large as fits. Until the user zooms or
+  // pans, the view fits again whenever the widget changes size.
+  void fitCircuit();
+  // The text of the zoom shown in the corner, "85%".
+  QString zoomText() const;
+  // Ends the wire being drawn, if any, adding nothing.
+  void cancelPendingWire();
+  // The hint shown while the circuit is empty.
+  static QString emptyHint();
+
  signals:
   void firstFramePainted();
+  void viewChanged();
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -53,6 +83,13 @@ class CircuitCanvas final : public QWidget {
   void pointerMoved(QPointF pos);
   void pointerReleased();
   void endDrag();
+  // Zooms to zoom, keeping the widget point anchor over the same canvas point.
+  void zoomAround(double zoom, QPointF anchor);
+  void panBy(QPointF delta);
+  void updateCursor();
+  void viewMoved();
+  // Puts the zoom level in the bottom-right corner and the empty-canvas hint in the surface's middle.
+  void placeOverlays();
 
   AppSession& session_;
   QTimer frameTimer_;
@@ -61,6 +98,13 @@ class CircuitCanvas final : public QWidget {
   std::optional<vw::PendingWire> pendingWire_;  // while Wiring
   std::string dragId_;                           // while Dragging
   QPointF dragOffset_;
+  double zoom_ = 1;
+  QPointF origin_;
+  bool fitted_ = true;         // the view follows the widget's size until the user zooms or pans
+  bool spaceHeld_ = false;     // Space is down: a left-button drag pans
+  std::optional<QPointF> panFrom_;  // the widget point of the last pan step, while panning
+  QLabel* hint_ = nullptr;
+  QLabel* zoomLabel_ = nullptr;
   double frameLoopStartMs_ = 0;
   vw::CanvasFrame painted_;  // what the last frame showed
   bool dirty_ = true;        // the inputs draw differently from painted_

@@ -29,6 +29,10 @@ CircuitTab::CircuitTab(QWidget* parent) : QWidget(parent) {
   close_->setObjectName(QStringLiteral("tabClose"));
   close_->setText(QStringLiteral("×"));
   close_->setAutoRaise(true);
+  // The "×" keeps its room while hidden, so that showing it under the pointer moves nothing.
+  QSizePolicy keepRoom = close_->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  close_->setSizePolicy(keepRoom);
   close_->setVisible(false);
   connect(close_, &QToolButton::clicked, this, [this] { emit deleteRequested(circuitId_); });
   row->addWidget(close_);
@@ -38,6 +42,8 @@ void CircuitTab::showCircuit(const QString& circuitId, const QString& name, bool
   circuitId_ = circuitId;
   name_ = name;
   deletable_ = deletable;
+  // Cut with the font the theme gives the label, which a tab made before its first showing has not got yet.
+  label_->ensurePolished();
   label_->setText(label_->fontMetrics().elidedText(name, Qt::ElideRight, NAME_MAX_WIDTH));
   label_->setToolTip(name);
   close_->setAccessibleName(QStringLiteral("Delete ") + name);

@@ -34,7 +34,12 @@ QWidget* scrolling(QWidget* view, QWidget* host) {
   return area;
 }
 
-void projects(DialogFrame& frame, AppSession& session, QWidget*) { frame.body()->addWidget(new ProjectsPanel(session)); }
+void projects(DialogFrame& frame, AppSession& session, QWidget*) {
+  auto* panel = new ProjectsPanel(session);
+  // An opened example is shown at once: the dialog makes way for it.
+  QObject::connect(panel, &ProjectsPanel::exampleOpened, &frame, &DialogFrame::dismiss);
+  frame.body()->addWidget(panel);
+}
 
 void settings(DialogFrame& frame, AppSession& session, QWidget*) { frame.body()->addWidget(new SettingsPanel(session)); }
 

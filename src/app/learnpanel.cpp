@@ -2,6 +2,7 @@
 #include "learnpanel.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -132,10 +133,20 @@ void LearnPanel::follow() {
     for (size_t i = 0; i < level.lessons.size(); ++i, ++n) {
       const bool done = vw::isLessonComplete(progress_, level.id, level.lessons[i].id);
       auto* b = lessonButtons_[n];
-      b->setText(QStringLiteral("%1 %2").arg(done ? QStringLiteral("✅") : QStringLiteral("⬜"), qtext(level.lessons[i].title)));
       b->setAccessibleName(qtext(level.lessons[i].title));
       const bool chosen = selected_ && selected_->first == l && selected_->second == i;
       b->setStyleSheet(QLatin1String(chosen ? LESSON_SELECTED : LESSON_BUTTON));
+      // The two marks are drawn from different fonts: the button is as tall as the taller, so ticking a
+      // lesson never moves the list.
+      const QString title = qtext(level.lessons[i].title);
+      b->ensurePolished();
+      int height = 0;
+      for (const QString mark : {QStringLiteral("✅"), QStringLiteral("⬜")}) {
+        b->setText(mark + QLatin1Char(' ') + title);
+        height = std::max(height, b->sizeHint().height());
+      }
+      b->setFixedHeight(height);
+      b->setText(QStringLiteral("%1 %2").arg(done ? QStringLiteral("✅") : QStringLiteral("⬜"), title));
     }
   }
   placeholder_->setVisible(!selected_);

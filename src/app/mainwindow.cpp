@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -22,6 +24,9 @@
 #include "circuitcanvas.h"
 #include "circuittabsbar.h"
 #include "dialogframe.h"
+#include "filefolder.h"
+#include "keyfocus.h"
+#include "model/geometry.h"
 #include "palettewidget.h"
 #include "propertiespanel.h"
 #include "state/project_file.h"
@@ -51,20 +56,23 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent) : QMainWindow(paren
   row->setSpacing(0);
   palette_ = new PaletteWidget;
   row->addWidget(palette_);
-  auto* centre = new QScrollArea;
-  centre->setObjectName(QStringLiteral("centre"));
-  centre->setFrameShape(QFrame::NoFrame);
-  centre->setWidgetResizable(true);
-  auto* centreContent = new QWidget;
-  centreContent->setObjectName(QStringLiteral("centre"));
-  auto* centreLayout = new QGridLayout(centreContent);
-  centreLayout->setContentsMargins(24, 24, 24, 24);
+  // The canvas takes what the side columns leave; the properties column widens by its splitter handle.
+  splitter_ = new QSplitter(Qt::Horizontal);
+  splitter_->setObjectName(QStringLiteral("workspaceSplitter"));
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setHandleWidth(4);
   canvas_ = new CircuitCanvas(session_);
-  centreLayout->addWidget(canvas_, 0, 0, Qt::AlignCenter);
-  centre->setWidget(centreContent);
-  row->addWidget(centre, 1);
+  splitter_->addWidget(canvas_);
   properties_ = new PropertiesPanel(session_);
-  row->addWidget(properties_);
+  properties_->setMinimumWidth(PROPERTIES_MIN_WIDTH);
+  properties_->setMaximumWidth(PROPERTIES_MAX_WIDTH);
+  splitter_->addWidget(properties_);
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 0);
+  splitter_->handle(1)->setAccessibleName(QStringLiteral("Resize the properties panel"));
+  splitter_->setSizes({START_WIDTH, storedPropertiesWidth()});
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] { keepPropertiesWidth(); });
+  row->addWidget(splitter_, 1);
   column->addLayout(row, 1);
   setCentralWidget(workspace);
 
@@ -74,8 +82,32 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent) : QMainWindow(paren
   connect(exportAction, &QAction::triggered, this, &MainWindow::exportPicture);
   addAction(exportAction);
 
+  // Zoom: Ctrl + "+" (or "="), Ctrl + "-", and Ctrl + 0 to fit the circuit.
+  const auto addViewAction = [this](const QString& text, QList<QKeySequence> keys, void (CircuitCanvas::*act)()) {
+    auto* action = new QAction(text, this);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, canvas_, act);
+    addAction(action);
+  };
+  addViewAction(QStringLiteral("Zoom In"), {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}, &CircuitCanvas::zoomIn);
+  addViewAction(QStringLiteral("Zoom Out"), {QKeySequence::ZoomOut}, &CircuitCanvas::zoomOut);
+  addViewAction(QStringLiteral("Fit the Circuit"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &CircuitCanvas::fitCircuit);
+
   connect(canvas_, &CircuitCanvas::firstFramePainted, this, &MainWindow::tellOfFreshStart);
   qApp->installEventFilter(this);
+}
+
+int MainWindow::storedPropertiesWidth() {
+  bool ok = false;
+  const int stored = QString::fromStdString(session_.storage().get(PROPERTIES_WIDTH_KEY).value_or("")).toInt(&ok);
+  return ok ? std::clamp(stored, PROPERTIES_MIN_WIDTH, PROPERTIES_MAX_WIDTH) : PROPERTIES_MIN_WIDTH;
+}
+
+void MainWindow::keepPropertiesWidth() {
+  const int width = properties_->width();
+  if (QString::number(width).toStdString() == session_.storage().get(PROPERTIES_WIDTH_KEY).value_or("")) return;
+  (void)session_.storage().write(PROPERTIES_WIDTH_KEY, std::to_string(width));
 }
 
 void MainWindow::tellOfFreshStart() {
@@ -133,9 +165,10 @@ void MainWindow::exportPicture() {
   if (const auto* project = s.activeProject())
     if (const auto* circuit = project->findCircuit(s.activeCircuitId.value_or("")))
       name = QString::fromStdString(vw::pictureFileName(project->name, circuit->name));
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), folder + QLatin1Char('/') + name,
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"),
+                                              chooserFolder(session_.storage()) + QLatin1Char('/') + name,
                                               QStringLiteral("PNG image (*.png)"));
+  rememberChosenFile(session_.storage(), path);
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
   if (!canvasPicture().save(path, "PNG"))
@@ -149,22 +182,51 @@ void MainWindow::bringToFront() {
   activateWindow();
 }
 
-namespace {
 
-// Input controls and multi-line text areas keep Ctrl+Z and Ctrl+Y for themselves; a choice list does not.
-bool isTextOrInputControl(const QWidget* w) {
-  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-         qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
-         qobject_cast<const QAbstractSlider*>(w) ||
-         (qobject_cast<const QAbstractButton*>(w) && static_cast<const QAbstractButton*>(w)->isCheckable());
+bool MainWindow::canvasKey(const QKeyEvent& key) {
+  // Not while a dialog or a question is open, nor while a field or the sketch editor takes the keys.
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  if (QApplication::activeModalWidget() || keepsPlainKeys(QApplication::focusWidget())) return false;
+  for (const DialogFrame* frame : centralWidget()->findChildren<DialogFrame*>(Qt::FindDirectChildrenOnly))
+    if (frame->isVisible()) return false;
+  auto& store = session_.store();
+  const auto selected = vw::app::selectedComponent(store.state());
+  switch (key.key()) {
+    case Qt::Key_Escape:
+      if (!canvas_->pendingWire()) return false;
+      canvas_->cancelPendingWire();
+      return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+      if (!selected) return false;
+      toolbar_->deleteSelected();
+      return true;
+    case Qt::Key_R:
+      if (!selected) return false;
+      store.rotateComponent(selected->id);
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if (!selected) return false;
+      const double step = vw::GRID_SIZE;
+      const double dx = key.key() == Qt::Key_Left ? -step : key.key() == Qt::Key_Right ? step : 0;
+      const double dy = key.key() == Qt::Key_Up ? -step : key.key() == Qt::Key_Down ? step : 0;
+      store.endTransaction();  // each press is an undo step of its own
+      store.moveComponent(selected->id, selected->x + dx, selected->y + dy);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
-
-}  // namespace
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
     return QMainWindow::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
+  if (canvasKey(*key)) return true;
   if (!(key->modifiers() & Qt::ControlModifier) || isTextOrInputControl(QApplication::focusWidget()))
     return QMainWindow::eventFilter(watched, event);
   const bool shift = key->modifiers() & Qt::ShiftModifier;

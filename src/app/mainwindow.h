@@ -14,6 +14,8 @@ class CircuitTabsBar;
 class DialogFrame;
 class PaletteWidget;
 class PropertiesPanel;
+class QKeyEvent;
+class QSplitter;
 class ToolbarWidget;
 
 class MainWindow final : public QMainWindow {
@@ -22,6 +24,11 @@ class MainWindow final : public QMainWindow {
  public:
   static constexpr int START_WIDTH = 1280;
   static constexpr int START_HEIGHT = 800;
+  // The properties column is this wide at first and may be widened up to the maximum; the width
+  // the user gives it is kept in the store under PROPERTIES_WIDTH_KEY.
+  static constexpr int PROPERTIES_MIN_WIDTH = 224;
+  static constexpr int PROPERTIES_MAX_WIDTH = 720;
+  static constexpr const char* PROPERTIES_WIDTH_KEY = "circuit-simulator:propertiesWidth";
 
   explicit MainWindow(AppSession& session, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -31,6 +38,7 @@ class MainWindow final : public QMainWindow {
   PaletteWidget* palette() const { return palette_; }
   CircuitCanvas* canvas() const { return canvas_; }
   PropertiesPanel* properties() const { return properties_; }
+  QSplitter* splitter() const { return splitter_; }
   const std::string& theme() const { return theme_; }
   // The open frame of a toolbar dialog, or null.
   DialogFrame* openDialog() const;
@@ -50,6 +58,10 @@ class MainWindow final : public QMainWindow {
  private:
   // Says, once, that the window opened a fresh project because the last start never got going.
   void tellOfFreshStart();
+  int storedPropertiesWidth();
+  void keepPropertiesWidth();
+  // The keys that act on the canvas: Delete or Backspace, R, Escape and the arrows. True when handled.
+  bool canvasKey(const QKeyEvent& key);
 
   AppSession& session_;
   ToolbarWidget* toolbar_ = nullptr;
@@ -57,6 +69,7 @@ class MainWindow final : public QMainWindow {
   PaletteWidget* palette_ = nullptr;
   CircuitCanvas* canvas_ = nullptr;
   PropertiesPanel* properties_ = nullptr;
+  QSplitter* splitter_ = nullptr;
   std::map<DialogKind, DialogFrame*> dialogs_;  // each made at its first opening
   std::string theme_;
 };

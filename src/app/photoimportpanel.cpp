@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "appsession.h"
+#include "filefolder.h"
 #include "assistviews.h"
 
 namespace {
@@ -42,8 +43,10 @@ PhotoImportPanel::PhotoImportPanel(AppSession& session, QWidget* parent) : QWidg
   column->addWidget(noVision_);
   choose_ = new QPushButton(QStringLiteral("Choose Photo…"));
   connect(choose_, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import from Photo"), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import from Photo"),
+                                                      chooserFolder(session_.storage()),
                                                       QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
+    rememberChosenFile(session_.storage(), path);
     if (!path.isEmpty()) choosePhoto(path);
   });
   column->addWidget(choose_, 0, Qt::AlignLeft);

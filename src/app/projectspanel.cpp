@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -19,8 +20,12 @@
 
 #include "appsession.h"
 #include "confirmdelete.h"
+#include "model/geometry.h"
+#include "filefolder.h"
 #include "sidecolumn.h"
+#include "canvas_painter.h"
 #include "state/circuit_file.h"
+#include "state/examples.h"
 #include "state/project_file.h"
 #include "viewrefresh.h"
 
@@ -63,12 +68,20 @@ ProjectsPanel::ProjectsPanel(AppSession& session, QWidget* parent) : QWidget(par
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* listContent = new QWidget;
+  listContent->setObjectName(QStringLiteral("projectRows"));
+  auto* listColumn = new QVBoxLayout(listContent);
+  listColumn->setContentsMargins(0, 0, 0, 0);
+  listColumn->setSpacing(16);
   rows_ = new QWidget;
-  rows_->setObjectName(QStringLiteral("projectRows"));
   rowsLayout_ = new QVBoxLayout(rows_);
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(8);
-  scroll_->setWidget(rows_);
+  listColumn->addWidget(rows_);
+  examples_ = buildExamples();
+  listColumn->addWidget(examples_);
+  listColumn->addStretch(1);
+  scroll_->setWidget(listContent);
   column->addWidget(scroll_);
 
   auto* line = new QFrame;
@@ -147,6 +160,7 @@ void ProjectsPanel::rebuildRows() {
       connect(nameButton, &QPushButton::clicked, this, [this, id] { session_.store().switchProject(id); });
       top->addWidget(nameButton);
       tabOrder.push_back(nameButton);
+      if (renamed_ == id) focusTarget = nameButton;
       auto* age = new QLabel(ageText(now, project->updatedAt));
       age->setObjectName(QStringLiteral("projectAge"));
       age->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
@@ -173,15 +187,15 @@ void ProjectsPanel::rebuildRows() {
     rowsLayout_->addWidget(row);
     row->show();  // at once, so that the new rows can take the focus
   }
-  rowsLayout_->addStretch(1);
-  // Rows made after the footer still come before it in the focus order.
+  // Rows made after the examples and the footer still come before them in the focus order.
+  for (QWidget* open : exampleButtons_) tabOrder.push_back(open);
   tabOrder.push_back(create_);
   tabOrder.push_back(import_);
   for (size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
   fitHeight();
   if (focusTarget) {
     focusTarget->setFocus();
-    static_cast<QLineEdit*>(focusTarget)->selectAll();
+    if (auto* field = qobject_cast<QLineEdit*>(focusTarget)) field->selectAll();
   }
 }
 
@@ -190,10 +204,84 @@ void ProjectsPanel::fitHeight() {
   const int limit = window()->height() * 8 / 10;
   if (parentWidget()) parentWidget()->setMaximumHeight(limit);
   const int chrome = 140;  // title row, footer and the panel's padding
-  int wanted = 0;
+  int wanted = examples_->sizeHint().height() + 16;
   for (int i = 0; i < rowsLayout_->count(); ++i)
     if (QWidget* row = rowsLayout_->itemAt(i)->widget()) wanted += row->sizeHint().height() + rowsLayout_->spacing();
   scroll_->setFixedHeight(std::max(60, std::min(wanted + 2, limit - chrome)));
+}
+
+QPixmap ProjectsPanel::examplePicture(std::string_view exampleId) {
+  const QSize size(120, 80);
+  QPixmap picture(size);
+  picture.fill(Qt::white);
+  const vw::Example* example = vw::findExample(exampleId);
+  const auto file = example ? vw::exampleFile(*example) : std::nullopt;
+  if (!file) return picture;
+  vw::CanvasFrame frame;
+  frame.circuit = file->circuits[file->activeIndex].circuit;
+  frame.gridVisible = false;
+  // The picture shows the parts as large as they fit, with a grid step of room around them.
+  QRectF area;
+  for (const auto& c : *frame.circuit.components) {
+    const auto b = vw::getComponentBounds(*c);
+    area = area.united(QRectF(b.left, b.top, b.width, b.height));
+  }
+  area = area.adjusted(-vw::GRID_SIZE, -vw::GRID_SIZE, vw::GRID_SIZE, vw::GRID_SIZE)
+             .intersected(QRectF(0, 0, vw::CANVAS_WIDTH, vw::CANVAS_HEIGHT));
+  if (area.isEmpty()) area = QRectF(0, 0, vw::CANVAS_WIDTH, vw::CANVAS_HEIGHT);
+  const double scale = std::min(size.width() / area.width(), size.height() / area.height());
+  QPainter painter(&picture);
+  painter.translate((size.width() - area.width() * scale) / 2, (size.height() - area.height() * scale) / 2);
+  painter.scale(scale, scale);
+  painter.translate(-area.topLeft());
+  vw::paintCanvasFrame(painter, frame);
+  return picture;
+}
+
+QWidget* ProjectsPanel::buildExamples() {
+  auto* section = new QWidget;
+  auto* column = new QVBoxLayout(section);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  auto* heading = new QLabel(QStringLiteral("Examples"));
+  heading->setObjectName(QStringLiteral("examplesHeading"));
+  column->addWidget(heading);
+  for (const vw::Example& example : vw::examples()) {
+    const std::string id(example.id);
+    const QString name = QString::fromUtf8(example.name.data(), static_cast<qsizetype>(example.name.size()));
+    auto* row = new QFrame;
+    row->setObjectName(QStringLiteral("exampleRow"));
+    row->setProperty("exampleId", QString::fromStdString(id));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 8, 8, 8);
+    line->setSpacing(10);
+    auto* picture = new QLabel;
+    picture->setObjectName(QStringLiteral("examplePicture"));
+    picture->setPixmap(examplePicture(id));
+    picture->setAccessibleName(QStringLiteral("Picture of the %1 example").arg(name));
+    line->addWidget(picture, 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    auto* title = new QLabel(name);
+    title->setObjectName(QStringLiteral("exampleName"));
+    text->addWidget(title);
+    auto* about = new QLabel(QString::fromUtf8(example.description.data(), static_cast<qsizetype>(example.description.size())));
+    about->setObjectName(QStringLiteral("exampleDescription"));
+    about->setWordWrap(true);
+    text->addWidget(about);
+    text->addStretch(1);
+    line->addLayout(text, 1);
+    auto* open = new QPushButton(QStringLiteral("Open"));
+    open->setObjectName(QStringLiteral("openExample"));
+    open->setAccessibleName(QStringLiteral("Open example %1").arg(name));
+    connect(open, &QPushButton::clicked, this, [this, id] {
+      if (session_.store().openExample(id)) emit exampleOpened();
+    });
+    line->addWidget(open, 0, Qt::AlignVCenter);
+    exampleButtons_.push_back(open);
+    column->addWidget(row);
+  }
+  return section;
 }
 
 void ProjectsPanel::startRename(const std::string& projectId) {
@@ -204,9 +292,12 @@ void ProjectsPanel::startRename(const std::string& projectId) {
 void ProjectsPanel::finishRename(const std::string& projectId, const QString& text) {
   if (renaming_ != projectId) return;  // Enter and the focus leaving both end the one editing
   renaming_.reset();
+  // The focus goes back to the project's name, not on to the next button of the dialog.
+  renamed_ = projectId;
   const QString trimmed = text.trimmed();
   if (!trimmed.isEmpty()) session_.store().renameProject(projectId, trimmed.toStdString());
   refresh();
+  renamed_.reset();
 }
 
 void ProjectsPanel::removeProject(const std::string& projectId, const std::string& name) {
@@ -234,10 +325,10 @@ bool ProjectsPanel::importFrom(const QString& path) {
 void ProjectsPanel::askExport(const std::string& projectId) {
   const auto* project = vw::findProject(*session_.store().state().projects, projectId);
   if (!project) return;
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QString suggested = folder + QLatin1Char('/') + qtext(vw::exportFileName(project->name));
+  const QString suggested = chooserFolder(session_.storage()) + QLatin1Char('/') + qtext(vw::exportFileName(project->name));
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Project"), suggested,
                                                     QStringLiteral("JSON files (*.json)"));
+  rememberChosenFile(session_.storage(), path);
   if (path.isEmpty()) return;
   if (!exportTo(projectId, path))
     QMessageBox::warning(this, QStringLiteral("Voltwick"), QStringLiteral("The project could not be saved to %1.").arg(path));
@@ -245,8 +336,9 @@ void ProjectsPanel::askExport(const std::string& projectId) {
 
 void ProjectsPanel::askImport() {
   // A fresh chooser each time, so choosing the same file again imports it again.
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Project"), QString(),
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Project"), chooserFolder(session_.storage()),
                                                     QStringLiteral("JSON files (*.json)"));
+  rememberChosenFile(session_.storage(), path);
   if (path.isEmpty()) return;
   importFrom(path);
 }

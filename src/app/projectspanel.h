@@ -1,10 +1,14 @@
-// The body of the My Projects dialog: the project list, newest first, with its row actions, New Project and Import.
+// The body of the My Projects dialog: the project list, newest first, with its row actions, the built-in
+// examples, New Project and Import.
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "state/state_container.h"
 
@@ -35,6 +39,12 @@ class ProjectsPanel final : public QWidget {
   void refresh();
   // How often the rows were rebuilt (for tests).
   int rebuildCount() const;
+  // The small picture of an example's circuit, as the canvas draws it.
+  static QPixmap examplePicture(std::string_view exampleId);
+
+ signals:
+  // An example was opened as a new project: the dialog has done its work.
+  void exampleOpened();
 
  private:
   void askExport(const std::string& projectId);
@@ -44,15 +54,19 @@ class ProjectsPanel final : public QWidget {
   void removeProject(const std::string& projectId, const std::string& name);
   void fitHeight();
   void rebuildRows();
+  QWidget* buildExamples();
 
   AppSession& session_;
   QScrollArea* scroll_ = nullptr;
   QWidget* rows_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
+  QWidget* examples_ = nullptr;
+  std::vector<QWidget*> exampleButtons_;
   QPushButton* create_ = nullptr;
   QPushButton* import_ = nullptr;
   QLabel* importError_ = nullptr;
   std::optional<std::string> renaming_;
+  std::optional<std::string> renamed_;  // the project whose renaming just ended: its name takes the focus
   ViewRefresh* refresh_ = nullptr;
   vw::Subscription subscription_;
 };

@@ -4,7 +4,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QHBoxLayout>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QShortcut>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "analysis/netlist.h"
@@ -12,6 +16,7 @@
 #include "assistantrequestview.h"
 #include "model/catalogue.h"
 #include "serialmonitor.h"
+#include "dialogframe.h"
 #include "sidecolumn.h"
 #include "sketcheditor.h"
 #include "valuefield.h"
@@ -44,12 +49,17 @@ QString valueLabelText(const std::string& key, double value) {
   return QStringLiteral("Simulated Distance (cm)");
 }
 
+// A value and its unit kept on one line: the space between them does not break.
+QString unbroken(const std::string& value) { return QString::fromStdString(value).replace(QLatin1Char(' '), QChar(0x00A0)); }
+
 }  // namespace
 
 PropertiesPanel::PropertiesPanel(AppSession& session, QWidget* parent) : QScrollArea(parent), session_(session) {
   setObjectName(QStringLiteral("properties"));
   column_ = setUpSideColumn(this, 224, QStringLiteral("propertiesContent"), QStringLiteral("Properties"), 12);
   column_->addStretch(1);
+  auto* large = new QShortcut(LARGE_SKETCH_KEYS, this, this, &PropertiesPanel::openSketchLarge, Qt::WindowShortcut);
+  large->setObjectName(QStringLiteral("openLargeShortcut"));
   subscription_ = session_.store().container().subscribe([this](const auto&, const auto&) { follow(); });
   rebuild(nullptr);
 }
@@ -64,7 +74,33 @@ void PropertiesPanel::follow() {
   }
 }
 
+void PropertiesPanel::openSketchLarge() {
+  if (!sketch_ || largeSketch_) return;
+  auto* column = static_cast<QVBoxLayout*>(sketch_->parentWidget()->layout());
+  const int place = column->indexOf(sketch_);
+  auto* main = qobject_cast<QMainWindow*>(window());
+  QWidget* host = main && main->centralWidget() ? main->centralWidget() : window();
+  largeSketch_ = new DialogFrame(QStringLiteral("Sketch (C++)"), host, std::max(448, host->width() * 7 / 10));
+  largeSketch_->setObjectName(QStringLiteral("largeSketch"));
+  largeSketch_->panel()->setMinimumHeight(host->height() * 8 / 10);
+  // The very editor moves into the frame, with its text, its marks and its undo, and comes back on closing.
+  SketchEditor* editor = sketch_;
+  editor->setLarge(true);
+  largeSketch_->body()->addWidget(editor, 1);
+  connect(largeSketch_, &DialogFrame::closed, this, [this, editor, column, place] {
+    editor->setLarge(false);
+    if (sketch_ == editor) column->insertWidget(place, editor);
+    else editor->deleteLater();  // the panel moved on to another part meanwhile
+    largeSketch_->deleteLater();
+    largeSketch_ = nullptr;
+    if (sketch_ == editor) editor->setFocus();
+  });
+  largeSketch_->open();
+  editor->setFocus();
+}
+
 void PropertiesPanel::rebuild(const vw::Component* component) {
+  if (largeSketch_) largeSketch_->dismiss();
   if (sections_) {
     // Editors being left close their transactions before they go.
     sections_->hide();
@@ -134,7 +170,16 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     });
     column->addWidget(color_);
   } else if (type == "esp32") {
-    column->addWidget(label(QStringLiteral("Sketch (C++)")));
+    auto* sketchHeading = new QHBoxLayout;
+    sketchHeading->addWidget(label(QStringLiteral("Sketch (C++)")));
+    sketchHeading->addStretch(1);
+    auto* large = new QPushButton(QStringLiteral("Open Large"));
+    large->setObjectName(QStringLiteral("openLarge"));
+    large->setAccessibleName(QStringLiteral("Open the sketch editor large"));
+    large->setToolTip(QStringLiteral("Open the sketch editor large (%1)").arg(LARGE_SKETCH_KEYS.toString(QKeySequence::NativeText)));
+    connect(large, &QPushButton::clicked, this, &PropertiesPanel::openSketchLarge);
+    sketchHeading->addWidget(large);
+    column->addLayout(sketchHeading);
     sketch_ = new SketchEditor;
     connect(sketch_, &SketchEditor::codeEdited, this, [&store, id](const QString& code) {
       store.beginTransaction();
@@ -202,8 +247,8 @@ void PropertiesPanel::refresh(const vw::Component& component) {
     const auto& result = vw::app::editorSolveResult(s);
     if (result && result->isBroken(component.id)) {
       if (const auto range = vw::getEffectiveRange(component, ledSeriesResistors()))
-        note = QStringLiteral("⚠ Out of range — valid: ") + QString::fromStdString(vw::formatOhms(range->min)) +
-               QStringLiteral("–") + QString::fromStdString(vw::formatOhms(range->max));
+        note = QStringLiteral("⚠ Out of range — valid: ") + unbroken(vw::formatOhms(range->min)) + QStringLiteral("–") +
+               unbroken(vw::formatOhms(range->max));
     }
     rangeNote_->setText(note);
     rangeNote_->setVisible(!note.isEmpty());

@@ -1,6 +1,7 @@
 // The properties panel: the selected component's type and an editor for each of its properties.
 #pragma once
 
+#include <QKeySequence>
 #include <QScrollArea>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "state/state_container.h"
 
 class AppSession;
+class DialogFrame;
 class QComboBox;
 class QLabel;
 class QVBoxLayout;
@@ -22,6 +24,8 @@ class PropertiesPanel final : public QScrollArea {
 
  public:
   static constexpr double PRESETS[] = {100, 220, 470, 1000, 4700, 10000, 47000, 100000};
+  // Opens the sketch editor large, as the button beside it does.
+  inline static const QKeySequence LARGE_SKETCH_KEYS{Qt::CTRL | Qt::SHIFT | Qt::Key_L};
 
   explicit PropertiesPanel(AppSession& session, QWidget* parent = nullptr);
 
@@ -33,6 +37,10 @@ class PropertiesPanel final : public QScrollArea {
   SketchEditor* sketchEditor() const { return sketch_; }
   QLabel* errorNote() const { return errorNote_; }
   SerialMonitor* serialMonitor() const { return serial_; }
+  // The frame showing the sketch editor large, while open.
+  DialogFrame* largeSketch() const { return largeSketch_; }
+  // Moves the sketch editor into a frame over the window until the frame closes.
+  void openSketchLarge();
 
  private:
   void follow();
@@ -55,6 +63,7 @@ class PropertiesPanel final : public QScrollArea {
   SketchEditor* sketch_ = nullptr;
   QLabel* errorNote_ = nullptr;
   SerialMonitor* serial_ = nullptr;
+  DialogFrame* largeSketch_ = nullptr;
   // The LED series resistors of the netlist of the lists they were found in.
   vw::Circuit seriesCircuit_;
   std::optional<vw::IdSet> seriesResistors_;

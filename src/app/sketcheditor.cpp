@@ -16,13 +16,15 @@ SketchEditor::SketchEditor(QWidget* parent) : QPlainTextEdit(parent) {
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPixelSize(12);
   setFont(mono);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Long lines wrap at the editor's width, so typing never scrolls the text sideways.
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setTabChangesFocus(false);
   setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' ')) * 2);
   // No spell checking or word prediction: this is code.
   setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
   setAccessibleName(QStringLiteral("Sketch (C++)"));
-  setFixedHeight(QFontMetrics(mono).lineSpacing() * 10 + 12);
+  setLarge(false);
   margin_ = new SketchMargin(this);
   connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { setViewportMargins(marginWidth(), 0, 0, 0); });
   connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
@@ -35,6 +37,18 @@ SketchEditor::SketchEditor(QWidget* parent) : QPlainTextEdit(parent) {
     if (!showing_) emit codeEdited(toPlainText());
   });
   setViewportMargins(marginWidth(), 0, 0, 0);
+}
+
+void SketchEditor::setLarge(bool large) {
+  const int tenRows = fontMetrics().lineSpacing() * 10 + 12;
+  if (large) {
+    setMinimumHeight(tenRows);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  } else {
+    setFixedHeight(tenRows);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
 }
 
 void SketchEditor::showCode(const QString& code) {
@@ -85,7 +99,9 @@ void SketchEditor::paintMargin(QPaintEvent* event) {
       f.setBold(error);
       painter.setFont(f);
       painter.setPen(error ? ERROR_LINE_NUMBER : QColor("#9ca3af"));
-      painter.drawText(0, top, margin_->width() - 4, height, Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
+      // A wrapped line's number stands beside its first row.
+      painter.drawText(0, top, margin_->width() - 4, std::min(height, fontMetrics().lineSpacing() + 4),
+                       Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
     }
     block = block.next();
     top += height;

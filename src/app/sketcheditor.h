@@ -15,6 +15,9 @@ class SketchEditor final : public QPlainTextEdit {
   void showErrorLine(int line);
   int errorLine() const { return errorLine_; }
 
+  // Ten rows high in the properties panel; large, it takes the room it is given.
+  void setLarge(bool large);
+
   int marginWidth() const;
   void paintMargin(QPaintEvent* event);
 

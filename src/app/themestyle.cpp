@@ -21,7 +21,7 @@ QPushButton:pressed { background: #f3f4f6; }
 QPushButton:disabled { color: rgba(23, 23, 23, 0.4); border-color: rgba(209, 213, 219, 0.4); background: rgba(255, 255, 255, 0.4); }
 QPushButton#deleteButton { color: #dc2626; }
 QPushButton#deleteButton:disabled { color: rgba(220, 38, 38, 0.4); }
-#toolbar QPushButton { padding: 4px 6px; font-size: 13px; }
+#toolbar QPushButton { padding: 4px 5px; font-size: 13px; }
 QPushButton#preset { padding: 2px 6px; font-size: 12px; }
 QLineEdit, QPlainTextEdit, QComboBox {
   background: #ffffff; color: #171717; border: 1px solid #d1d5db; border-radius: 4px; padding: 2px 4px;
@@ -52,6 +52,18 @@ QPushButton#liveButton[selected="true"] { background: #155dfc; color: white; bor
 QPlainTextEdit#serialAtPoint { background: #101828; color: #e5e7eb; font-size: 12px; }
 QLabel#timeTravelNote { color: #6a7282; font-size: 12px; }
 QLabel#noIssues { color: #008236; }
+QLabel#emptyCanvasHint { color: #6b7280; font-size: 14px; background: transparent; }
+QLabel#zoomLevel {
+  color: #4b5563; background: rgba(255, 255, 255, 0.85); border: 1px solid #d1d5db; border-radius: 4px;
+  padding: 1px 6px; font-size: 12px;
+}
+QSplitter#workspaceSplitter::handle { background: transparent; }
+QSplitter#workspaceSplitter::handle:hover { background: #d1d5db; }
+QFrame#exampleRow { border: 1px solid #e5e7eb; border-radius: 6px; }
+QLabel#examplePicture { border: 1px solid #e5e7eb; background: #ffffff; }
+QLabel#examplesHeading { font-size: 14px; font-weight: 600; }
+QLabel#exampleName { font-size: 14px; font-weight: 600; }
+QLabel#exampleDescription { font-size: 12px; }
 QListWidget#findings { background: transparent; border: none; font-size: 13px; }
 )";
 

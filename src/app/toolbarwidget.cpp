@@ -52,26 +52,42 @@ ToolbarWidget::ToolbarWidget(AppSession& session, QWidget* parent) : QWidget(par
   row->addWidget(name);
   row->addWidget(separator());
 
-  auto addButton = [&](const QString& text) {
+  auto makeButton = [](const QString& text) {
     auto* b = new QPushButton(text);
     b->setAccessibleName(text);
     b->setFocusPolicy(Qt::TabFocus);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return b;
+  };
+  auto addButton = [&](const QString& text) {
+    QPushButton* b = makeButton(text);
     row->addWidget(b);
     return b;
   };
+  // A disabled widget shows the pointer of its nearest enabled parent with one of its own: each button that
+  // can be disabled sits in a holder that shows the not-allowed pointer while the button is disabled.
+  auto addHeldButton = [&](const QString& text) {
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("buttonHolder"));
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPushButton* b = makeButton(text);
+    layout->addWidget(b);
+    row->addWidget(holder);
+    return b;
+  };
   auto& store = session_.store();
-  rotate_ = addButton(QStringLiteral("Rotate"));
+  rotate_ = addHeldButton(QStringLiteral("Rotate"));
   connect(rotate_, &QPushButton::clicked, this, [this, &store] {
     if (auto id = vw::app::editorSelectedId(store.state())) store.rotateComponent(*id);
   });
-  delete_ = addButton(QStringLiteral("Delete"));
+  delete_ = addHeldButton(QStringLiteral("Delete"));
   delete_->setObjectName(QStringLiteral("deleteButton"));
   connect(delete_, &QPushButton::clicked, this, &ToolbarWidget::deleteSelected);
   row->addWidget(separator());
-  undo_ = addButton(QStringLiteral("Undo"));
+  undo_ = addHeldButton(QStringLiteral("Undo"));
   connect(undo_, &QPushButton::clicked, this, [&store] { store.undo(); });
-  redo_ = addButton(QStringLiteral("Redo"));
+  redo_ = addHeldButton(QStringLiteral("Redo"));
   connect(redo_, &QPushButton::clicked, this, [&store] { store.redo(); });
   for (const DialogSpec& dialog : DIALOGS) {
     if (dialog.groupStart) row->addWidget(separator());
@@ -121,7 +137,7 @@ void ToolbarWidget::follow() {
     layoutStrip();
   }
   for (auto* b : {rotate_, delete_, undo_, redo_})
-    b->setCursor(b->isEnabled() ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+    b->parentWidget()->setCursor(b->isEnabled() ? Qt::ArrowCursor : Qt::ForbiddenCursor);
   if (s.storage.keptUnreadableKey && !keptListTold_) {
     keptListTold_ = true;
     showNotice(QStringLiteral("Your saved projects could not be read, so a new list was started; the old text was kept "

@@ -21,6 +21,8 @@ class ToolbarWidget final : public QWidget {
   explicit ToolbarWidget(AppSession& session, QWidget* parent = nullptr);
 
   QPushButton* button(const QString& text) const;
+  // Asks "Delete this component?" when the settings say so, then deletes the selected component.
+  void deleteSelected();
   QSize sizeHint() const override;
   // The status beside the buttons: a failed write of the store until the next good one; otherwise
   // "Saved" after Save, or once at start where an unreadable project list was kept.
@@ -36,7 +38,6 @@ class ToolbarWidget final : public QWidget {
   void layoutStrip();
   void follow();
   void save();
-  void deleteSelected();
   // Shows notice for ms milliseconds, unless a newer notice replaced it by then.
   void showNotice(const QString& notice, double ms);
   void showStatus();

@@ -699,6 +699,31 @@ QPen outlinePen(const QColor& color, double width) {
   return pen;
 }
 
+// The selection outline as one sharp line: a line of whole device pixels, laid on pixel centres when it
+// is an odd number of pixels wide, so that it never falls across two rows at half strength. Under a turn
+// it is drawn as any other line.
+void drawSelectionOutline(QPainter& painter, const QRectF& outline) {
+  const QTransform world = painter.worldTransform();
+  if (world.type() > QTransform::TxScale || world.m11() <= 0 || world.m11() != world.m22()) {
+    painter.setPen(outlinePen(SELECTED_INK, 1));
+    painter.drawRect(outline);
+    return;
+  }
+  const double scale = world.m11();
+  const double width = std::max(1.0, std::round(scale));
+  const double offset = std::fmod(width, 2) == 1 ? 0.5 : 0;
+  const QRectF device = world.mapRect(outline);
+  const QRectF snapped(QPointF(std::round(device.left()) + offset, std::round(device.top()) + offset),
+                       QPointF(std::round(device.right()) + offset, std::round(device.bottom()) + offset));
+  QPen pen(SELECTED_INK, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setDashPattern({4 * scale / width, 3 * scale / width});  // 4 on, 3 off, in canvas units
+  painter.save();
+  painter.resetTransform();
+  painter.setPen(pen);
+  painter.drawRect(snapped);
+  painter.restore();
+}
+
 }  // namespace
 
 void drawComponent(QPainter& painter, const Component& component, const DrawOptions& options) {
@@ -714,10 +739,7 @@ void drawComponent(QPainter& painter, const Component& component, const DrawOpti
   const ComponentBounds b = getComponentBounds(component);
   const QRectF outline(b.left - 4, b.top - 4, b.width + 8, b.height + 8);
   painter.setBrush(Qt::NoBrush);
-  if (options.selected) {
-    painter.setPen(outlinePen(SELECTED_INK, 1));
-    painter.drawRect(outline);
-  }
+  if (options.selected) drawSelectionOutline(painter, outline);
   if (options.broken) {
     painter.setPen(outlinePen(BROKEN, 1.5));
     painter.drawRect(outline);

@@ -21,9 +21,12 @@ struct AppFixture {
     auto opened = AppSession::open(dir->filePath(QStringLiteral("data/voltwick.sqlite")), clock);
     if (!opened) qFatal("cannot open the store: %s", opened.error().c_str());
     session = std::move(*opened);
+    session->setWelcomeExample({});  // the tests start from an empty canvas
     window = std::make_unique<MainWindow>(*session);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the window was not shown");
+    // One widget pixel per canvas unit, the surface's corner at the widget's: test points are canvas points.
+    window->canvas()->setView(1, QPointF(0, 0));
   }
   ~AppFixture() {
     window.reset();

@@ -18,6 +18,7 @@
 #include "dialogframe.h"
 #include "learnpanel.h"
 #include "projectspanel.h"
+#include "state/examples.h"
 #include "state/settings.h"
 #include "timetravelpanel.h"
 #include "toolbarwidget.h"
@@ -110,6 +111,9 @@ class DialogsTest : public QObject {
       field->setText(QString::fromLatin1(typed));
       QTest::keyClick(field, Qt::Key_Return);
       QCOMPARE(vw::findProject(*f.state().projects, second)->name, std::string(expected));
+      // The focus rests on the renamed project, so a second Enter creates nothing.
+      QTRY_VERIFY(QApplication::focusWidget());
+      QCOMPARE(QApplication::focusWidget()->accessibleName(), QString::fromLatin1(expected));
     }
 
     f.store().updateSettings({.confirmBeforeDelete = true});
@@ -124,6 +128,33 @@ class DialogsTest : public QObject {
     del->click();
     QCOMPARE(f.state().projects->size(), size_t(1));
     QVERIFY(f.window->openDialog());
+  }
+
+  void examplesOpenAsNewProjectsInOneClick() {
+    AppFixture f;
+    auto* dialog = open<ProjectsPanel>(f, DialogKind::Projects);
+    QVERIFY(dialog);
+    const auto rows = dialog->findChildren<QFrame*>(QStringLiteral("exampleRow"));
+    QCOMPARE(rows.size(), qsizetype(vw::examples().size()));
+    for (auto* picture : dialog->findChildren<QLabel*>(QStringLiteral("examplePicture"))) {
+      // The painter drew the circuit: the picture is not one flat colour.
+      const QImage image = picture->pixmap().toImage();
+      QVERIFY(!image.isNull());
+      bool drawn = false;
+      for (int x = 0; x < image.width() && !drawn; ++x)
+        for (int y = 0; y < image.height() && !drawn; ++y) drawn = image.pixel(x, y) != image.pixel(0, 0);
+      QVERIFY(drawn);
+    }
+    QPushButton* blink = buttonIn(dialog, QStringLiteral("Open example Blink"));
+    QVERIFY(blink);
+    blink->click();
+    QVERIFY(!f.window->openDialog());  // the example shows at once
+    QCOMPARE(f.state().projects->size(), size_t(2));
+    QCOMPARE(f.state().activeProject()->name, std::string("Blink"));
+    QVERIFY(f.component("board"));
+    // It runs: the board drives its LED within the first ticks.
+    f.clock.advance(1000);
+    QVERIFY(f.state().editor.solveResult && f.state().editor.solveResult->converged);
   }
 
   void projectsExportImportsBackEqual() {
@@ -286,7 +317,11 @@ class DialogsTest : public QObject {
       dialog->lessonButtons()[1]->click();
       QVERIFY(!dialog->placeholder()->isVisibleTo(dialog));
       QVERIFY(!dialog->completeBox()->isChecked());
+      std::vector<QRect> places;
+      for (auto* b : dialog->lessonButtons()) places.push_back(b->geometry());
       dialog->completeBox()->click();
+      QApplication::processEvents();
+      for (size_t i = 0; i < places.size(); ++i) QCOMPARE(dialog->lessonButtons()[i]->geometry(), places[i]);  // nothing moves
       QCOMPARE(dialog->progressLine()->text(), QStringLiteral("1 / 12 lessons complete"));
       QVERIFY(dialog->lessonButtons()[1]->text().startsWith(QStringLiteral("✅")));
       f.window->openDialog()->closeButton()->click();

@@ -6,6 +6,7 @@
 
 #include "appfixture.h"
 #include "model/circuit_json.h"
+#include "dialogframe.h"
 #include "propertiespanel.h"
 #include "serialmonitor.h"
 #include "sketcheditor.h"
@@ -110,7 +111,7 @@ class PropertiesTest : public QObject {
     f.clock.advance(100);  // one tick solves it
     QLabel* note = f.window->properties()->rangeNote();
     QVERIFY(note->isVisibleTo(f.window->properties()));
-    QCOMPARE(note->text(), QStringLiteral("⚠ Out of range — valid: 110 Ω–400 Ω"));
+    QCOMPARE(note->text(), QStringLiteral("⚠ Out of range — valid: 110\u00A0Ω–400\u00A0Ω"));
     f.store().setProperty("resistor-1", "resistance", 220.0);
     f.clock.advance(100);
     QVERIFY(!note->isVisibleTo(f.window->properties()));
@@ -134,6 +135,45 @@ class PropertiesTest : public QObject {
     QVERIFY(f.component(id));  // the circuit was not undone
     QCOMPARE(f.undoSteps(), steps + 1);
     QCOMPARE(QString::fromStdString(*f.component(id)->properties.text("code")), editor->toPlainText());
+  }
+
+  void theSketchOpensLargeWithTheSameEditor() {
+    AppFixture f;
+    f.window->activateWindow();
+    QApplication::setActiveWindow(f.window.get());
+    f.store().addComponent("esp32", 200, 200);
+    PropertiesPanel* panel = f.window->properties();
+    SketchEditor* editor = panel->sketchEditor();
+    QCOMPARE(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("int x = 1"));
+    editor->showErrorLine(2);
+    const int smallWidth = editor->width();
+    // Ctrl+Shift+L, from the editor itself.
+    QTest::keyClick(editor, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    DialogFrame* frame = panel->largeSketch();
+    QVERIFY(frame && frame->isVisible());
+    QVERIFY(frame->panel()->isAncestorOf(editor));
+    QCOMPARE(panel->sketchEditor(), editor);
+    QVERIFY(editor->width() > 2 * smallWidth);
+    QCOMPARE(editor->errorLine(), 2);
+    QVERIFY(editor->document()->isUndoAvailable());
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);  // the typing is undone in the large view
+    QVERIFY(!editor->toPlainText().endsWith(QStringLiteral("int x = 1")));
+    frame->closeButton()->click();
+    QVERIFY(!panel->largeSketch());
+    QVERIFY(panel->isAncestorOf(editor));
+    QTRY_COMPARE(editor->width(), smallWidth);
+    // The button beside the editor opens it too.
+    auto* button = panel->findChild<QPushButton*>(QStringLiteral("openLarge"));
+    QVERIFY(button);
+    button->click();
+    QVERIFY(panel->largeSketch());
+    // Selecting another part closes the large view and the panel follows.
+    f.store().selectComponent(std::nullopt);
+    QVERIFY(!panel->largeSketch());
+    QVERIFY(!panel->sketchEditor());
   }
 
   void sketchErrorsAndSerialOutput() {

@@ -176,6 +176,21 @@ class WorkspaceTest : public QObject {
     QVERIFY(!canvas->dragging());
   }
 
+  void longTabNamesAreCutAt128PixelsAlsoAfterARestart() {
+    auto dir = std::make_shared<QTemporaryDir>();
+    const QString name = QStringLiteral("A circuit with a rather long name indeed");
+    {
+      AppFixture f(dir);
+      f.store().renameCircuit(*f.state().activeCircuitId, name.toStdString());
+      f.clock.advance(1000);
+    }
+    AppFixture f(dir);
+    QLabel* label = f.window->tabsBar()->tabs()[0]->nameLabel();
+    QVERIFY(label->text().endsWith(QChar(0x2026)));
+    const int shown = label->fontMetrics().horizontalAdvance(label->text());
+    QVERIFY2(shown > 118 && shown <= 128, qPrintable(QString::number(shown)));
+  }
+
   void tabsAddRenameAndDelete() {
     AppFixture f;
     auto* bar = f.window->tabsBar();
@@ -202,8 +217,17 @@ class WorkspaceTest : public QObject {
     QTest::keyClick(tab->nameField(), Qt::Key_Return);
     QCOMPARE(f.state().activeProject()->circuits[1].name, std::string("Lamp"));
 
+    // Showing the "×" under the pointer moves neither the tab's neighbours nor the row below.
+    QApplication::processEvents();
+    const QRect plus = bar->addButton()->geometry();
+    const QRect tabPlace = tab->geometry();
+    const QRect canvasPlace = f.canvas()->geometry();
     QApplication::sendEvent(tab, &enter);
     QVERIFY(tab->closeButton()->isVisible());
+    QApplication::processEvents();
+    QCOMPARE(bar->addButton()->geometry(), plus);
+    QCOMPARE(tab->geometry(), tabPlace);
+    QCOMPARE(f.canvas()->geometry(), canvasPlace);
     QCOMPARE(tab->closeButton()->accessibleName(), QStringLiteral("Delete Lamp"));
     f.store().updateSettings({.confirmBeforeDelete = true});
     QString question;

@@ -81,13 +81,13 @@ TEST(AssistantChat, AnswersWithTheSolvedNumbers) {
       {&div, "What is the voltage across r-bottom?", {bottomVolts}},
       {&div, "What resistor should my LED use?", {"390 \u03A9", "9 V"}},
       {&div, "what resistor for a blue LED", {"blue", "9 V"}},
-      {&broken, "Why is my LED dark?", {"Resistor", "110"}},
+      {&broken, "Why is my LED dark?", {"resistor", "110"}},
       {&broken, "why did my resistor break?", {"50 \u03A9", "110 \u03A9", "400 \u03A9"}},
       {&reversed, "Why doesn't the LED light up?", {"backwards"}},
-      {&open, "why isn't my LED on", {"Switch", "open"}},
+      {&open, "why isn't my LED on", {"switch", "open"}},
       {&none, "Why is nothing working?", {"empty"}},
-      // A pin no sketch drives reads nothing here; the answer must not pass that off as the live value.
-      {&blink, "What is the current through the LED?", {"0 \u00B5A", "no sketch running"}},
+      // A pin is solved driven both ways, as the sketch may drive it.
+      {&blink, "What is the current through the LED?", {"When D13 is HIGH", "when it is LOW the LED is dark"}},
   };
   for (const auto& c : cases) {
     const std::string answer = ask(*c.study, c.question);
@@ -122,7 +122,7 @@ TEST(AssistantDiagnose, ExplainsMostSeriousFirstAndDescribesACleanCircuit) {
        {"warning", "resistor has an unconnected terminal (one lead not wired)."},
        {"error", "battery is short-circuited -- its two terminals are wired directly together."}},
       study);
-  const size_t shortAt = text.find("1. The Battery"), looseAt = text.find("2. The Resistor has a loose end"),
+  const size_t shortAt = text.find("1. Safety first: The battery"), looseAt = text.find("2. The resistor has a loose end"),
                powerAt = text.find("3. Nothing powers");
   EXPECT_NE(shortAt, std::string::npos) << text;
   EXPECT_NE(looseAt, std::string::npos) << text;
@@ -144,31 +144,32 @@ TEST(AssistantNarrate, TellsTheEventsInOrderInOneOrTwoSentences) {
        "The LED turned on. A new warning: LED has no current-limiting resistor."},
       {{"Resolved: LED has no current-limiting resistor.", "LED (led-1) turned off."},
        "Fixed: LED has no current-limiting resistor. The LED turned off."},
-      {{"LED (a) turned off.", "DC Motor (m) turned on."}, "The LED turned off and the DC Motor turned on."},
+      {{"LED (a) turned off.", "DC Motor (m) turned on."}, "The LED turned off and the DC motor turned on."},
       {{"Resolved: battery is short-circuited.", "Circuit is solving again."},
        "Fixed: battery is short-circuited; the circuit is solving again."},
       {{"LED (a) turned on.", "LED (b) turned on.", "Buzzer (z) turned on."},
-       "The LED a turned on, the LED b turned on and the Buzzer turned on."},
+       "An LED turned on, another LED turned on and the buzzer turned on."},
       {{}, "Nothing has changed yet."},
   };
   for (const auto& c : cases) EXPECT_EQ(narrateEvents(c.events), c.narration);
   // With the summary, parts of one kind are named by their place in the circuit.
   const std::string summary = "3 component(s):\n- LED (id 9f0c), value: red, terminals on nodes: n0, n1\n"
                               "- LED (id 1ab2), value: red, terminals on nodes: n1, n2\n"
-                              "- Battery (id 77), value: 5 V, terminals on nodes: n2, n0";
+                              "- Battery (id 77), value: 3 V, terminals on nodes: n2, n0";
   EXPECT_EQ(narrateEvents({"LED (1ab2) turned on.", "LED (9f0c) turned off.", "LED (5e5e) turned on."}, summary),
-            "The second LED turned on, the first LED turned off and the LED 5e5e turned on.");
+            "The second LED turned on, the first LED turned off and an LED turned on.");
 }
 
 TEST(AssistantNarrate, ABigBatchNamesTheFirstFewAndCountsTheRest) {
   std::string summary = "2000 component(s):";
   std::vector<std::string> events;
   for (int i = 0; i < 2000; ++i) {
-    summary += "\n- LED (id l" + std::to_string(i) + "), value: red, terminals on nodes: n0, n1";
+    if (i < 60) summary += "\n- LED (id l" + std::to_string(i) + "), value: red, terminals on nodes: n0, n1";
     events.push_back("LED (l" + std::to_string(i) + ") turned on.");
   }
+  summary += "\n... and 1940 more component(s) not listed.";
   EXPECT_EQ(narrateEvents(events, summary),
-            "The first LED turned on, the second LED turned on, the third LED turned on and 1997 more change(s).");
+            "The first LED turned on, the second LED turned on, the third LED turned on and 1997 more part(s) changed too.");
 }
 
 TEST(AssistantReview, BracketsLeftOpenOrNestedDeepCostTimeAndMemoryInProportion) {

@@ -198,6 +198,30 @@ class RenderTest : public QObject {
     QCOMPARE(warningPixels > 20, broken);
   }
 
+  // At one pixel per unit, and at the 0.84 of a fitted window, the selection's top edge is one row of full blue
+  // with white above and below, not two rows at half strength.
+  void theSelectionOutlineIsOneCrispRow_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("0.84") << 0.84375;
+  }
+  void theSelectionOutlineIsOneCrispRow() {
+    QFETCH(double, scale);
+    DrawOptions o;
+    o.selected = true;
+    const auto pic = paint([&](QPainter& p) { drawComponent(p, part("resistor", 200, 200), o); }, scale);
+    const int x = static_cast<int>(std::lround(158 * scale));
+    int blueRows = 0;
+    int fullBlueRows = 0;
+    for (int y = static_cast<int>(160 * scale); y < static_cast<int>(180 * scale); ++y) {
+      const QColor c = pic.image.pixelColor(x, y);
+      if (distance(c, WHITE) > 10) ++blueRows;
+      if (distance(c, BLUE) < 10) ++fullBlueRows;
+    }
+    QCOMPARE(blueRows, 1);
+    QCOMPARE(fullBlueRows, 1);
+  }
+
   void rotationTurnsBodyNotLabel() {
     const auto pic = paint([&](QPainter& p) { drawComponent(p, part("resistor", 200, 200, 90), {}); });
     // The leads now run up and down, with terminal 0's marker on top and terminal 1's below; a

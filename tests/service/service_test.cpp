@@ -266,7 +266,7 @@ TEST(AssistantServiceModel, AUsableAnswerReplacesTheRuleBasedOne) {
   // The model was given the solved numbers and the rule-based answer.
   const std::string context = model.lastRequest["messages"][1]["content"].get<std::string>();
   EXPECT_NE(context.find("Solved numbers"), std::string::npos);
-  EXPECT_NE(context.find("LED l: current"), std::string::npos);
+  EXPECT_NE(context.find("- the LED: "), std::string::npos);
   EXPECT_EQ(model.lastRequest["model"], "tiny");
   EXPECT_EQ(s.server.counters().modelAnswers.load(), 1);
 }

@@ -1,36 +1,114 @@
-// Rule-based answers of the assistant service: chat, finding explanations and narration, from the solved circuit.
+// Rule-based answers of the assistant service: chat, finding explanations and narration, from the studied circuit.
 #include "assist/assistant_answers.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 
 #include "analysis/ratings.h"
-#include "assist/battery_loops.h"
 #include "model/catalogue.h"
 
 namespace vw {
 
 namespace {
 
-bool has(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
+// --- Words ---
 
-template <class... W>
-bool hasAny(const std::string& text, W... words) {
-  return (has(text, words) || ...);
+// The question as lower-case words: letters and digits, apostrophes dropped ("isn't" is "isnt").
+using Words = std::vector<std::string>;
+
+Words wordsOf(std::string_view text) {
+  Words out;
+  std::string word;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    const auto u = static_cast<unsigned char>(ch);
+    if (ch == '\'') continue;
+    // Inverted question and exclamation marks end a word like any other punctuation.
+    if (u == 0xC2 && i + 1 < text.size() && (text[i + 1] == '\xBF' || text[i + 1] == '\xA1')) {
+      ++i;
+      if (!word.empty()) out.push_back(std::move(word));
+      word.clear();
+      continue;
+    }
+    if (std::isalnum(u) || u >= 0x80) {
+      if (u < 0x80) word += static_cast<char>(std::tolower(u));
+      else word += ch;
+      continue;
+    }
+    if (!word.empty()) out.push_back(std::move(word));
+    word.clear();
+  }
+  if (!word.empty()) out.push_back(std::move(word));
+  return out;
+}
+
+// The same word, or its plural ("led" matches "leds").
+bool sameWord(const std::string& said, std::string_view word) {
+  if (said == word) return true;
+  return said.size() == word.size() + 1 && said.back() == 's' && said.compare(0, word.size(), word) == 0;
+}
+
+// The words of a phrase written in lower case: its runs of letters and digits ("hc-sr04" is "hc", "sr04").
+constexpr size_t PHRASE_MAX_WORDS = 8;
+size_t phraseWords(std::string_view phrase, std::array<std::string_view, PHRASE_MAX_WORDS>& out) {
+  size_t n = 0;
+  for (size_t i = 0; i < phrase.size() && n < out.size();) {
+    const auto letter = [&](size_t k) { return std::isalnum(static_cast<unsigned char>(phrase[k])) || static_cast<unsigned char>(phrase[k]) >= 0x80; };
+    if (!letter(i)) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < phrase.size() && letter(end)) ++end;
+    out[n++] = phrase.substr(i, end - i);
+    i = end;
+  }
+  return n;
+}
+
+// Where the words of the phrase ("how do", "distance sensor") stand together, or npos.
+size_t phraseAt(const Words& words, std::string_view phrase, size_t from = 0) {
+  std::array<std::string_view, PHRASE_MAX_WORDS> wanted;
+  const size_t n = phraseWords(phrase, wanted);
+  if (n == 0 || words.size() < n) return std::string::npos;
+  for (size_t i = from; i + n <= words.size(); ++i) {
+    bool all = true;
+    for (size_t k = 0; k < n && all; ++k) all = sameWord(words[i + k], wanted[k]);
+    if (all) return i;
+  }
+  return std::string::npos;
+}
+
+bool has(const Words& words, std::string_view phrase) { return phraseAt(words, phrase) != std::string::npos; }
+
+bool hasAny(const Words& words, std::initializer_list<std::string_view> phrases) {
+  return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view p) { return has(words, p); });
 }
 
 constexpr std::string_view CAPABILITIES =
     "I can help with questions like:\n"
-    "- Why is my LED not lighting? Why did a part break?\n"
-    "- What is the current through the LED? What is the voltage across the resistor?\n"
+    "- Why is my LED not lighting? Is my circuit safe? How do I fix it?\n"
+    "- What is the current through the LED? The voltage across the resistor? The power in it?\n"
+    "- What does the voltmeter read? How bright is the LED?\n"
     "- Which resistor does my LED need?\n"
-    "- What does my circuit do?\n"
+    "- What does my circuit do? What does a diode do?\n"
     "- How do I wire an OLED, an ultrasonic sensor, an RGB LED, a pushbutton or a sensor?\n"
-    "- How do I use digitalWrite, analogWrite, delay, if, for or Serial.println in a sketch?";
+    "- How do I use digitalWrite, analogWrite, delay or Serial.println in a sketch?";
+
+// "a" or "an" before a kind of part, by its sound: "an LED", "an RGB LED", "a resistor".
+std::string article(std::string_view kind) {
+  if (kind.empty()) return "a ";
+  const char first = kind[0];
+  const bool acronym = kind.size() > 1 && std::isupper(static_cast<unsigned char>(kind[1]));
+  if (std::string_view("aeiouAEIOU").find(first) != std::string_view::npos) return "an ";
+  if (acronym && std::string_view("FHLMNRSX").find(first) != std::string_view::npos) return "an ";
+  return "a ";
+}
 
 // --- What parts do and how to wire them ---
 
@@ -59,7 +137,7 @@ constexpr Topic PART_TOPICS[] = {
     {{"switch", "toggle", "rocker", ""},
      "A switch opens or closes the loop. Put it in series with the parts it controls; when it is open no current "
      "flows. Click it on the canvas to flip it."},
-    {{"potentiometer", "pot ", "knob", "rheostat"},
+    {{"potentiometer", "pot", "knob", "rheostat"},
      "A potentiometer is a resistor you can turn. In series it dims an LED; as a voltage divider (ends to + and -, "
      "middle to an input) it gives a voltage you can read with analogRead. Keep an LED's series resistance between "
      "110 and 400 ohms."},
@@ -106,21 +184,22 @@ constexpr Topic SKETCH_TOPICS[] = {
      "delay(1000); pauses the sketch for 1000 ms (one second). To blink: digitalWrite(pin, HIGH); delay(500); "
      "digitalWrite(pin, LOW); delay(500); inside loop(). millis() gives the time since start, for timing without "
      "stopping."},
-    {{"serial", "print", "", ""},
+    {{"serial", "println", "print", ""},
      "Serial.begin(115200); in setup(), then Serial.println(\"Hello\"); prints a line to the Serial Monitor."},
-    {{"for loop", "for (", "for(", "repeat"},
+    {{"for loop", "repeat", "", ""},
      "for (int i = 0; i < 10; i++) { ... } runs the block 10 times, with i going 0, 1, ... 9."},
-    {{"if ", "if(", "else", "condition"},
+    {{"if statement", "else", "condition", ""},
      "if (value > 500) { ... } else { ... } runs the first block when the condition is true, the other one when not."},
-    {{"loop()", "setup()", "setup", "loop"},
+    {{"setup", "loop function", "", ""},
      "setup() runs once at the start; loop() then runs again and again. Put pinMode and Serial.begin in setup, and the "
      "repeating work in loop."},
-    {{"variable", "int ", "", ""},
+    {{"variable", "variables", "", ""},
      "A variable keeps a value: int count = 0; then count = count + 1; or count++. Declare it outside the functions "
      "to keep it between loop() runs."},
 };
 
-std::optional<std::string_view> findTopic(const std::string& q, const auto& topics) {
+
+std::optional<std::string_view> findTopic(const Words& q, const auto& topics) {
   for (const auto& topic : topics) {
     for (const auto word : topic.words) {
       if (!word.empty() && has(q, word)) return topic.text;
@@ -129,30 +208,316 @@ std::optional<std::string_view> findTopic(const std::string& q, const auto& topi
   return std::nullopt;
 }
 
+// Every catalogue type: the words a learner calls it by (longest first where they overlap) and what it does.
+struct TypeInfo {
+  std::string_view type;
+  std::array<std::string_view, 4> words;
+  std::string_view does;
+};
+
+constexpr TypeInfo TYPE_INFO[] = {
+    {"rgbled", {"rgb led", "rgb", "", ""}, "An RGB LED is three LEDs in one package (red, green and blue) with a shared GND leg; driving each colour from its own pin mixes colours."},
+    {"lightbulb", {"light bulb", "lightbulb", "bulb", "lamp"}, "A light bulb glows when current flows through its filament; it behaves like a resistor (50 \u03A9 here) and needs much more current than an LED."},
+    {"photoresistor", {"photoresistor", "ldr", "light sensor", "light dependent resistor"}, "A photoresistor (LDR) is a resistor whose value drops in bright light; with a fixed resistor it makes a voltage divider whose middle voltage follows the light."},
+    {"photodiode", {"photodiode", "", "", ""}, "A photodiode passes more current the more light falls on it; here it acts as a light-dependent resistance."},
+    {"thermistor", {"thermistor", "temperature sensor", "", ""}, "A thermistor is a resistor whose value changes with temperature; in a voltage divider it turns heat into a voltage you can read."},
+    {"forcesensor", {"force sensor", "flex sensor", "pressure sensor", ""}, "A force or flex sensor changes its resistance when pressed or bent; read it in a voltage divider."},
+    {"soundsensor", {"sound sensor", "microphone", "", ""}, "A sound sensor changes its resistance with loudness; read it in a voltage divider."},
+    {"gassensor", {"gas sensor", "mq", "", ""}, "A gas sensor (MQ series) changes its resistance with the gas around it; read it in a voltage divider."},
+    {"varistor", {"varistor", "mov", "", ""}, "A varistor (MOV) has a very high resistance at normal voltages and conducts hard at high ones; it protects circuits from voltage spikes."},
+    {"potentiometer", {"potentiometer", "pot", "knob", ""}, "A potentiometer is a resistor you can turn: in series it sets a current (for example dims an LED), as a divider it gives an adjustable voltage."},
+    {"rheostat", {"rheostat", "", "", ""}, "A rheostat is an adjustable resistor used in series to set a current."},
+    {"currentsource", {"current source", "", "", ""}, "A current source pushes a fixed current through whatever is connected to it, whatever voltage that takes."},
+    {"solarcell", {"solar cell", "solar panel", "solar", ""}, "A solar cell turns light into a small voltage (0.5 V here) and works like a weak battery."},
+    {"battery", {"battery", "batteries", "cell", ""}, "A battery keeps a fixed voltage between its + (terminal 1) and - ends. Current flows out of +, through your parts and back into -. Never wire + straight to -: that is a short circuit."},
+    {"resistor", {"resistor", "", "", ""}, "A resistor limits current: current = voltage / resistance. Every LED needs one in series; next to an LED the simulator accepts 110 to 400 \u03A9."},
+    {"zener", {"zener", "zener diode", "", ""}, "A Zener diode conducts forwards like a diode and, backwards, holds a fixed voltage (5.1 V here): it is used to make a steady reference voltage."},
+    {"schottky", {"schottky", "schottky diode", "", ""}, "A Schottky diode is a diode with a small forward drop (0.3 V here), used where little voltage may be lost."},
+    {"led", {"led", "light emitting diode", "", ""}, "An LED (light-emitting diode) lights when current flows from its anode (terminal 0, the long leg) to its cathode. It needs a resistor in series: 10-20 mA is plenty, above 25 mA it burns out."},
+    {"diode", {"diode", "", "", ""}, "A diode lets current through one way only, from anode to cathode, and drops about 0.7 V doing so; backwards it blocks. It protects circuits from reversed batteries."},
+    {"limitswitch", {"limit switch", "", "", ""}, "A limit switch closes when something presses it, like a door or the end of a track."},
+    {"reedswitch", {"reed switch", "reed", "", ""}, "A reed switch closes near a magnet."},
+    {"tiltswitch", {"tilt switch", "tilt", "", ""}, "A tilt switch closes when it is tipped over."},
+    {"pushbutton", {"pushbutton", "push button", "button", ""}, "A pushbutton only conducts while it is held. Put it in series with what it should switch; on an ESP32, wire it between a pin and GND and read it with digitalRead."},
+    {"toggle", {"toggle switch", "toggle", "", ""}, "A toggle switch stays open or closed until you flip it; in series it turns a loop on and off."},
+    {"rocker", {"rocker switch", "rocker", "", ""}, "A rocker switch, like a wall switch, stays where you flip it; in series it turns a loop on and off."},
+    {"breaker", {"circuit breaker", "breaker", "", ""}, "A circuit breaker opens the loop to protect it and can be closed again."},
+    {"fuse", {"fuse", "", "", ""}, "A fuse is a thin wire that conducts normally and opens (blows) to protect the circuit."},
+    {"jumper", {"jumper", "", "", ""}, "A jumper is a short link that joins two points, like a wire."},
+    {"switch", {"switch", "", "", ""}, "A switch opens or closes the loop: open, no current flows; closed, it conducts like a wire. Click it on the canvas to flip it."},
+    {"buzzer", {"buzzer", "", "", ""}, "A buzzer sounds when current flows through it (about 30 mA for full volume); wire it between + and - with a switch or a pin to control it."},
+    {"motor", {"dc motor", "motor", "", ""}, "A DC motor spins when current flows through it, faster with more current (about 50 mA at full speed here); reverse the wires to reverse it."},
+    {"ammeter", {"ammeter", "", "", ""}, "An ammeter measures the current through itself: put it in series, in the loop, so the current passes through it."},
+    {"voltmeter", {"voltmeter", "", "", ""}, "A voltmeter measures the voltage between its two leads: put it across a part (in parallel), + lead on the higher side."},
+    {"esp32", {"esp32", "microcontroller", "board", "arduino"}, "The ESP32 runs your sketch. Its D pins can drive parts (pinMode OUTPUT, then digitalWrite HIGH gives 3.3 V, at most 20 mA) or read them. Wire each part's other end back to the board's GND."},
+    {"oled96", {"oled", "display", "screen", ""}, "The 0.96\" OLED is a 128 x 64 pixel screen driven by the ESP32 over SCL and SDA; the sketch draws on it with display.println and display.display()."},
+    {"ultrasonic", {"ultrasonic", "distance sensor", "hc sr04", "range sensor"}, "The ultrasonic sensor measures distance with sound echoes: the sketch pulses TRIG and times the echo on ECHO with pulseIn; the distance in cm is about duration / 58."},
+    {"ground", {"ground", "gnd", "", ""}, "Ground is the 0 V reference: every voltage in the circuit is measured from it."},
+};
+
+const TypeInfo* typeInfo(std::string_view type) {
+  for (const auto& t : TYPE_INFO) {
+    if (t.type == type) return &t;
+  }
+  return nullptr;
+}
+
+// Parts that Voltwick does not have, which learners ask about.
+constexpr std::string_view NOT_IN_VOLTWICK[] = {"capacitor", "inductor", "transistor", "mosfet", "relay", "servo",
+                                                "stepper", "transformer", "lcd", "keypad", "speaker", "solenoid",
+                                                "crystal", "opamp", "op amp", "coil", "thyristor", "triac"};
+
 // --- The parts a question names ---
 
-// Parts named in the question: by id, else by type label or identifier.
-std::vector<size_t> namedParts(const std::string& q, const CircuitStudy& study) {
-  std::vector<size_t> byId, byType;
-  for (size_t i = 0; i < study.parts().size(); ++i) {
-    const Component& c = *study.parts()[i];
-    if (c.id.size() >= 2 && has(q, lowercased(c.id))) byId.push_back(i);
+struct Mentions {
+  std::vector<size_t> parts;              // parts of the circuit the question names, in circuit order
+  std::vector<std::string_view> types;    // the catalogue types it names
+  std::vector<std::string_view> missing;  // named types the circuit does not have
+  std::optional<std::string> foreignPart; // a part Voltwick does not have
+};
+
+std::optional<size_t> ordinalWord(const std::string& word) {
+  static constexpr std::string_view WORDS[] = {"first", "second", "third", "fourth", "fifth",
+                                               "sixth", "seventh", "eighth", "ninth", "tenth"};
+  for (size_t i = 0; i < std::size(WORDS); ++i) {
+    if (word == WORDS[i]) return i;
   }
-  if (!byId.empty()) return byId;
-  // The most specific match wins: "rgb led" names the RGB LED, not the LED.
-  size_t bestLength = 0;
-  for (size_t i = 0; i < study.parts().size(); ++i) {
-    const Component& c = *study.parts()[i];
-    for (const std::string& word : {lowercased(componentLabelOrType(c.type)), lowercased(c.type)}) {
-      if (word.empty() || !has(q, word)) continue;
-      if (word.size() > bestLength) {
-        bestLength = word.size();
-        byType.clear();
+  if (word == "1st") return 0;
+  if (word == "2nd") return 1;
+  if (word == "3rd") return 2;
+  return std::nullopt;
+}
+
+Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& study) {
+  Mentions m;
+  const auto& parts = study.parts();
+  std::vector<bool> used(q.size(), false);
+  std::set<size_t> chosen;
+  // Ids typed out.
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string id = lowercased(parts[i]->id);
+    if (id.size() < 2) continue;
+    for (size_t at = raw.find(id); at != std::string::npos; at = raw.find(id, at + 1)) {
+      const bool before = at == 0 || !std::isalnum(static_cast<unsigned char>(raw[at - 1]));
+      const size_t end = at + id.size();
+      const bool after = end >= raw.size() || !std::isalnum(static_cast<unsigned char>(raw[end]));
+      if (before && after) {
+        chosen.insert(i);
+        std::array<std::string_view, PHRASE_MAX_WORDS> idWords;
+        const size_t count = phraseWords(id, idWords);
+        if (const size_t w = phraseAt(q, id); w != std::string::npos) {
+          for (size_t k = 0; k < count; ++k) used[w + k] = true;
+        }
+        break;
       }
-      if (word.size() == bestLength && (byType.empty() || byType.back() != i)) byType.push_back(i);
     }
   }
-  return byType;
+  // Kinds, longest phrases first, with an ordinal, colour or value just before them.
+  struct KindPhrase {
+    std::string_view phrase, type;
+    size_t length;
+  };
+  static const std::vector<KindPhrase> PHRASES = [] {
+    std::vector<KindPhrase> out;
+    std::array<std::string_view, PHRASE_MAX_WORDS> scratch;
+    for (const auto& t : TYPE_INFO) {
+      for (const auto w : t.words) {
+        if (!w.empty()) out.push_back({w, t.type, phraseWords(w, scratch)});
+      }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const KindPhrase& a, const KindPhrase& b) { return a.length > b.length; });
+    return out;
+  }();
+  for (const auto& [phrase, type, length] : PHRASES) {
+    for (size_t at = phraseAt(q, phrase); at != std::string::npos; at = phraseAt(q, phrase, at + 1)) {
+      bool free = true;
+      for (size_t k = 0; k < length; ++k) free = free && !used[at + k];
+      if (!free) continue;
+      for (size_t k = 0; k < length; ++k) used[at + k] = true;
+      if (std::find(m.types.begin(), m.types.end(), type) == m.types.end()) m.types.push_back(type);
+      std::vector<size_t> ofType;
+      for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i]->type == type) ofType.push_back(i);
+      }
+      if (ofType.empty()) {
+        if (std::find(m.missing.begin(), m.missing.end(), type) == m.missing.end()) m.missing.push_back(type);
+        continue;
+      }
+      std::vector<size_t> picked = ofType;
+      for (size_t back = 1; back <= 2 && at >= back; ++back) {
+        const std::string& w = q[at - back];
+        if (const auto n = ordinalWord(w)) {
+          picked = *n < ofType.size() ? std::vector<size_t>{ofType[*n]} : std::vector<size_t>{};
+          break;
+        }
+        std::vector<size_t> matching;
+        for (const size_t i : ofType) {
+          const std::string value = lowercased(getValueLabel(*parts[i]));
+          if (value == w || value.rfind(w + " ", 0) == 0) matching.push_back(i);
+        }
+        if (!matching.empty()) {
+          picked = matching;
+          break;
+        }
+      }
+      chosen.insert(picked.begin(), picked.end());
+    }
+  }
+  for (const auto word : NOT_IN_VOLTWICK) {
+    if (has(q, word)) {
+      m.foreignPart = std::string(word);
+      break;
+    }
+  }
+  m.parts.assign(chosen.begin(), chosen.end());
+  return m;
+}
+
+// --- Intents ---
+
+enum class Intent {
+  None, Thanks, Greeting, Safety, Fix, ResistorAdvice, Why, Meter, Power, Resistance, Brightness, Numbers, WhatIs,
+  HowTo, Sketch, Describe
+};
+
+struct Question {
+  Words words;
+  std::string raw;
+  Intent intent = Intent::None;
+  bool wantsAmps = false, wantsVolts = false;
+};
+
+bool isSketchQuestion(const Words& q) {
+  return hasAny(q, {"sketch", "code", "program", "digitalwrite", "analogwrite", "pinmode", "digitalread", "analogread",
+                    "serial", "delay", "millis", "setup", "println"});
+}
+
+Question readQuestion(const std::string& text) {
+  Question out;
+  out.raw = lowercased(text);
+  out.words = wordsOf(text);
+  const Words& q = out.words;
+  out.wantsAmps = hasAny(q, {"current", "amps", "amp", "ampere", "amperes", "ma", "milliamps", "milliamp", "through", "flow", "flows", "flowing", "draw", "draws"});
+  out.wantsVolts = hasAny(q, {"voltage", "volts", "volt", "potential", "across", "drop"});
+  const bool meter = hasAny(q, {"voltmeter", "ammeter", "meter", "multimeter"});
+  const bool howTo = hasAny(q, {"how do i wire", "how to wire", "how do i connect", "how to connect", "wire up", "hook up",
+                                "how do i use", "how to use", "how can i use", "how do you use", "how do i make", "how to make"});
+  const bool whatIs = hasAny(q, {"what does a", "what does an", "what does the", "what do", "what is a", "what is an", "whats a",
+                                 "whats an", "what are", "how does a", "how does an", "how does the", "explain", "tell me about",
+                                 "what is the purpose", "what is the point", "what does it do", "what is that"});
+  const bool circuitWords = hasAny(q, {"my circuit", "this circuit", "the circuit", "what happens", "describe", "is it working",
+                                       "does it work", "my project", "whats going on", "what is going on", "overview"});
+  const bool thanks = hasAny(q, {"thanks", "thank", "thx", "ty", "cheers", "appreciate"});
+  if (thanks && q.size() <= 5 && !hasAny(q, {"why", "what", "how", "which", "is it", "is this", "can"})) {
+    out.intent = Intent::Thanks;
+  } else if (hasAny(q, {"safe", "safely", "safety", "dangerous", "danger", "ok", "okay", "alright", "fine", "overheat", "hot",
+                 "melt", "explode", "fry", "too much"}) &&
+      !hasAny(q, {"how do i wire", "what does"})) {
+    out.intent = Intent::Safety;
+  } else if (hasAny(q, {"fix", "repair", "fixed", "solve it", "what should i change", "what do i change", "what should i do",
+                        "what do i do", "make it work", "correct it"})) {
+    out.intent = Intent::Fix;
+  } else if (has(q, "resistor") && !out.wantsAmps && !out.wantsVolts && !hasAny(q, {"power", "what does", "how does", "what is a"}) &&
+             hasAny(q, {"which", "need", "should", "choose", "pick", "size", "value", "recommend", "what resistor", "best", "right"})) {
+    out.intent = Intent::ResistorAdvice;
+  } else if (meter && hasAny(q, {"read", "reads", "reading", "show", "shows", "say", "says", "measure", "measures", "display", "value"})) {
+    out.intent = Intent::Meter;
+  } else if (hasAny(q, {"why", "not working", "doesnt", "does not", "wont", "will not", "isnt", "is not", "dark", "not on",
+                        "off", "broke", "broken", "burnt", "burned", "dead", "nothing happens", "wrong", "not lighting",
+                        "not light", "no light", "cant", "problem", "stopped"}) &&
+             !isSketchQuestion(q)) {
+    out.intent = Intent::Why;
+  } else if (hasAny(q, {"power", "watts", "watt", "dissipate", "dissipates", "dissipated", "heat"}) && !howTo && !whatIs) {
+    out.intent = Intent::Power;
+  } else if (hasAny(q, {"resistance", "ohms", "ohm", "how many ohm"}) && !howTo) {
+    out.intent = Intent::Resistance;
+  } else if (hasAny(q, {"bright", "brightness", "brighter", "dim", "dimmer", "glow", "glows", "glowing", "how lit"}) &&
+             !isSketchQuestion(q) && !howTo) {
+    out.intent = Intent::Brightness;
+  } else if ((out.wantsAmps || out.wantsVolts || has(q, "how much")) && !howTo && !hasAny(q, {"what is a", "what does a"})) {
+    out.intent = Intent::Numbers;
+  } else if (meter) {
+    out.intent = Intent::Meter;
+  } else if (howTo) {
+    out.intent = isSketchQuestion(q) ? Intent::Sketch : Intent::HowTo;
+  } else if (circuitWords) {
+    out.intent = Intent::Describe;
+  } else if (whatIs) {
+    out.intent = Intent::WhatIs;
+  } else if (isSketchQuestion(q)) {
+    out.intent = Intent::Sketch;
+  } else if (hasAny(q, {"thanks", "thank", "thx", "ty", "cheers", "appreciate", "great", "awesome", "cool", "perfect"})) {
+    out.intent = Intent::Thanks;
+  } else if (hasAny(q, {"hi", "hello", "hey", "morning", "evening", "yo", "help", "hiya"})) {
+    out.intent = Intent::Greeting;
+  }
+  return out;
+}
+
+// Words of other languages that an English question would not hold.
+bool inAnotherLanguage(const std::string& text, const Words& q) {
+  size_t letters = 0, foreignLetters = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+    length = std::min(length, text.size() - i);
+    const std::string_view ch(text.data() + i, length);
+    i += length;
+    if (c < 0x80) {
+      letters += std::isalpha(c) ? 1 : 0;
+      continue;
+    }
+    // Units and typography an English question may hold.
+    if (ch == "\u03A9" || ch == "\u00B5" || ch == "\u00B0" || ch == "\u2019" || ch == "\u2018" || ch == "\u201C" ||
+        ch == "\u201D" || ch == "\u2013" || ch == "\u2014" || ch == "\u2026" || ch == "\u00A0" || ch == "\u03BC") {
+      continue;
+    }
+    ++letters;
+    ++foreignLetters;
+  }
+  if (letters > 0 && foreignLetters * 3 > letters) return true;
+  static constexpr std::string_view FOREIGN[] = {"warum", "wie", "ist", "nicht", "meine", "mein", "leuchtet", "porque",
+                                                 "por", "como", "funciona", "pourquoi", "ne", "pas", "est", "mon",
+                                                 "allume", "perche", "non", "funziona", "waarom", "niet", "het",
+                                                 "dlaczego", "nie", "qual", "wat", "das", "der", "die", "und", "el",
+                                                 "los", "las", "une", "ce", "ca", "cest", "ich", "nao", "voce", "kann",
+                                                 "qu\u00E9", "mi", "marche", "brille", "accende", "perch\u00E9"};
+  static constexpr std::string_view ENGLISH[] = {"the", "is", "my", "what", "why", "how", "it", "a", "an", "and", "does",
+                                                 "do", "i", "to", "of", "in", "this", "not", "can", "you", "led", "with"};
+  size_t foreign = 0, english = 0;
+  for (const auto& w : q) {
+    foreign += std::find(std::begin(FOREIGN), std::end(FOREIGN), w) != std::end(FOREIGN) ? 1 : 0;
+    english += std::find(std::begin(ENGLISH), std::end(ENGLISH), w) != std::end(ENGLISH) ? 1 : 0;
+  }
+  return foreign >= 2 && foreign > english;
+}
+
+// --- Answers ---
+
+std::string formatWatts(double watts) {
+  const double w = std::fabs(watts);
+  char text[32];
+  if (w >= 1) std::snprintf(text, sizeof text, "%.3g W", w);
+  else if (w >= 1e-3) std::snprintf(text, sizeof text, "%.3g mW", w * 1e3);
+  else std::snprintf(text, sizeof text, "%.3g \u00B5W", w * 1e6);
+  return text;
+}
+
+
+bool isIndicator(std::string_view type) {
+  return type == "led" || type == "motor" || type == "buzzer" || type == "lightbulb";
+}
+
+// The parts that carry current, for a question that names none.
+std::vector<size_t> conductingParts(const CircuitStudy& study, size_t limit) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < study.parts().size() && out.size() < limit; ++i) {
+    if (solverFamilyOf(study.parts()[i]->type) != SolverFamily::None && study.parts()[i]->type != "ground" &&
+        study.graph.terminalCount(i) >= 2) {
+      out.push_back(i);
+    }
+  }
+  return out;
 }
 
 std::vector<size_t> partsOfType(const CircuitStudy& study, std::string_view type) {
@@ -163,165 +528,358 @@ std::vector<size_t> partsOfType(const CircuitStudy& study, std::string_view type
   return out;
 }
 
-bool onEsp32Pin(const CircuitStudy& study, size_t part) {
-  for (size_t t = 0; t < study.graph.terminalCount(part); ++t) {
+// A clause per way the circuit runs: "6.5 mA flows through the LED.", or for a part that follows
+// the pins "When D13 is HIGH, ...; when it is LOW, ...".
+template <class Clause>
+std::string perScenario(const CircuitStudy& study, size_t part, Clause clause) {
+  if (!dependsOnPins(study, part)) return capitalized(clause(study.solve)) + ".";
+  std::string out;
+  const double base = currentThrough(study, part);
+  for (size_t k = 0; k < study.pins.size(); ++k) {
+    if (std::fabs(currentIn(study.pinHigh[k], *study.parts()[part]) - base) <= 1e-6) continue;
+    out += std::string(out.empty() ? "When " : "; when ") + study.pins[k].name + " is HIGH, " + clause(study.pinHigh[k]);
+  }
+  return out + (study.pins.size() == 1 ? "; when it is LOW, " : "; with every pin LOW, ") + clause(study.solve) + ".";
+}
+
+// The circuit cannot be solved: say why in the learner's words.
+std::string unsolvable(const CircuitStudy& study) {
+  return "The simulator can't solve this circuit right now, so there are no numbers to give. " + solveFailureText(study);
+}
+
+std::string answerNumbers(const Question& question, const std::vector<size_t>& named, const CircuitStudy& study) {
+  if (!study.solve.converged) return unsolvable(study);
+  const bool wantsVolts = question.wantsVolts;
+  const bool wantsAmps = question.wantsAmps || !wantsVolts;
+  std::vector<size_t> parts = named.empty() ? conductingParts(study, 8) : named;
+  if (parts.empty()) return "There are no parts that carry current in this circuit yet.";
+  std::string out;
+  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
+    const size_t i = parts[k];
+    const std::string name = partName(study, i);
+    if (k) out += "\n";
+    if (wantsAmps) out += currentSentence(study, i);
+    if (wantsAmps && wantsVolts) out += " ";
+    if (wantsVolts) {
+      out += perScenario(study, i, [&](const SolveResult& s) { return formatVolts(voltageIn(study, s, i)) + " is across " + name; });
+    }
+  }
+  if (study.cutShort()) out += "\n" + cutShortNote(study);
+  return out;
+}
+
+std::string answerPower(const std::vector<size_t>& named, const CircuitStudy& study) {
+  if (!study.solve.converged) return unsolvable(study);
+  std::vector<size_t> parts = named.empty() ? conductingParts(study, 8) : named;
+  if (parts.empty()) return "There are no parts that carry current in this circuit yet.";
+  std::string out;
+  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
+    const size_t i = parts[k];
+    const std::string name = partName(study, i);
+    out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
+      const double volts = voltageIn(study, s, i), amps = currentIn(s, *study.parts()[i]);
+      const std::string verb = isVoltageSource(study.parts()[i]->type) ? " gives " : " turns ";
+      return name + verb + formatWatts(volts * amps) + (verb == " gives " ? "" : " into heat or light") + " (" +
+             formatVolts(volts) + " x " + formatAmps(amps) + ")";
+    });
+  }
+  out += "\nPower is voltage times current: P = V x I.";
+  if (study.cutShort()) out += "\n" + cutShortNote(study);
+  return out;
+}
+
+std::string answerResistance(const std::vector<size_t>& named, const CircuitStudy& study) {
+  std::vector<size_t> parts;
+  for (const size_t i : named.empty() ? conductingParts(study, 64) : named) {
+    if (isResistanceBased(study.parts()[i]->type)) parts.push_back(i);
+  }
+  if (parts.empty()) return "There is no resistor or other resistive part in this circuit. Resistance is how hard a part makes it for current to flow, in ohms (\u03A9).";
+  const IdSet series = findLedSeriesResistorIds(study.graph);
+  std::string out;
+  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
+    const size_t i = parts[k];
+    const Component& c = *study.parts()[i];
+    out += (k ? "\n" : "") + capitalized(partName(study, i)) + " is set to " + formatOhms(c.properties.number("resistance").value_or(0));
+    if (const auto range = getEffectiveRange(c, series)) {
+      out += " (it works between " + formatOhms(range->min) + " and " + formatOhms(range->max) +
+             (series.count(c.id) ? " next to an LED" : "") + ")";
+    }
+    out += study.solve.isBroken(c.id) ? ": that is out of range, so it counts as broken." : ".";
+  }
+  out += "\nOhm's law ties them together: current = voltage / resistance.";
+  return out;
+}
+
+std::string answerBrightness(const std::vector<size_t>& named, const CircuitStudy& study) {
+  if (!study.solve.converged) return unsolvable(study);
+  std::vector<size_t> parts;
+  for (const size_t i : named.empty() ? partsOfType(study, "led") : named) {
+    if (isIndicator(study.parts()[i]->type)) parts.push_back(i);
+  }
+  if (parts.empty() && named.empty()) for (size_t i = 0; i < study.parts().size(); ++i) if (isIndicator(study.parts()[i]->type)) parts.push_back(i);
+  if (parts.empty()) return "There is no LED, bulb, motor or buzzer in this circuit to be bright or dim.";
+  std::string out;
+  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
+    const size_t i = parts[k];
+    const Component& c = *study.parts()[i];
+    const std::string name = partName(study, i);
+    out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
+      const double amps = currentIn(s, c);
+      if (!isRunning(c, amps)) return name + " is dark (" + formatAmps(amps) + ")";
+      const int percent = static_cast<int>(std::lround(100 * computeActivity(c.type, amps)));
+      return name + " is at about " + std::to_string(percent) + " % of full brightness (" + formatAmps(amps) + ")";
+    });
+  }
+  out += "\nMore current means brighter: a smaller series resistor gives more, but keep an LED at 10-20 mA.";
+  return out;
+}
+
+std::string answerMeter(const std::vector<size_t>& named, const CircuitStudy& study) {
+  std::vector<size_t> meters;
+  for (const size_t i : named) {
+    if (study.parts()[i]->type == "voltmeter" || study.parts()[i]->type == "ammeter") meters.push_back(i);
+  }
+  if (meters.empty()) {
+    for (size_t i = 0; i < study.parts().size(); ++i) {
+      if (study.parts()[i]->type == "voltmeter" || study.parts()[i]->type == "ammeter") meters.push_back(i);
+    }
+  }
+  if (meters.empty()) {
+    return "There is no meter in this circuit. Drag a voltmeter across a part (in parallel) to read its voltage, or an "
+           "ammeter into the loop (in series) to read the current.";
+  }
+  if (!study.solve.converged) return unsolvable(study);
+  std::string out;
+  for (size_t k = 0; k < meters.size() && k < 8; ++k) {
+    const size_t i = meters[k];
+    const Component& c = *study.parts()[i];
+    const std::string name = partName(study, i);
+    out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
+      return name + " reads " + meterReading(c, s.branchCurrent(c.id).value_or(0)).value_or("nothing");
+    });
+    if (c.type == "voltmeter") out += " That is the voltage of its + lead above its - lead.";
+    else out += " That is the current through it, and through everything in series with it.";
+  }
+  return out;
+}
+
+// A kind the question names that the circuit lacks: among the parts the summary listed, when it cut the list short.
+std::string notInCircuit(const CircuitStudy& study, std::string_view type) {
+  const std::string kind = partKind(type);
+  if (study.cutShort()) {
+    return "None of the first " + std::to_string(study.parts().size()) + " parts I was sent is " + article(kind) + kind +
+           ", and your circuit has " + std::to_string(study.totalComponents) + ", so if it is further down the list I "
+           "can't see it or give its numbers.";
+  }
+  return "I don't see " + article(kind) + kind + " in this circuit. " + describeCircuit(study);
+}
+
+// The best scenario to explain a part in: the first in which it lights, else the first pin HIGH that reaches it.
+Scenario scenarioFor(const CircuitStudy& study, size_t part) {
+  const auto scenarios = scenariosOf(study);
+  const Component& c = *study.parts()[part];
+  for (const auto& s : scenarios) {
+    if (isRunning(c, currentIn(*s.solve, c))) return s;
+  }
+  return scenarios.size() > 1 ? scenarios[1] : scenarios[0];
+}
+
+std::string whyPart(const CircuitStudy& study, size_t part) {
+  const Component& c = *study.parts()[part];
+  const std::string name = partName(study, part);
+  const Scenario s = scenarioFor(study, part);
+  const double amps = currentIn(*s.solve, c);
+  if (isRunning(c, amps)) {
+    if (dependsOnPins(study, part)) {
+      return currentSentence(study, part) + " So it lights only while the sketch drives its pin HIGH; if it stays dark "
+             "in the window, check that the sketch calls pinMode(pin, OUTPUT) and digitalWrite(pin, HIGH).";
+    }
+    std::string out = capitalized(name) + " is on, with " + formatAmps(amps) + " through it.";
+    if (c.type == "led" && amps > LED_MAX_AMPS) {
+      // The fix already leads the answer as its safety note.
+      out += " That is more than an LED can take.";
+      if (!study.hasHazard()) out += " " + capitalized(ledResistorFix(study, part));
+      // A resistor meant for it that hangs by one lead is not in the loop.
+      for (const auto& d : study.dangers) {
+        if (d.kind == DangerKind::LooseLead && study.parts()[d.part]->type == "resistor") out += " " + d.text + " Fix: " + d.fix;
+      }
+    }
+    return out;
+  }
+  return capitalized(name) + " is dark (" + formatAmps(amps) + "). " + darkCause(study, part, s);
+}
+
+// The board pin label on the node of a part's labelled terminal ("D9"), or nothing.
+std::optional<std::string> boardPinOn(const CircuitStudy& study, size_t part, std::string_view label) {
+  const Component& c = *study.parts()[part];
+  for (size_t t = 0; t < c.terminals.size() && t < study.graph.terminalCount(part); ++t) {
+    if (!c.terminals[t].label || *c.terminals[t].label != label) continue;
     const int node = study.graph.node(part, t);
-    for (size_t j = 0; j < study.parts().size(); ++j) {
-      if (study.parts()[j]->type != "esp32") continue;
-      for (const int n : study.graph.nodesOf(j)) {
-        if (n == node) return true;
+    for (size_t b = 0; b < study.parts().size(); ++b) {
+      const Component& board = *study.parts()[b];
+      if (board.type != "esp32") continue;
+      for (size_t bt = 0; bt < board.terminals.size() && bt < study.graph.terminalCount(b); ++bt) {
+        if (study.graph.node(b, bt) == node && board.terminals[bt].label) return *board.terminals[bt].label;
       }
     }
   }
-  return false;
+  return std::nullopt;
 }
 
-// --- Why an LED is dark, why a part broke ---
-
-std::string whyLed(const CircuitStudy& study, size_t led) {
-  const Component& c = *study.parts()[led];
-  const std::string name = partName(study, led);
-  const double amps = currentThrough(study, led);
-  if (isRunning(c, amps)) {
-    std::string s = capitalized(name) + " is on, with " + formatAmps(amps) + " through it.";
-    if (amps > 0.03) s += " That is a lot for an LED (about 15 mA is plenty): add or raise its series resistor.";
-    return s;
-  }
-  std::string s = capitalized(name) + " is dark (" + formatAmps(amps) + "). ";
-  // Broken parts and open switches leave nodes floating, so they come before the solver's complaint.
-  if (study.solve.isBroken(c.id)) return s + "It is out of its safe range and counts as broken.";
-  for (size_t i = 0; i < study.parts().size(); ++i) {
-    if (study.solve.isBroken(study.parts()[i]->id)) {
-      return s + capitalized(partName(study, i)) + " is outside its valid range, so the simulator treats it as a broken "
-             "(open) part and the loop is cut. For a resistor in series with an LED, use 110 to 400 ohms, e.g. 220.";
+// The OLED and the RGB LED work from the sketch's pins, not from currents.
+std::string whyPeripheral(const CircuitStudy& study, size_t part) {
+  const Component& c = *study.parts()[part];
+  const std::string name = partName(study, part);
+  if (c.type == "oled96") {
+    const auto scl = boardPinOn(study, part, "SCL"), sda = boardPinOn(study, part, "SDA");
+    if (scl != std::optional<std::string>("SCL") || sda != std::optional<std::string>("SDA")) {
+      return capitalized(name) + " shows only what the sketch draws, and only when its SCL and SDA legs go to the "
+             "ESP32's SCL and SDA pins. Fix: wire SCL to SCL and SDA to SDA.";
     }
+    std::string out = capitalized(name) + " is wired to the ESP32's SCL and SDA, so it shows what the sketch draws. If it "
+                      "stays blank, check that the sketch draws (display.setCursor, display.println) and then calls "
+                      "display.display(), which puts the drawing on the screen.";
+    if (!boardPinOn(study, part, "VCC")) out += " A real display also needs VCC wired to 3V3.";
+    return out;
   }
-  for (size_t t = 0; t < study.graph.terminalCount(led); ++t) {
-    if (neighboursOf(study, led, t) == 0) return s + "One of its legs isn't wired to anything, so no current can flow. Wire both legs into the loop.";
+  std::vector<std::string> legs, loose;
+  for (const std::string_view leg : {"R", "G", "B"}) {
+    if (const auto pin = boardPinOn(study, part, leg)) legs.push_back(std::string(leg) + " is on " + *pin);
+    else loose.push_back(std::string(leg));
   }
-  for (size_t i = 0; i < study.parts().size(); ++i) {
-    const Component& p = *study.parts()[i];
-    if (isClosedBased(p.type) && !p.properties.boolean("closed").value_or(false)) {
-      return s + capitalized(partName(study, i)) + " is open, which breaks the loop. Close it (click it) and the LED "
-             "should light.";
-    }
+  std::string out = capitalized(name) + " takes each colour's brightness from the voltage on its R, G and B legs.";
+  if (!legs.empty()) {
+    out += " ";
+    for (size_t k = 0; k < legs.size(); ++k) out += (k ? ", " : "") + legs[k];
+    out += ": each colour lights while the sketch drives its pin HIGH (or with analogWrite(pin, 0-255) for part brightness).";
   }
-  if (!supplyVolts(study) && partsOfType(study, "currentsource").empty()) {
-    if (onEsp32Pin(study, led) || !partsOfType(study, "esp32").empty()) {
-      return s + "It is wired to the ESP32, so it lights only when the sketch drives its pin HIGH (pinMode(pin, OUTPUT), "
-             "then digitalWrite(pin, HIGH)), with its other leg to GND.";
-    }
-    return s + "There is no battery in the circuit. Add one and wire it in a loop with the LED and a resistor.";
+  if (!loose.empty()) {
+    out += " ";
+    for (size_t k = 0; k < loose.size(); ++k) out += (k ? ", " : "") + loose[k];
+    out += loose.size() == 1 ? " goes to no ESP32 pin: wire it to one." : " go to no ESP32 pin: wire each to a pin.";
   }
-  // Solved here without a sketch, an LED on a board's pin carries nothing.
-  if (study.solve.converged && onEsp32Pin(study, led)) {
-    return s + "Part of it hangs on ESP32 pins, which only carry a voltage while the sketch runs, so I can't solve it "
-           "from here. Check that the sketch sets the LED's pin as an OUTPUT and writes it HIGH, and that the LED's "
-           "other leg goes back to GND through a resistor.";
-  }
-  if (!study.solve.converged) return s + "The simulator can't solve the circuit: " + solveFailureText(study);
-  const auto anode = terminalVoltage(study, led, 0), cathode = terminalVoltage(study, led, 1);
-  if (anode && cathode && *cathode - *anode > 0.5) {
-    return s + "It is in backwards: its cathode is at the higher voltage. Turn it around so the anode (terminal 0) "
-           "faces the battery's +.";
-  }
-  return s + "Current needs a complete loop: battery +, resistor, LED anode, LED cathode, back to battery -. "
-         "Something in that loop is missing.";
-}
-
-std::string whyBroken(const CircuitStudy& study) {
-  std::string out;
-  const IdSet series = findLedSeriesResistorIds(study.graph);
-  for (size_t i = 0; i < study.parts().size(); ++i) {
-    const Component& c = *study.parts()[i];
-    if (!study.solve.isBroken(c.id)) continue;
-    const double ohms = c.properties.number("resistance").value_or(0);
-    out += capitalized(partName(study, i)) + " is set to " + formatOhms(ohms);
-    if (const auto range = getEffectiveRange(c, series)) {
-      out += ", but it only works between " + formatOhms(range->min) + " and " + formatOhms(range->max);
-      if (series.count(c.id)) out += " when it is in series with an LED";
-    }
-    out += ", so the simulator treats it as broken (like a cut wire). Set it to a value in range.\n";
-  }
-  for (const auto& f : study.findings) {
-    if (f.id.rfind("short-", 0) == 0) out += "A battery is short-circuited: a wire joins its + and - directly. Remove that wire.\n";
-  }
-  if (out.empty()) return "";
-  out.pop_back();
+  if (boardPinOn(study, part, "GND") != std::optional<std::string>("GND")) out += " Wire its GND leg to the board's GND.";
   return out;
 }
 
-std::string answerWhy(const std::string& q, const CircuitStudy& study) {
-  const auto named = namedParts(q, study);
-  std::vector<size_t> leds;
-  for (const size_t i : named) {
-    if (study.parts()[i]->type == "led") leds.push_back(i);
+std::string answerWhy(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
+  for (const size_t i : mentions.parts) {
+    if (study.parts()[i]->type == "oled96" || study.parts()[i]->type == "rgbled") return whyPeripheral(study, i);
   }
-  if (leds.empty() && (hasAny(q, "led", "light", "dark", "glow", "bright"))) leds = partsOfType(study, "led");
-  const std::string broken = whyBroken(study);
-  if (hasAny(q, "broke", "burn", "damage", "blown", "fried") && !broken.empty()) return broken;
-  if (has(q, "led") && !has(q, "rgb") && partsOfType(study, "led").empty()) {
-    return "I don't see an LED in this circuit. " + describeCircuit(study);
+  std::vector<size_t> parts;
+  for (const size_t i : mentions.parts) {
+    if (isIndicator(study.parts()[i]->type)) parts.push_back(i);
   }
-  if (!leds.empty()) {
+  if (!mentions.missing.empty() && parts.empty()) return notInCircuit(study, mentions.missing[0]);
+  const bool aboutBreaking = hasAny(question.words, {"broke", "broken", "burnt", "burned", "damage", "damaged", "blown", "fried"});
+  std::string faults;
+  for (const auto& d : study.dangers) {
+    if (!d.hazard && (aboutBreaking || parts.empty())) faults += (faults.empty() ? "" : "\n") + d.text + " Fix: " + d.fix;
+  }
+  if (aboutBreaking && !faults.empty()) return faults;
+  if (parts.empty() && (hasAny(question.words, {"led", "light", "lit", "dark", "glow", "bright", "on", "off"}) || mentions.parts.empty())) {
+    for (size_t i = 0; i < study.parts().size(); ++i) {
+      if (isIndicator(study.parts()[i]->type) && (study.parts()[i]->type == "led" || !has(question.words, "led"))) parts.push_back(i);
+    }
+  }
+  if (!parts.empty()) {
     std::string out;
-    for (size_t k = 0; k < leds.size() && k < 4; ++k) out += (k ? "\n" : "") + whyLed(study, leds[k]);
+    for (size_t k = 0; k < parts.size() && k < 4; ++k) out += (k ? "\n" : "") + whyPart(study, parts[k]);
+    if (parts.size() > 4) out += "\n(and " + std::to_string(parts.size() - 4) + " more)";
+    if (study.cutShort()) out += "\n" + cutShortNote(study);
     return out;
   }
-  if (!broken.empty()) return broken;
-  if (!study.findings.empty()) return explainFindings(briefFindings(study.findings), study);
+  if (!faults.empty()) return faults;
+  if (!study.solve.converged) return unsolvable(study);
   return describeCircuit(study);
 }
 
-// --- Numbers ---
-
-std::string answerNumbers(const std::string& q, const CircuitStudy& study) {
-  if (!study.solve.converged) return "The simulator can't solve this circuit right now: " + solveFailureText(study);
-  const bool wantsVolts = hasAny(q, "voltage", "volts", "volt ");
-  const bool wantsAmps = hasAny(q, "current", "amps", "amp ", "milliamp", "ma ");
-  std::vector<size_t> named = namedParts(q, study);
-  if (named.empty()) {
-    for (size_t i = 0; i < study.parts().size() && named.size() < 8; ++i) {
-      if (solverFamilyOf(study.parts()[i]->type) != SolverFamily::None && study.graph.terminalCount(i) >= 2) named.push_back(i);
-    }
+std::string answerSafety(const CircuitStudy& study) {
+  if (study.empty()) return "There is nothing on the canvas yet, so nothing can be harmed.";
+  std::string out = safetyFirst(study);
+  std::string faults;
+  for (const auto& d : study.dangers) {
+    if (!d.hazard) faults += " " + d.text + " Fix: " + d.fix;
   }
-  if (named.empty()) return "There are no parts that carry current in this circuit yet.";
-  std::string out;
-  bool onSilentPin = false;
-  for (size_t k = 0; k < named.size() && k < 8; ++k) {
-    const size_t i = named[k];
-    if (k) out += "\n";
-    if (onEsp32Pin(study, i) && currentThrough(study, i) == 0) onSilentPin = true;
-    out += capitalized(partName(study, i)) + " has ";
-    if (!wantsVolts || wantsAmps) out += formatAmps(currentThrough(study, i)) + " flowing through it";
-    if (wantsVolts && wantsAmps) out += " and ";
-    if (wantsVolts) out += formatVolts(voltageAcross(study, i)) + " across it";
-    out += ".";
+  if (!out.empty()) return out + (faults.empty() ? "" : "\nAlso:" + faults);
+  // Nothing over its limits: say what was checked, with the numbers.
+  std::vector<std::string> checked;
+  for (const size_t i : partsOfType(study, "led")) {
+    double worst = 0;
+    for (const auto& s : scenariosOf(study)) worst = std::max(worst, currentIn(*s.solve, *study.parts()[i]));
+    checked.push_back(partName(study, i) + " draws at most " + formatAmps(worst));
   }
-  // Solved here without a sketch, a board pin drives nothing: say so rather than give 0 as the reading.
-  if (onSilentPin) {
-    out += "\nThat is with no sketch running: parts on ESP32 pins carry current only while the sketch drives "
-           "the pins, so look at the canvas for their live values.";
+  for (size_t k = 0; k < study.pins.size(); ++k) {
+    checked.push_back(study.pins[k].name + " gives " + formatAmps(pinCurrent(study, study.pinHigh[k], study.pins[k])) + " when HIGH");
   }
+  out = "Yes, nothing in it is over its limits";
+  if (!checked.empty()) {
+    std::string list;
+    for (size_t k = 0; k < checked.size() && k < 6; ++k) list += (k ? ", " : "") + checked[k];
+    out += ": " + list + " (an LED takes up to 25 mA, an ESP32 pin should give at most 20 mA)";
+  }
+  out += ", and no source is shorted.";
+  if (!faults.empty()) out += " It won't work fully yet, though:" + faults;
+  if (study.cutShort()) out += " " + cutShortNote(study);
   return out;
 }
 
-// --- The series resistor of an LED ---
+std::string answerFix(const CircuitStudy& study) {
+  std::vector<std::string> steps;
+  std::vector<std::string> fixes;
+  for (const auto& d : study.dangers) {
+    // Dangers with one remedy are one step.
+    const auto same = std::find(fixes.begin(), fixes.end(), d.fix);
+    if (same != fixes.end()) {
+      std::string& step = steps[static_cast<size_t>(same - fixes.begin())];
+      step.insert(step.find(" Fix: "), " " + d.text);
+      continue;
+    }
+    steps.push_back(d.text + " Fix: " + d.fix);
+    fixes.push_back(d.fix);
+  }
+  if (study.solve.converged) {
+    for (size_t i = 0; i < study.parts().size() && steps.size() < 8; ++i) {
+      const Component& c = *study.parts()[i];
+      if (!isIndicator(c.type)) continue;
+      const Scenario s = scenarioFor(study, i);
+      if (isRunning(c, currentIn(*s.solve, c))) continue;
+      const std::string cause = darkCause(study, i, s);
+      bool known = false;
+      for (const auto& step : steps) known = known || step.find(cause.substr(0, std::min<size_t>(40, cause.size()))) != std::string::npos;
+      if (!known) steps.push_back(capitalized(partName(study, i)) + " is dark. " + cause);
+    }
+  } else if (steps.empty()) {
+    steps.push_back(unsolvable(study));
+  }
+  if (steps.empty()) return "Nothing needs fixing: " + describeCircuit(study);
+  std::string out = steps.size() == 1 ? "Here is what to change:" : "Here is what to change, most important first:";
+  for (size_t k = 0; k < steps.size(); ++k) out += "\n" + std::to_string(k + 1) + ". " + steps[k];
+  return out;
+}
 
-std::string answerLedResistor(const std::string& q, const CircuitStudy& study) {
+std::string answerLedResistor(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
   std::string color = "red";
-  const auto leds = partsOfType(study, "led");
-  if (!leds.empty()) {
-    if (const std::string* c = study.parts()[leds.front()]->properties.text("color")) color = *c;
+  std::optional<size_t> led;
+  for (const size_t i : mentions.parts) {
+    if (study.parts()[i]->type == "led") led = i;
+  }
+  if (!led) {
+    const auto leds = partsOfType(study, "led");
+    if (!leds.empty()) led = leds.front();
+  }
+  if (led) {
+    if (const std::string* c = study.parts()[*led]->properties.text("color")) color = *c;
   }
   for (const auto c : LED_COLORS) {
-    if (has(q, c)) color = std::string(c);
+    if (has(question.words, c)) color = std::string(c);
   }
   double supply = 5;
   std::string supplyWords = "a 5 V supply (I found no battery, so I assumed 5 V)";
-  if (!leds.empty() && onEsp32Pin(study, leds.front()) && !supplyVolts(study)) {
-    supply = 3.3;
-    supplyWords = "an ESP32 pin (3.3 V)";
+  if (led && supplyOfPart(study, *led)) {
+    supply = *supplyOfPart(study, *led);
+    const bool pin = !supplyVolts(study) || (std::fabs(supply - 3.3) < 1e-9 && supplyVolts(study) != supply);
+    supplyWords = pin ? "an ESP32 pin (3.3 V)" : "your " + formatVolts(supply) + " supply";
   } else if (const auto v = supplyVolts(study); v && *v > 0) {
     supply = *v;
     supplyWords = "your " + formatVolts(supply) + " supply";
@@ -329,123 +887,177 @@ std::string answerLedResistor(const std::string& q, const CircuitStudy& study) {
   const auto choice = chooseLedResistor(supply, color);
   if (!choice) {
     return "A " + color + " LED needs about " + formatVolts(ledForwardVoltsOrRed(color)) + " to light, more than " +
-           supplyWords + " gives. Use a higher supply voltage.";
+           supplyWords + " leaves for it. Use a higher supply voltage.";
+  }
+  if (!choice->safe) {
+    return "On " + supplyWords + " no single resistor the simulator accepts next to an LED (110 \u03A9 to 400 \u03A9) "
+           "keeps a " + color + " LED under 25 mA: even " + formatOhms(choice->ohms) + " lets " + formatAmps(choice->amps) +
+           " through. Use a lower supply, such as 5 V with a 220 \u03A9 resistor (about 14 mA).";
   }
   std::string out = "Use a " + formatOhms(choice->ohms) + " resistor in series with the " + color + " LED on " +
                     supplyWords + ". The LED drops about " + formatVolts(choice->forwardVolts) + ", and (" +
                     formatVolts(supply) + " - " + formatVolts(choice->forwardVolts) + ") / " +
                     formatAmps(LED_TARGET_AMPS) + " = " + formatOhms(choice->exactOhms) + "; " +
-                    formatOhms(choice->ohms) + " is the nearest common value that stays in the simulator's " +
-                    "110-400 ohm range. The LED then gets about " + formatAmps(choice->amps) + ".";
-  if (choice->amps > 0.025) out += " That is still bright and warm: a lower supply voltage would be kinder to the LED.";
+                    formatOhms(choice->ohms) + " is the nearest common value at or above it that the simulator accepts next "
+                    "to an LED (110-400 \u03A9). The LED then gets about " + formatAmps(choice->amps) +
+                    ", inside the 10-20 mA an LED likes.";
+  // The resistor the LED has now, when it has one.
+  if (led) {
+    for (size_t i = 0; i < study.parts().size(); ++i) {
+      const Component& r = *study.parts()[i];
+      if (r.type != "resistor") continue;
+      bool touches = false;
+      for (const int n : study.graph.nodesOf(i)) {
+        for (const int m : study.graph.nodesOf(*led)) touches = touches || n == m;
+      }
+      if (!touches) continue;
+      const double now = currentIn(*scenarioFor(study, *led).solve, *study.parts()[*led]);
+      out += " Your LED has " + partName(study, i) + " now, which gives it " + formatAmps(now) +
+             (now > LED_MAX_AMPS ? ": too much, so change it." : now < 0.005 ? ": rather dim." : ": that is fine.");
+      break;
+    }
+  }
   return out;
 }
 
-bool isGreeting(const std::string& q) {
-  return q == "hi" || q == "hello" || q == "hey" || q.rfind("hi ", 0) == 0 || q.rfind("hello", 0) == 0 ||
-         q.rfind("hey ", 0) == 0 || has(q, "help");
+std::string answerWhatIs(const Mentions& mentions, const CircuitStudy& study) {
+  if (mentions.types.empty()) return "";
+  std::string out;
+  for (size_t k = 0; k < mentions.types.size() && k < 3; ++k) {
+    const auto type = mentions.types[k];
+    const TypeInfo* info = typeInfo(type);
+    if (!info) continue;
+    out += (out.empty() ? "" : "\n") + std::string(info->does);
+    const auto here = partsOfType(study, type);
+    if (here.empty()) {
+      out += " There is no " + partKind(type) + " in your circuit yet.";
+    } else if (study.solve.converged && solverFamilyOf(type) != SolverFamily::None) {
+      out += " In your circuit: " + currentSentence(study, here.front());
+    }
+  }
+  return out;
+}
+
+std::string notInVoltwick(const std::string& part) {
+  return "Voltwick doesn't have " + article(part) + part + ", so I can't put one in your circuit. Its parts are batteries and solar "
+         "cells, resistors and resistive sensors, LEDs and diodes, switches and buttons, fuses, meters, motors, buzzers, "
+         "bulbs, the ESP32 board, the OLED display, the ultrasonic sensor and the RGB LED.";
 }
 
 // --- Finding explanations ---
 
 std::string typeWords(std::string_view message) {
   const size_t space = message.find(' ');
-  const std::string type(message.substr(0, space));
-  return "The " + std::string(componentLabelOrType(type));
+  return "The " + partKind(message.substr(0, space));
+}
+
+// The part a finding's message is about, by its type, when the study has exactly one finding of that rule for that type.
+std::optional<size_t> findingPart(const std::string& message, std::string_view rule, const CircuitStudy& study) {
+  const std::string type = message.substr(0, message.find(' '));
+  std::optional<size_t> found;
+  for (const auto& f : study.findings) {
+    if (f.id.rfind(rule, 0) != 0 || f.componentIds.empty()) continue;
+    for (size_t i = 0; i < study.parts().size(); ++i) {
+      if (study.parts()[i]->id != f.componentIds[0] || (study.parts()[i]->type != type && rule != "led-no-resistor-")) continue;
+      if (found) return std::nullopt;
+      found = i;
+    }
+  }
+  return found;
 }
 
 std::string explainOne(const std::string& message, const CircuitStudy& study) {
   const std::string m = lowercased(message);
-  if (has(m, "singular matrix")) {
+  const auto named = [&](std::string_view rule) {
+    const auto part = findingPart(message, rule, study);
+    return part ? capitalized(partName(study, *part)) : typeWords(message);
+  };
+  if (m.find("singular matrix") != std::string::npos) {
+    const std::string cause = solveFailureText(study);
+    if (cause != study.solve.error.value_or("")) return "Because of that, the simulator can't solve the circuit. " + cause;
     return "The simulator can't solve the circuit: part of it floats (is not connected back to the rest) or a source "
            "is shorted. Fix: make sure every part is wired at both ends into a loop, and that no wire joins a battery's "
            "+ and - directly.";
   }
-  if (has(m, "diode state did not converge")) {
+  if (m.find("diode state did not converge") != std::string::npos) {
     return "The LEDs or diodes keep flipping between on and off, so the simulator can't settle. Fix: add a resistor "
            "in series with each LED or diode.";
   }
-  if (has(m, "out of its valid resistance range")) {
-    std::string range;
-    const size_t open = message.find("(valid range: ");
-    if (open != std::string::npos) {
-      const size_t close = message.find(')', open);
-      range = message.substr(open + 14, close == std::string::npos ? std::string::npos : close - open - 14);
+  if (m.find("out of its valid resistance range") != std::string::npos) {
+    for (const auto& d : study.dangers) {
+      if (d.kind == DangerKind::Broken && study.parts()[d.part]->type == message.substr(0, message.find(' '))) {
+        return d.text + " Fix: " + d.fix;
+      }
     }
-    const size_t at = message.find(" at ");
-    std::string value;
-    if (at != std::string::npos) value = message.substr(at + 4, message.find_first_of(" (", at + 4) == std::string::npos ? std::string::npos : message.find(" (", at + 4) - at - 4);
-    std::string s = typeWords(message) + " is set to " + value + ", outside the range it works in";
-    if (!range.empty()) s += " (" + range + ")";
-    s += ", so the simulator treats it as broken, like a cut wire. Fix: set its value inside that range";
-    if (has(m, "110")) s += " - 220 ohms is a good choice for an LED's resistor";
-    return s + ".";
+    return typeWords(message) + " is outside the range it works in, so the simulator treats it as broken, like a cut "
+           "wire. Fix: set its value inside its range.";
   }
-  if (has(m, "no power source")) {
+  if (m.find("no power source") != std::string::npos) {
     return "Nothing powers the circuit yet. Fix: add a battery (or a solar cell, current source or ESP32) and wire "
            "its + and - ends into your loop.";
   }
-  if (has(m, "isn't wired to anything")) {
-    return typeWords(message) + " is on the canvas but not connected. Fix: wire both ends into the circuit, or delete "
-           "it if you don't need it.";
+  if (m.find("isn't wired to anything") != std::string::npos) {
+    return named("unwired-") + " is on the canvas but not connected. Fix: wire both ends into the circuit, or delete it "
+           "if you don't need it.";
   }
-  if (has(m, "has an unconnected terminal")) {
-    const size_t open = message.find('(');
-    const size_t close = message.rfind(" not wired)");
-    std::string list = open != std::string::npos && close != std::string::npos && close > open
-                           ? message.substr(open + 1, close - open - 1) : "one lead";
+  if (m.find("has an unconnected terminal") != std::string::npos) {
     if (message.rfind("esp32 ", 0) == 0) {
       return "The ESP32 has pins with nothing on them. That is fine: only the pins your circuit uses need wires, and "
              "each part you drive from a pin needs its other end back to the board's GND.";
     }
-    return typeWords(message) + " has a loose end (" + list + "). Current only flows around a complete loop. Fix: wire " +
+    const size_t open = message.find('(');
+    const size_t close = message.rfind(" not wired)");
+    const std::string list = open != std::string::npos && close != std::string::npos && close > open
+                                 ? message.substr(open + 1, close - open - 1) : "one lead";
+    return named("partial-") + " has a loose end (" + list + "). Current only flows around a complete loop. Fix: wire " +
            (list == "one lead" ? std::string("its other lead") : list) + " to where it should go.";
   }
-  if (has(m, "short-circuited")) {
-    return typeWords(message) + "'s + and - are joined directly by a wire, so the current skips every other part - a "
-           "real battery would get hot and drain fast. Fix: remove that wire and let the current go through your parts.";
+  if (m.find("short-circuited") != std::string::npos) {
+    return named("short-") + "'s + and - are joined directly by a wire, so the current skips every other part: a real "
+           "battery would get hot and drain fast. Fix: remove that wire and let the current go through your parts.";
   }
-  if (has(m, "no current-limiting resistor")) {
-    std::string s = "An LED is wired without a resistor in series, so nothing limits its current and it would burn out.";
-    for (const size_t i : partsOfType(study, "led")) {
-      const double amps = currentThrough(study, i);
-      if (amps > 0.03) {
-        s += " Right now " + partName(study, i) + " draws " + formatAmps(amps) + ".";
-        break;
-      }
+  if (m.find("no current-limiting resistor") != std::string::npos) {
+    const auto led = findingPart(message, "led-no-resistor-", study);
+    std::string s = (led ? capitalized(partName(study, *led)) : std::string("An LED")) +
+                    " has no resistor of its own in series, so nothing limits its current.";
+    if (led) {
+      const Scenario worst = scenarioFor(study, *led);
+      const double amps = currentIn(*worst.solve, *study.parts()[*led]);
+      if (amps > LED_MAX_AMPS) s += " It draws " + formatAmps(amps) + (worst.when.empty() ? "" : " " + worst.when) + ", more than the 25 mA it can take.";
+      return s + " Fix: " + ledResistorFix(study, *led);
     }
-    std::string fix = "220 ohms";
-    if (const auto v = supplyVolts(study)) {
-      if (const auto choice = chooseLedResistor(*v, "red")) fix = formatOhms(choice->ohms);
-    }
-    return s + " Fix: put a resistor (" + fix + " works here) between the LED and the supply, with nothing else on "
-           "the node between them.";
+    return s + " Fix: put a resistor between each LED and the supply, with nothing else on the node between them.";
   }
   return "Have a look at this: " + message;
 }
 
-int severityRank(const std::string& severity) {
-  if (severity == "error") return 0;
-  if (severity == "warning") return 1;
-  if (severity == "info") return 2;
-  return 3;
+// Causes before their consequences: a short, a broken part or a loose lead before the solver's complaint.
+int findingRank(const std::string& message) {
+  const std::string m = lowercased(message);
+  if (m.find("short-circuited") != std::string::npos) return 0;
+  if (m.find("out of its valid resistance range") != std::string::npos) return 1;
+  if (m.find("no current-limiting resistor") != std::string::npos) return 2;
+  if (m.find("has an unconnected terminal") != std::string::npos) return 3;
+  if (m.find("no power source") != std::string::npos) return 4;
+  if (m.find("isn't wired to anything") != std::string::npos) return 5;
+  if (m.find("singular matrix") != std::string::npos || m.find("did not converge") != std::string::npos) return 6;
+  return 7;
 }
 
 // --- Narration ---
 
-// One event in the narration's words. A part switching keeps its label and id
-// apart: the id is named only when the batch switches several parts of one label.
 struct EventWords {
   bool switched = false;
-  std::string label, id, change;  // a part switching: "LED", "led-1", "turned on"
-  std::string text;               // anything else: the clause
+  std::string label, id;
+  bool on = false;
+  std::string text;  // anything else: the clause
 };
 
 EventWords eventWords(const std::string& event) {
   for (const std::string_view change : {"turned on", "turned off"}) {
     const std::string suffix = " " + std::string(change) + ".";
     if (event.size() > suffix.size() && event.compare(event.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      EventWords w{true, event.substr(0, event.size() - suffix.size()), "", std::string(change), ""};
+      EventWords w{true, event.substr(0, event.size() - suffix.size()), "", change == "turned on", ""};
       const size_t paren = w.label.rfind(" (");
       if (paren != std::string::npos && w.label.back() == ')') {
         w.id = w.label.substr(paren + 2, w.label.size() - paren - 3);
@@ -454,7 +1066,7 @@ EventWords eventWords(const std::string& event) {
       return w;
     }
   }
-  const auto clause = [](std::string text) { return EventWords{false, "", "", "", std::move(text)}; };
+  const auto clause = [](std::string text) { return EventWords{false, "", "", false, std::move(text)}; };
   if (event.rfind("New ", 0) == 0) {
     const size_t colon = event.find(": ");
     if (colon != std::string::npos) return clause("a new " + event.substr(4, colon - 4) + ": " + event.substr(colon + 2));
@@ -465,27 +1077,6 @@ EventWords eventWords(const std::string& event) {
   return clause(event);
 }
 
-// Which of the summary's parts with the label the id is, counted from 1; nothing when it is not listed.
-std::optional<size_t> occurrenceIn(std::string_view summary, const std::string& label, const std::string& id) {
-  const std::string line = "\n- " + label + " (id ";
-  size_t n = 0;
-  for (size_t at = summary.find(line); at != std::string_view::npos; at = summary.find(line, at + 1)) {
-    ++n;
-    if (summary.substr(at + line.size(), id.size() + 1) == id + ")") return n;
-  }
-  return std::nullopt;
-}
-
-// "the second LED" for a part the summary lists, else "the LED {id}".
-std::string nthPart(std::string_view summary, const std::string& label, const std::string& id) {
-  static constexpr std::string_view ORDINALS[] = {"first", "second",  "third",  "fourth", "fifth",
-                                                  "sixth", "seventh", "eighth", "ninth",  "tenth"};
-  const auto n = occurrenceIn(summary, label, id);
-  if (n && *n <= std::size(ORDINALS)) return "the " + std::string(ORDINALS[*n - 1]) + " " + label;
-  if (n) return "the " + label + " number " + std::to_string(*n);
-  return "the " + label + " " + id;
-}
-
 std::string withoutFullStop(std::string text) {
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
   return text;
@@ -493,120 +1084,232 @@ std::string withoutFullStop(std::string text) {
 
 std::string sentence(std::string text) { return capitalized(withoutFullStop(std::move(text))) + "."; }
 
-// The LED current the solver gives for the supply, the resistor and the LED in one loop.
-double ledCurrentWith(double supplyVolts, double ohms, std::string_view color) {
-  const Circuit loop = batteryLoops(supplyVolts, {{{"resistor", {{"resistance", ohms}}}, {"led", {{"color", std::string(color)}}}}});
-  return std::fabs(solveCircuit(loop).branchCurrent(loop.components->back()->id).value_or(0));
+// Narration batches leave at most every few seconds; toggles in one batch tell how fast a part blinks.
+constexpr double NARRATION_BATCH_SECONDS = 4.0;
+
+std::string blinkWords(size_t toggles) {
+  const double perSecond = static_cast<double>(toggles) / 2.0 / NARRATION_BATCH_SECONDS;
+  if (perSecond >= 1.5) return "about " + std::to_string(static_cast<int>(std::lround(perSecond))) + " times a second";
+  if (perSecond >= 0.7) return "about once a second";
+  return "about every " + std::to_string(static_cast<int>(std::lround(1.0 / perSecond))) + " seconds";
 }
 
 }  // namespace
 
-std::optional<LedResistorChoice> chooseLedResistor(double supplyVolts, std::string_view color) {
-  // The E12 values that lie inside the LED series resistor range.
-  static constexpr double COMMON[] = {120, 150, 180, 220, 270, 330, 390};
-  LedResistorChoice choice;
-  choice.forwardVolts = ledForwardVoltsOrRed(color);
-  const double headroom = supplyVolts - choice.forwardVolts;
-  if (!(headroom >= 0.5) || !std::isfinite(supplyVolts)) return std::nullopt;
-  choice.exactOhms = headroom / LED_TARGET_AMPS;
-  choice.ohms = COMMON[std::size(COMMON) - 1];
-  for (const double r : COMMON) {
-    if (r >= choice.exactOhms - 1e-9) {
-      choice.ohms = r;
-      break;
-    }
-  }
-  choice.amps = ledCurrentWith(supplyVolts, choice.ohms, color);
-  return choice;
-}
-
 std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitStudy& study) {
-  std::string question;
-  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-    if (it->role == "user") {
-      question = it->content;
-      break;
+  // The last user message, and the earlier ones for follow-ups ("and through the resistor?").
+  std::vector<const std::string*> asked;
+  for (auto it = messages.rbegin(); it != messages.rend() && asked.size() < 6; ++it) {
+    if (it->role == "user") asked.push_back(&it->content);
+  }
+  const std::string text = asked.empty() ? std::string() : *asked.front();
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::string(CAPABILITIES);
+  Question question = readQuestion(text);
+  if (inAnotherLanguage(text, question.words)) {
+    return "Sorry, I only understand English so far: please ask me again in English, for example \"Why is my LED not on?\"";
+  }
+  if (study.unreadable) {
+    return "I couldn't read the description of your circuit, so I can't answer about it. Try again after changing "
+           "something on the canvas.";
+  }
+  const bool readable = !study.unreadable;
+  Mentions mentions = mentionsIn(question.words, question.raw, study);
+  // A follow-up takes what it lacks from the questions before it.
+  const bool followUp = hasAny(question.words, {"and", "what about", "how about", "also", "same", "it", "that", "them", "those"}) ||
+                        question.words.size() <= 4;
+  if (followUp && asked.size() > 1) {
+    const bool needsParts = mentions.parts.empty() && mentions.missing.empty() &&
+                            (question.intent == Intent::Numbers || question.intent == Intent::Power ||
+                             question.intent == Intent::Resistance || question.intent == Intent::Brightness ||
+                             question.intent == Intent::Why);
+    const bool needsIntent = question.intent == Intent::None && (!mentions.parts.empty() || !mentions.types.empty());
+    for (size_t k = 1; k < asked.size() && (needsParts || needsIntent); ++k) {
+      const Question earlier = readQuestion(*asked[k]);
+      if (needsIntent && earlier.intent != Intent::None && earlier.intent != Intent::Thanks && earlier.intent != Intent::Greeting) {
+        question.intent = earlier.intent;
+        if (!question.wantsAmps && !question.wantsVolts) {
+          question.wantsAmps = earlier.wantsAmps;
+          question.wantsVolts = earlier.wantsVolts;
+        }
+        break;
+      }
+      if (needsParts) {
+        const Mentions before = mentionsIn(earlier.words, earlier.raw, study);
+        if (!before.parts.empty()) {
+          mentions.parts = before.parts;
+          break;
+        }
+      }
     }
   }
-  const std::string q = lowercased(question);
-  if (q.find_first_not_of(" \t\r\n") == std::string::npos) return std::string(CAPABILITIES);
-  const std::string unreadable =
-      study.unreadable ? "I couldn't read the description of your circuit, so I can't quote its numbers. " : "";
 
-  if (has(q, "resistor") && hasAny(q, "led", "light") &&
-      hasAny(q, "which", "what", "need", "value", "size", "choose", "pick", "how big", "should")) {
-    return answerLedResistor(q, study);
+  std::string answer;
+  bool safetyIncluded = false;
+  switch (question.intent) {
+    case Intent::Thanks:
+      answer = "You're welcome! Ask me anything else about your circuit.";
+      break;
+    case Intent::Greeting:
+      answer = "Hi! " + std::string(CAPABILITIES);
+      break;
+    case Intent::Safety:
+      answer = answerSafety(study);
+      safetyIncluded = true;
+      break;
+    case Intent::Fix:
+      answer = answerFix(study);
+      safetyIncluded = true;
+      break;
+    case Intent::ResistorAdvice:
+      answer = answerLedResistor(question, mentions, study);
+      break;
+    case Intent::Why:
+      answer = study.empty() ? describeCircuit(study) : answerWhy(question, mentions, study);
+      break;
+    case Intent::Meter:
+      answer = answerMeter(mentions.parts, study);
+      break;
+    case Intent::Power:
+      answer = study.empty() ? describeCircuit(study) : answerPower(mentions.parts, study);
+      break;
+    case Intent::Resistance:
+      answer = answerResistance(mentions.parts, study);
+      break;
+    case Intent::Brightness:
+      answer = answerBrightness(mentions.parts, study);
+      break;
+    case Intent::Numbers:
+      if (!mentions.missing.empty() && mentions.parts.empty()) {
+        answer = notInCircuit(study, mentions.missing[0]);
+      } else {
+        answer = study.empty() ? describeCircuit(study) : answerNumbers(question, mentions.parts, study);
+      }
+      break;
+    case Intent::WhatIs:
+    case Intent::HowTo:
+    case Intent::Sketch:
+    case Intent::Describe:
+    case Intent::None:
+      break;
   }
-  const bool why = hasAny(q, "why", "not work", "doesn't", "does not", "won't", "isn't", "dark", "not on", "off?",
-                          "broke", "burn", "damage", "fried", "not light", "nothing happens", "wrong");
-  const std::optional<std::string_view> part = findTopic(q, PART_TOPICS);
-  const std::optional<std::string_view> sketch = findTopic(q, SKETCH_TOPICS);
-  const bool howTo = hasAny(q, "how do", "how to", "how can", "how does", "what does", "what is a", "what's a",
-                            "wire", "connect", "hook", "use ", "explain", "what is an", "tell me about");
-  const bool sketchWords = hasAny(q, "sketch", "code", "program", "digitalwrite", "analogwrite", "pinmode",
-                                  "digitalread", "analogread", "serial", "delay", "millis");
-
-  if (why && !sketchWords) {
-    if (study.unreadable) return unreadable + "Check that every part is wired into a closed loop with a battery.";
-    if (study.empty()) return describeCircuit(study);
-    return answerWhy(q, study);
+  if (answer.empty()) {
+    const auto sketch = findTopic(question.words, SKETCH_TOPICS);
+    const auto part = findTopic(question.words, PART_TOPICS);
+    if (mentions.foreignPart && mentions.types.empty()) answer = notInVoltwick(*mentions.foreignPart);
+    else if (question.intent == Intent::Sketch && sketch) answer = std::string(*sketch);
+    else if (question.intent == Intent::HowTo && part) answer = std::string(*part);
+    else if (question.intent == Intent::HowTo && sketch) answer = std::string(*sketch);
+    else if (question.intent == Intent::Describe) answer = describeCircuit(study);
+    else if ((question.intent == Intent::WhatIs || question.intent == Intent::None) && !mentions.types.empty()) answer = answerWhatIs(mentions, study);
+    else if (sketch) answer = std::string(*sketch);
+    else if (part) answer = std::string(*part);
+    else if (question.intent == Intent::WhatIs) answer = describeCircuit(study);
+    else answer = "Sorry, I didn't understand that question. " + std::string(CAPABILITIES);
   }
-  if (hasAny(q, "current", "voltage", "volts", "amps", "how much", "milliamp") && !howTo) {
-    if (study.unreadable) return unreadable;
-    if (study.empty()) return describeCircuit(study);
-    return answerNumbers(q, study);
-  }
-  if (sketch && (sketchWords || !part)) return std::string(*sketch);
-  if (part && (howTo || q.size() < 40)) return std::string(*part);
-  if (hasAny(q, "my circuit", "what happens", "describe", "what does it do", "this circuit", "the circuit",
-             "is it working", "does it work")) {
-    return unreadable + describeCircuit(study);
-  }
-  if (part) return std::string(*part);
-  if (isGreeting(q)) return "Hi! " + std::string(CAPABILITIES);
-  return "Sorry, I didn't understand that question. " + std::string(CAPABILITIES);
+  (void)readable;
+  // Safety comes first wherever a part is in danger.
+  if (!safetyIncluded && study.hasHazard()) answer = safetyFirst(study) + "\n\n" + answer;
+  return answer;
 }
 
 std::string explainFindings(const std::vector<FindingBrief>& findings, const CircuitStudy& study) {
-  if (findings.empty()) return "No problems found. " + describeCircuit(study);
+  std::vector<std::string> items;
+  // Dangers to real parts first: too much current has no finding of its own.
+  for (const auto& d : study.dangers) {
+    if (d.hazard && d.kind != DangerKind::Short) items.push_back("Safety first: " + d.text + " Fix: " + d.fix);
+  }
   std::vector<const FindingBrief*> ordered;
   for (const auto& f : findings) ordered.push_back(&f);
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const FindingBrief* a, const FindingBrief* b) { return severityRank(a->severity) < severityRank(b->severity); });
-  std::string out = ordered.size() == 1 ? "There is one thing to look at:"
-                                        : "There are " + std::to_string(ordered.size()) + " things to look at, most serious first:";
-  for (size_t k = 0; k < ordered.size(); ++k) {
-    out += "\n" + std::to_string(k + 1) + ". " + explainOne(ordered[k]->message, study);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const FindingBrief* a, const FindingBrief* b) {
+    return findingRank(a->message) < findingRank(b->message);
+  });
+  for (const auto* f : ordered) {
+    std::string text = explainOne(f->message, study);
+    if (findingRank(f->message) == 0) text = "Safety first: " + text;
+    if (std::find(items.begin(), items.end(), text) == items.end()) items.push_back(std::move(text));
   }
+  // What keeps a part dark when no finding says so: reversed, starved by a neighbour, an open switch.
+  if (!study.unreadable && study.solve.converged) {
+    for (size_t i = 0; i < study.parts().size() && items.size() < 12; ++i) {
+      const Component& c = *study.parts()[i];
+      if (!isIndicator(c.type)) continue;
+      const Scenario s = scenarioFor(study, i);
+      if (isRunning(c, currentIn(*s.solve, c))) continue;
+      const std::string cause = darkCause(study, i, s);
+      bool known = false;
+      for (const auto& item : items) known = known || item.find(cause.substr(0, std::min<size_t>(40, cause.size()))) != std::string::npos;
+      if (!known) items.push_back(capitalized(partName(study, i)) + " is dark. " + cause);
+    }
+  }
+  if (items.empty()) return "No problems found. " + describeCircuit(study);
+  std::string out = items.size() == 1 ? "There is one thing to look at:"
+                                      : "There are " + std::to_string(items.size()) + " things to look at, most serious first:";
+  for (size_t k = 0; k < items.size(); ++k) out += "\n" + std::to_string(k + 1) + ". " + items[k];
+  if (study.cutShort()) out += "\n" + cutShortNote(study);
   return out;
 }
 
 std::string narrateEvents(const std::vector<std::string>& events, std::string_view circuitSummary) {
-  constexpr size_t SWITCHES_NAMED = 3;
+  return narrateEvents(events, studyCircuit(circuitSummary.empty() ? std::string_view("0 component(s):") : circuitSummary));
+}
+
+std::string narrateEvents(const std::vector<std::string>& events, const CircuitStudy& study) {
+  constexpr size_t PARTS_NAMED = 3;
   if (events.empty()) return "Nothing has changed yet.";
-  std::vector<EventWords> words;
-  std::map<std::string, std::set<std::string>> switchedIds;  // label -> ids of the parts switched in the batch
-  for (const auto& e : events) {
-    words.push_back(eventWords(e));
-    if (words.back().switched) switchedIds[words.back().label].insert(words.back().id);
-  }
-  std::vector<std::string> switched, other;
-  for (auto& w : words) {
+  // Each part's toggles in the batch, in the order parts first changed.
+  struct Toggles {
+    std::string label, id;
+    size_t count = 0;
+    bool lastOn = false;
+    size_t firstEvent = 0;
+  };
+  std::vector<Toggles> toggles;
+  std::vector<std::pair<size_t, std::string>> other;  // event index, clause
+  std::map<std::string, std::set<std::string>> idsOfLabel;
+  for (size_t e = 0; e < events.size(); ++e) {
+    EventWords w = eventWords(events[e]);
     if (!w.switched) {
-      other.push_back(withoutFullStop(std::move(w.text)));
+      other.emplace_back(e, withoutFullStop(std::move(w.text)));
       continue;
     }
-    // Only the first few are named (each naming reads the summary); the rest are counted.
-    if (switched.size() >= SWITCHES_NAMED) {
-      switched.emplace_back();
-      continue;
+    idsOfLabel[w.label].insert(w.id);
+    auto it = std::find_if(toggles.begin(), toggles.end(), [&](const Toggles& t) { return t.label == w.label && t.id == w.id; });
+    if (it == toggles.end()) {
+      toggles.push_back({w.label, w.id, 0, w.on, e});
+      it = toggles.end() - 1;
     }
-    const bool several = switchedIds[w.label].size() > 1 && !w.id.empty();
-    switched.push_back((several ? nthPart(circuitSummary, w.label, w.id) : "the " + w.label) + " " + w.change);
+    ++it->count;
+    it->lastOn = w.on;
   }
-  // Finding messages carry words of their own, so they are kept apart with semicolons.
-  const auto join = [](const std::vector<std::string>& items, size_t limit, std::string_view separator,
-                       std::string_view last) {
+  std::map<std::string, size_t> unnamed;
+  const auto nameOf = [&](const Toggles& t) {
+    if (!study.unreadable) {
+      for (size_t i = 0; i < study.parts().size(); ++i) {
+        if (study.parts()[i]->id == t.id && std::string(componentLabelOrType(study.parts()[i]->type)) == t.label) return partName(study, i);
+      }
+    }
+    std::string label = t.label;
+    for (const auto type : COMPONENT_TYPES) {
+      if (componentLabel(type) == t.label) label = partKind(type);
+    }
+    // A part the summary does not list is told apart without its id.
+    if (idsOfLabel[t.label].size() <= 1) return "the " + label;
+    const bool first = unnamed[t.label]++ == 0;
+    return (first ? article(label) : "another ") + label;
+  };
+  std::vector<std::string> switched;
+  for (size_t k = 0; k < toggles.size(); ++k) {
+    if (k == PARTS_NAMED) {
+      switched.push_back(std::to_string(toggles.size() - PARTS_NAMED) + " more part(s) changed too");
+      break;
+    }
+    const Toggles& t = toggles[k];
+    const std::string name = nameOf(t);
+    if (t.count >= 3) switched.push_back(name + " is blinking, " + blinkWords(t.count));
+    else if (t.count == 2) switched.push_back(name + (t.lastOn ? " went off and came back on" : " flashed on and off again"));
+    else switched.push_back(name + (t.lastOn ? " turned on" : " turned off"));
+  }
+  const auto join = [](const std::vector<std::string>& items, size_t limit, std::string_view separator, std::string_view last) {
     std::string s;
     const size_t shown = std::min(items.size(), limit);
     for (size_t i = 0; i < shown; ++i) {
@@ -616,12 +1319,36 @@ std::string narrateEvents(const std::vector<std::string>& events, std::string_vi
     if (items.size() > limit) s += " and " + std::to_string(items.size() - limit) + " more change(s)";
     return s;
   };
+  std::vector<std::string> otherTexts;
+  for (auto& [e, text] : other) otherTexts.push_back(std::move(text));
   std::vector<std::string> sentences;
-  if (!switched.empty()) sentences.push_back(sentence(join(switched, SWITCHES_NAMED, ", ", " and ")));
-  if (!other.empty()) sentences.push_back(sentence(join(other, 2, "; ", "; ")));
+  if (!switched.empty()) sentences.push_back(sentence(join(switched, PARTS_NAMED + 1, ", ", " and ")));
+  if (!otherTexts.empty()) sentences.push_back(sentence(join(otherTexts, 2, "; ", "; ")));
   // The sentence of the kind that happened first comes first.
-  if (sentences.size() == 2 && !words.front().switched) std::swap(sentences[0], sentences[1]);
-  return sentences.size() == 2 ? sentences[0] + " " + sentences[1] : sentences[0];
+  if (sentences.size() == 2 && !other.empty() && (toggles.empty() || other.front().first < toggles.front().firstEvent)) {
+    std::swap(sentences[0], sentences[1]);
+  }
+  // What is still wrong, unless this batch just reported it.
+  bool reportsProblems = false;
+  for (const auto& e : events) reportsProblems = reportsProblems || e.rfind("New ", 0) == 0;
+  if (!study.unreadable && !reportsProblems) {
+    size_t told = 0;
+    for (const auto& d : study.dangers) {
+      if (told == 2) break;
+      const std::string name = d.kind == DangerKind::PinCurrent ? std::string() : partName(study, d.part);
+      switch (d.kind) {
+        case DangerKind::Broken: sentences.push_back(capitalized(name) + " is still out of range, so it counts as broken."); break;
+        case DangerKind::LooseLead: sentences.push_back(capitalized(name) + " still has a loose lead."); break;
+        case DangerKind::Short: sentences.push_back(capitalized(name) + " is still short-circuited."); break;
+        case DangerKind::LedCurrent: sentences.push_back(capitalized(name) + " still draws too much current for an LED: add a resistor."); break;
+        case DangerKind::PinCurrent: sentences.push_back("A board pin still has to give more current than it should: add a resistor."); break;
+      }
+      ++told;
+    }
+  }
+  std::string out;
+  for (const auto& s : sentences) out += (out.empty() ? "" : " ") + s;
+  return out;
 }
 
 }  // namespace vw

@@ -124,11 +124,11 @@ std::string solvedNumbers(const CircuitStudy& study) {
   if (study.empty()) return "(empty circuit)";
   if (!study.solve.converged) return "The circuit does not solve: " + solveFailureText(study);
   std::string out;
+  for (const auto& d : study.dangers) out += std::string(d.hazard ? "DANGER: " : "Problem: ") + d.text + " Fix: " + d.fix + "\n";
   for (size_t i = 0; i < study.parts().size(); ++i) {
     const Component& c = *study.parts()[i];
     if (solverFamilyOf(c.type) == SolverFamily::None) continue;
-    out += "- " + std::string(componentLabelOrType(c.type)) + " " + c.id + ": current " +
-           formatAmps(currentThrough(study, i)) + ", voltage across " + formatVolts(voltageAcross(study, i));
+    out += "- " + partName(study, i) + ": " + currentSentence(study, i) + " Voltage across: " + formatVolts(voltageAcross(study, i));
     if (study.solve.isBroken(c.id)) out += " (broken: out of its rated range)";
     out += "\n";
   }
@@ -339,7 +339,7 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
       }
       const std::string summary = r.text("circuitSummary");
       if (r.problem()) return invalid();
-      const std::string answer = narrateEvents(events, summary);
+      const std::string answer = narrateEvents(events, *studyOf(summary));
       out.reply = ok(endpoint, answer);
       if (!settings.forModel) break;
       std::string request = "Events, oldest first:\n";

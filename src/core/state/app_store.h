@@ -66,8 +66,9 @@ class AppStore {
 
   // --- Projects and circuits ---
   // Loads the stored projects and opens the last open one; with FreshProject, opens a fresh
-  // project instead, added to the list (the stored ones all stay).
-  void initProjects(StartOpening opening = StartOpening::ActiveProject);
+  // project instead, added to the list (the stored ones all stay). When nothing is stored yet,
+  // the first project is the example welcomeExampleId names (a fresh project when it names none).
+  void initProjects(StartOpening opening = StartOpening::ActiveProject, std::string_view welcomeExampleId = {});
   std::string createProject(const std::string& name);
   void renameProject(std::string_view id, const std::string& name);
   void deleteProject(std::string_view id);
@@ -88,6 +89,9 @@ class AppStore {
   // Appends the project of an export file and returns its new id; nothing, and
   // no change, when the text is not a valid export.
   std::optional<std::string> importProject(std::string_view text);
+  // Adds the built-in example as a new project named after it and opens it; returns its id, or
+  // nothing, and no change, when no example has that id.
+  std::optional<std::string> openExample(std::string_view exampleId);
 
   // --- Settings ---
   void initSettings();
@@ -133,6 +137,8 @@ class AppStore {
   void forgetSimulation(const Project& project);
   void switchCircuitIn(Draft& d, const std::string& targetId);
   Project freshProject(const std::string& name);
+  // The example as a project of its own, with new project and circuit ids.
+  std::optional<Project> exampleProject(std::string_view exampleId);
   double nowMs() const;
   bool writeKey(std::string_view key, std::string_view value);
   // Notes how a write went, for lastWriteError and the state's storage status.

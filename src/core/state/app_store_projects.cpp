@@ -3,6 +3,7 @@
 
 #include "model/circuit_json.h"
 #include "state/app_store.h"
+#include "state/examples.h"
 #include "state/project_file.h"
 
 namespace vw {
@@ -32,6 +33,30 @@ CircuitRuntime takeRuntime(CircuitRuntimeMap& runtimes, const std::string& circu
 void AppStore::setList(Draft& d, ProjectList list) {
   d.state.projects = std::make_shared<const ProjectList>(std::move(list));
   d.writeList = true;
+}
+
+std::optional<Project> AppStore::exampleProject(std::string_view exampleId) {
+  const Example* example = findExample(exampleId);
+  if (!example) return std::nullopt;
+  auto file = exampleFile(*example);
+  if (!file) return std::nullopt;
+  Project p;
+  p.id = ids_.newId();
+  p.name = std::string(example->name);
+  for (auto& loaded : file->circuits)
+    p.circuits.push_back({ids_.newId(), loaded.name.empty() ? FIRST_CIRCUIT_NAME : std::move(loaded.name),
+                          std::move(loaded.circuit), {}});
+  p.activeCircuitId = p.circuits[file->activeIndex].id;
+  p.updatedAt = nowMs();
+  return p;
+}
+
+std::optional<std::string> AppStore::openExample(std::string_view exampleId) {
+  auto project = exampleProject(exampleId);
+  if (!project) return std::nullopt;
+  Draft d = draft();
+  saveEditorCircuit(d);
+  return appendAndOpen(d, std::move(*project));
 }
 
 Project AppStore::freshProject(const std::string& name) {
@@ -91,7 +116,7 @@ void AppStore::keepProjectsAddedElsewhere(AppState& s) {
   if (merged.size() != before) s.projects = std::make_shared<const ProjectList>(std::move(merged));
 }
 
-void AppStore::initProjects(StartOpening opening) {
+void AppStore::initProjects(StartOpening opening, std::string_view welcomeExampleId) {
   Draft d = draft();
   storedMark_ = storage_.othersChangeMark();
   ProjectList list;
@@ -124,7 +149,9 @@ void AppStore::initProjects(StartOpening opening) {
       }
     }
     if (!takenOver) {
-      list.push_back(std::make_shared<const Project>(freshProject(DEFAULT_PROJECT_NAME)));
+      // A new user starts on the welcome example; one whose stored list could not be read, on a fresh project.
+      auto welcome = unusable ? std::nullopt : exampleProject(welcomeExampleId);
+      list.push_back(std::make_shared<const Project>(welcome ? std::move(*welcome) : freshProject(DEFAULT_PROJECT_NAME)));
       keepAside();
       d.writeList = true;
     }

@@ -1,0 +1,378 @@
+// The assistant's answers agree with the solver on circuits made for each case: board pins solved HIGH
+// and LOW, dangers first, the real cause of a dark part, and the learner's own words understood.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "assist/assistant_answers.h"
+#include "assist/circuit_summary.h"
+#include "model/catalogue.h"
+#include "model/circuit_json.h"
+#include "model/geometry.h"
+
+namespace vw {
+namespace {
+
+// A circuit wired by part ids and terminal names: "led.0" is the LED's terminal 0, "esp.D13" the board's pin.
+class Made {
+ public:
+  Made& part(const std::string& id, std::string_view type, std::vector<std::pair<std::string, PropertyValue>> props = {}) {
+    auto c = std::make_shared<Component>(createComponent(id, type, 0, 0, 0));
+    for (auto& [key, value] : props) c->properties.set(key, value);
+    parts_.push_back(c);
+    return *this;
+  }
+  Made& wire(const std::string& from, const std::string& to) {
+    auto w = std::make_shared<Wire>();
+    w->id = "w" + std::to_string(wires_.size());
+    w->fromTerminal = terminal(from);
+    w->toTerminal = terminal(to);
+    wires_.push_back(w);
+    return *this;
+  }
+  std::string terminal(const std::string& name) const {
+    const size_t dot = name.find('.');
+    const std::string id = name.substr(0, dot), which = name.substr(dot + 1);
+    for (const auto& c : parts_) {
+      if (c->id != id) continue;
+      for (size_t t = 0; t < c->terminals.size(); ++t) {
+        if ((c->terminals[t].label && *c->terminals[t].label == which) || std::to_string(t) == which) return c->terminals[t].id;
+      }
+    }
+    ADD_FAILURE() << "no terminal " << name;
+    return {};
+  }
+  Circuit circuit() const {
+    ComponentList list(parts_.begin(), parts_.end());
+    return Circuit(std::move(list), wires_);
+  }
+
+ private:
+  std::vector<std::shared_ptr<Component>> parts_;
+  WireList wires_;
+};
+
+Circuit example(const std::string& name) {
+  std::ifstream in(std::string(VOLTWICK_SOURCE_DIR "/examples/") + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto json = parseJson(text.str());
+  // A project export: its first circuit.
+  if (json && json->contains("circuits")) {
+    auto circuit = parseCircuit(dumpJson((*json)["circuits"][0]["circuit"]));
+    EXPECT_TRUE(circuit.ok()) << name;
+    return circuit ? *circuit : Circuit();
+  }
+  auto circuit = parseCircuit(text.str());
+  EXPECT_TRUE(circuit.ok()) << name;
+  return circuit ? *circuit : Circuit();
+}
+
+// The magnitude of a part's current as the window solves it, with a board pin driven when named.
+double amps(const Made& made, const std::string& id, const std::string& highPin = "") {
+  SolveOptions options;
+  if (!highPin.empty()) options.pinDrives.push_back({made.terminal(highPin), made.terminal(highPin.substr(0, highPin.find('.')) + ".GND"), 3.3});
+  return std::fabs(solveCircuit(made.circuit(), options).branchCurrent(id).value_or(0));
+}
+
+double amps(const Circuit& circuit, const std::string& id) {
+  return std::fabs(solveCircuit(circuit).branchCurrent(id).value_or(0));
+}
+
+std::string summaryOf(const Made& made) { return buildCircuitSummary(made.circuit()); }
+
+// --- The circuits ---
+
+Made espLedNoResistor() {
+  return Made().part("esp", "esp32").part("led", "led", {{"color", std::string("red")}}).wire("esp.D13", "led.0").wire("led.1", "esp.GND");
+}
+
+Made batteryResistorLed(double volts, double ohms, bool reversed = false) {
+  return Made()
+      .part("bat", "battery", {{"voltage", volts}})
+      .part("res", "resistor", {{"resistance", ohms}})
+      .part("led", "led", {{"color", std::string("red")}})
+      .wire("bat.1", "res.0")
+      .wire("res.1", reversed ? "led.1" : "led.0")
+      .wire(reversed ? "led.0" : "led.1", "bat.0");
+}
+
+Made twoLedsOneResistor() {
+  return Made()
+      .part("bat", "battery", {{"voltage", 5.0}})
+      .part("res", "resistor", {{"resistance", 220.0}})
+      .part("red", "led", {{"color", std::string("red")}})
+      .part("green", "led", {{"color", std::string("green")}})
+      .wire("bat.1", "res.0")
+      .wire("res.1", "red.0")
+      .wire("res.1", "green.0")
+      .wire("red.1", "bat.0")
+      .wire("green.1", "bat.0");
+}
+
+Made bareLed(double volts) {
+  return Made().part("bat", "battery", {{"voltage", volts}}).part("led", "led", {{"color", std::string("red")}}).wire("bat.1", "led.0").wire("led.1", "bat.0");
+}
+
+// The resistor hangs from + by one lead; the LED sits straight across the battery.
+Made danglingResistor() {
+  return Made()
+      .part("bat", "battery", {{"voltage", 5.0}})
+      .part("res", "resistor", {{"resistance", 220.0}})
+      .part("led", "led", {{"color", std::string("red")}})
+      .wire("bat.1", "res.0")
+      .wire("bat.1", "led.0")
+      .wire("led.1", "bat.0");
+}
+
+Made shortedBattery() {
+  return batteryResistorLed(9, 220).wire("bat.0", "bat.1");
+}
+
+Made openSwitch() {
+  return Made()
+      .part("bat", "battery", {{"voltage", 5.0}})
+      .part("sw", "switch", {{"closed", false}})
+      .part("res", "resistor", {{"resistance", 220.0}})
+      .part("led", "led", {{"color", std::string("red")}})
+      .wire("bat.1", "sw.0")
+      .wire("sw.1", "res.0")
+      .wire("res.1", "led.0")
+      .wire("led.1", "bat.0");
+}
+
+Made looseCurrentSource() {
+  return Made()
+      .part("bat", "battery", {{"voltage", 5.0}})
+      .part("src", "currentsource", {{"current", 0.01}})
+      .part("res", "resistor", {{"resistance", 220.0}})
+      .wire("bat.1", "res.0")
+      .wire("res.1", "bat.0")
+      .wire("src.0", "res.0");
+}
+
+Made twoRedLeds() {
+  return Made()
+      .part("bat", "battery", {{"voltage", 5.0}})
+      .part("r1", "resistor", {{"resistance", 220.0}})
+      .part("l1", "led", {{"color", std::string("red")}})
+      .part("r2", "resistor", {{"resistance", 330.0}})
+      .part("l2", "led", {{"color", std::string("red")}})
+      .wire("bat.1", "r1.0")
+      .wire("r1.1", "l1.0")
+      .wire("l1.1", "bat.0")
+      .wire("bat.1", "r2.0")
+      .wire("r2.1", "l2.0")
+      .wire("l2.1", "bat.0");
+}
+
+// 70 parts: an LED loop whose battery and resistor come after the 60 the summary lists.
+Made crowded() {
+  Made made;
+  for (int i = 0; i < 59; ++i) made.part("s" + std::to_string(i), "switch");
+  made.part("led", "led", {{"color", std::string("red")}});
+  for (int i = 0; i < 8; ++i) made.part("t" + std::to_string(i), "switch");
+  made.part("bat", "battery", {{"voltage", 5.0}}).part("res", "resistor", {{"resistance", 220.0}});
+  return made.wire("bat.1", "res.0").wire("res.1", "led.0").wire("led.1", "bat.0");
+}
+
+struct Case {
+  std::string what;  // the found case
+  std::string summary;
+  std::vector<std::string> conversation;  // user questions, oldest first; the answers between are the service's
+  std::vector<std::string> mustContain;
+  std::vector<std::string> mustNotContain;
+};
+
+std::string chat(const Case& c) {
+  const CircuitStudy study = studyCircuit(c.summary);
+  std::vector<ChatMessage> messages;
+  std::string answer;
+  for (const auto& question : c.conversation) {
+    messages.push_back({"user", question});
+    answer = answerChat(messages, study);
+    messages.push_back({"assistant", answer});
+  }
+  return answer;
+}
+
+void check(const Case& c, const std::string& answer) {
+  for (const auto& part : c.mustContain) {
+    EXPECT_NE(answer.find(part), std::string::npos) << c.what << "\n  answer: " << answer << "\n  missing: " << part;
+  }
+  for (const auto& part : c.mustNotContain) {
+    EXPECT_EQ(answer.find(part), std::string::npos) << c.what << "\n  answer: " << answer << "\n  must not say: " << part;
+  }
+}
+
+TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
+  const Made esp = espLedNoResistor(), nine = batteryResistorLed(9, 220), five = batteryResistorLed(5, 220),
+             two = twoLedsOneResistor(), bare = bareLed(5), shorted = shortedBattery(), open = openSwitch(),
+             reds = twoRedLeds(), crowd = crowded(), reversed = batteryResistorLed(5, 220, true), loose = looseCurrentSource();
+  const Circuit blink = example("blink.json"), divider = example("voltage-divider.json");
+  const std::string blinkSummary = buildCircuitSummary(blink);
+  const std::string espHigh = formatAmps(amps(esp, "led", "esp.D13"));
+  const std::string nineAmps = formatAmps(amps(nine, "led"));
+  const std::string fiveAmps = formatAmps(amps(five, "led")), fiveResistorVolts = formatVolts(220 * amps(five, "res"));
+  const std::string fivePower = [&] {
+    const double a = amps(five, "res");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g mW", 220 * a * a * 1e3);
+    return std::string(text);
+  }();
+  const std::string bareAmps = formatAmps(amps(bare, "led"));
+  const std::string sharedVolts = formatVolts(*solveCircuit(two.circuit()).nodeVoltages[2]);
+  const std::string greenVf = formatVolts(*ledForwardVolts("green"));
+  // The blink example's LED with D13 HIGH, as the window shows it while the sketch has the pin HIGH.
+  std::string blinkHigh;
+  {
+    const auto& parts = *blink.components;
+    const auto board = std::find_if(parts.begin(), parts.end(), [](const auto& c) { return c->type == "esp32"; });
+    const auto led = std::find_if(parts.begin(), parts.end(), [](const auto& c) { return c->type == "led"; });
+    ASSERT_TRUE(board != parts.end() && led != parts.end());
+    const auto idOf = [&](std::string_view label) {
+      for (const auto& t : (*board)->terminals) {
+        if (t.label && *t.label == label) return t.id;
+      }
+      return std::string();
+    };
+    SolveOptions options;
+    options.pinDrives.push_back({idOf("D13"), idOf("GND"), 3.3});
+    blinkHigh = formatAmps(std::fabs(solveCircuit(blink, options).branchCurrent((*led)->id).value_or(0)));
+  }
+  const std::string voltmeterReading = [&] {
+    for (const auto& c : *divider.components) {
+      if (c->type == "voltmeter") return *meterReading(*c, solveCircuit(divider).branchCurrent(c->id).value_or(0));
+    }
+    return std::string("no voltmeter");
+  }();
+
+  const std::vector<Case> cases = {
+      // 1. An LED straight on a pin: the danger comes before anything else.
+      {"pin LED without resistor", summaryOf(esp), {"why is my LED not on?"},
+       {"Safety first", espHigh, "40 mA", "120 \u03A9"}, {"Nice"}},
+      // 2. Pins solved both ways, never "can't solve".
+      {"blink current", blinkSummary, {"What is the current through the LED?"},
+       {"When D13 is HIGH, " + blinkHigh + " flows through the LED", "when it is LOW the LED is dark"}, {"Singular", "can't solve", "0 \u00B5A flows through the LED"}},
+      {"blink why dark", blinkSummary, {"why is my LED not on?"}, {"When D13 is HIGH", blinkHigh}, {"Singular", "The LED is dark (0"}},
+      // 3. Advice computed for the supply, and the 220 Ω on 9 V called out.
+      {"9 V advice", summaryOf(nine), {"Which resistor does my LED need?"},
+       {"Safety first", nineAmps, "390 \u03A9", "9 V", "220 \u03A9 resistor now"}, {"e.g. 220", "It needs a resistor in series"}},
+      {"9 V fix follow-up", summaryOf(nine), {"is my LED too bright?", "how do I fix it?"}, {"390 \u03A9", nineAmps}, {"Nothing needs fixing"}},
+      // 4. Whole words: an OLED is not an LED.
+      {"OLED is not LED", summaryOf(five), {"why does my OLED show nothing?"}, {"OLED"}, {"I don't see an LED"}},
+      // 5. The real cause: the red LED holds the node below the green one's forward voltage.
+      {"shared resistor", summaryOf(two), {"why is the green LED not on?"},
+       {"red LED", sharedVolts, greenVf, "own resistor"}, {"Something in that loop is missing"}},
+      {"floating part named", summaryOf(loose), {"what is the current through the resistor?"}, {"current source"}, {"Singular matrix"}},
+      {"open switch", summaryOf(open), {"why isn't my LED on"}, {"switch is open"}, {"Something in that loop is missing"}},
+      {"a resistor hanging by one lead", summaryOf(danglingResistor()), {"why is my LED so bright?"},
+       {"Safety first", formatAmps(amps(danglingResistor(), "led")), "220 \u03A9 resistor has a lead that isn't wired"}, {}},
+      {"reversed", summaryOf(reversed), {"Why doesn't the LED light up?"}, {"backwards"}, {}},
+      // 8. Questions learners ask.
+      {"is this safe: 320 mA", summaryOf(bare), {"is this safe?"}, {"Safety first", bareAmps, "25 mA"}, {"Yes"}},
+      {"is it ok: shorted battery", summaryOf(shorted), {"is it ok?"}, {"short-circuited"}, {"Yes"}},
+      {"is it safe: fine circuit", summaryOf(five), {"Is it safe?"}, {"Yes", fiveAmps}, {"Safety first"}},
+      {"power", summaryOf(five), {"what is the power in the resistor?"}, {fivePower, fiveResistorVolts}, {"didn't understand"}},
+      {"voltmeter", buildCircuitSummary(divider), {"what does the voltmeter read?"}, {"reads " + voltmeterReading}, {"didn't understand"}},
+      {"what is a diode", summaryOf(five), {"what is a diode?"}, {"one way"}, {"didn't understand"}},
+      {"not in Voltwick", summaryOf(five), {"what does the capacitor do?"}, {"doesn't have a capacitor"}, {"didn't understand"}},
+      {"thanks", summaryOf(five), {"why is my LED not on?", "thanks!"}, {"welcome"}, {"didn't understand"}},
+      {"follow-up part", summaryOf(five), {"what is the current through the LED?", "and through the resistor?"},
+       {formatAmps(amps(five, "res")) + " flows through the 220 \u03A9 resistor"}, {"didn't understand"}},
+      {"follow-up quantity", summaryOf(five), {"what is the current through the resistor?", "and the voltage?"}, {fiveResistorVolts + " is across the 220 \u03A9 resistor"}, {"didn't understand", "LED"}},
+      {"another language", summaryOf(five), {"Warum leuchtet meine LED nicht?"}, {"English"}, {"didn't understand"}},
+      {"another language, Spanish", summaryOf(five), {"\u00BFPor qu\u00E9 no funciona mi LED?"}, {"English"}, {fiveAmps}},
+      {"another script", summaryOf(five), {"\u041F\u043E\u0447\u0435\u043C\u0443 \u043D\u0435 \u0433\u043E\u0440\u0438\u0442 LED?"}, {"English"}, {}},
+      // Safety comes first in every answer while a part is in danger.
+      {"safety before a general answer", summaryOf(esp), {"what is a diode?"}, {"Safety first", "one way"}, {}},
+      // 9. Names as the learner sees them, never ids.
+      {"second LED", summaryOf(reds), {"what is the current through the second LED?"},
+       {formatAmps(amps(reds, "l2")) + " flows through the second LED"}, {"l2", "l1"}},
+      {"beyond the list", summaryOf(crowd), {"what is the current through the LED?"}, {"first 60"}, {}},
+      {"a kind beyond the list", summaryOf(crowd), {"what is the current through the battery?"}, {"first 60", "70"}, {"0 \u00B5A", "I don't see"}},
+      {"a kind not in the circuit", summaryOf(five), {"why is the motor not spinning?"}, {"I don't see a DC motor"}, {}},
+      {"greeting", summaryOf(five), {"hello!"}, {"Hi!"}, {"didn't understand"}},
+      {"thanks with ok", summaryOf(five), {"ok thanks"}, {"welcome"}, {"nothing in it is over its limits"}},
+      // A pin the circuit sets (a button to +) is read by the sketch, never driven against it.
+      {"button pin is read", buildCircuitSummary(example("button.json")), {"is it safe?"}, {"Yes"}, {"Safety first", "D2"}},
+      {"RGB LED on pins", buildCircuitSummary(example("rgb-led.json")), {"why is my rgb led not lighting?"}, {"R is on D9"}, {"No current flows"}},
+      {"OLED on SCL and SDA", buildCircuitSummary(example("oled-hello.json")), {"why does my OLED show nothing?"}, {"display.display()"}, {"no current can flow"}},
+  };
+  for (const auto& c : cases) check(c, chat(c));
+  // Safety first means first.
+  EXPECT_EQ(chat(cases[0]).rfind("Safety first", 0), 0u);
+}
+
+TEST(AssistantStudyChat, SaysWhatEveryKindOfPartDoes) {
+  const Made five = batteryResistorLed(5, 220);
+  const CircuitStudy study = studyCircuit(summaryOf(five));
+  for (const auto type : COMPONENT_TYPES) {
+    const std::string label(componentLabelOrType(type));
+    const std::string answer = answerChat({{"user", "What does a " + label + " do?"}}, study);
+    EXPECT_EQ(answer.find("didn't understand"), std::string::npos) << label << ": " << answer;
+    // Its own kind, in the learner's words, and whether the circuit has one.
+    const bool here = type == "battery" || type == "resistor" || type == "led";
+    EXPECT_EQ(answer.find("There is no") == std::string::npos, here) << label << ": " << answer;
+  }
+}
+
+TEST(AssistantStudyDiagnose, DangersAndCausesComeFirstAndNothingWrongIsCalledFine) {
+  const Made nine = batteryResistorLed(9, 220), reversed = batteryResistorLed(5, 220, true), esp = espLedNoResistor(),
+             broken = batteryResistorLed(5, 50), five = batteryResistorLed(5, 220);
+  struct DiagnoseCase {
+    std::string what;
+    std::string summary;
+    std::vector<FindingBrief> findings;
+    std::vector<std::string> mustContain;
+    std::vector<std::string> mustNotContain;
+    std::vector<std::string> inOrder;
+  };
+  const std::string singular = "Singular matrix \u2014 check for floating nodes or short circuits.";
+  const std::string brokenMessage = "resistor is out of its valid resistance range at 50 \u03A9 (valid range: 110 \u03A9\u2013400 \u03A9) and is being treated as an open circuit.";
+  const std::vector<DiagnoseCase> cases = {
+      {"9 V + 220 Ω", summaryOf(nine), {}, {formatAmps(amps(nine, "led")), "25 mA", "390 \u03A9"}, {"No problems found", "220 \u03A9 works"}, {}},
+      {"reversed LED", summaryOf(reversed), {}, {"backwards"}, {"No problems found"}, {}},
+      {"pin LED", summaryOf(esp),
+       {{"warning", "LED has no current-limiting resistor directly in series with it -- this usually draws excessive current."},
+        {"warning", "esp32 has an unconnected terminal (D0, D1 not wired)."}},
+       {formatAmps(amps(esp, "led", "esp.D13")), "120 \u03A9", "40 mA"}, {"No problems found"}, {}},
+      {"cause before consequence", summaryOf(broken), {{"error", singular}, {"warning", brokenMessage}},
+       {"50 \u03A9"}, {}, {"50 \u03A9", "solve"}},
+      {"clean circuit", summaryOf(five), {}, {"No problems found", formatAmps(amps(five, "led"))}, {"Safety"}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = explainFindings(c.findings, studyCircuit(c.summary));
+    check(Case{c.what, c.summary, {}, c.mustContain, c.mustNotContain}, text);
+    size_t at = 0;
+    for (const auto& part : c.inOrder) {
+      const size_t found = text.find(part, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": \"" << part << "\" out of order in\n" << text;
+      if (found != std::string::npos) at = found + part.size();
+    }
+  }
+}
+
+TEST(AssistantStudyNarrate, SaysWhatIsHappeningRatherThanEachToggle) {
+  const Circuit circuit = example("blink.json");
+  const std::string blink = buildCircuitSummary(circuit);
+  std::string ledId;
+  for (const auto& c : *circuit.components) {
+    if (c->type == "led") ledId = c->id;
+  }
+  std::vector<std::string> toggles;
+  for (int i = 0; i < 8; ++i) toggles.push_back("LED (" + ledId + ") turned " + (i % 2 ? "off." : "on."));
+  const std::string blinking = narrateEvents(toggles, blink);
+  EXPECT_NE(blinking.find("The LED is blinking, about once a second"), std::string::npos) << blinking;
+  EXPECT_EQ(blinking.find("turned on"), std::string::npos) << blinking;
+  EXPECT_EQ(blinking.find(ledId), std::string::npos) << blinking;
+
+  // A problem that stays is still told.
+  const std::string stillBroken = narrateEvents({"Resolved: battery is short-circuited."}, summaryOf(batteryResistorLed(5, 50)));
+  EXPECT_NE(stillBroken.find("50 \u03A9 resistor is still out of range"), std::string::npos) << stillBroken;
+}
+
+}  // namespace
+}  // namespace vw
