@@ -5,6 +5,10 @@
 //   voltwick_service_load chat-fresh [CLIENTS] [REQUESTS_PER_CLIENT]  (the same about circuits not studied yet)
 //   voltwick_service_load soak [REQUESTS] [CLIENTS]
 //   voltwick_service_load soak-limited [REQUESTS] [CLIENTS]   (the default rate limit on: 429s expected)
+//   voltwick_service_load review [CLIENTS] [REQUESTS_PER_CLIENT]   (review-code alone, each sketch run on a
+//                                                                    stand-in board: the blink example, a sketch
+//                                                                    with beginner mistakes, and one stopped by the
+//                                                                    step limit)
 //
 // Starts the service in this process on 127.0.0.1 (a free port, rate limit off),
 // drives it from CLIENTS threads with keep-alive connections, and stops by itself
@@ -69,6 +73,21 @@ std::vector<Request> requests(bool all) {
   return out;
 }
 
+std::vector<Request> reviewRequests() {
+  const std::string summary = vw::buildCircuitSummary(vw::bench::learnerCircuit());
+  using vw::Json;
+  const std::string mistakes =
+      "int count = 0;\nvoid setup() {\n  Serial.println(\"start\");\n  pinMode(ledPin, OUTPUT);\n}\nvoid loop() {\n"
+      "  count++;\n  if (count = 10) {\n    digitalWrite(D40, HIGH);\n  }\n  analogWrite(D9, 300);\n  delay(100);\n}\n";
+  const std::string endless = "void setup() {\n  pinMode(D13, OUTPUT);\n  while (true) {\n    digitalWrite(D13, HIGH);\n  }\n}\n"
+                              "void loop() {}\n";
+  return {
+      {"blink", "/api/ai/review-code", vw::dumpJson(Json{{"code", vw::DEFAULT_SKETCH}, {"circuitSummary", summary}})},
+      {"mistakes", "/api/ai/review-code", vw::dumpJson(Json{{"code", mistakes}, {"circuitSummary", summary}})},
+      {"endless", "/api/ai/review-code", vw::dumpJson(Json{{"code", endless}, {"circuitSummary", summary}})},
+  };
+}
+
 // The chat alone, as learners use it: their everyday questions and follow-ups on the learner circuit,
 // and the same questions about circuits the service has not studied yet (the battery's voltage changes
 // from request to request, more often than the service remembers studies).
@@ -131,7 +150,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   server.start();
-  const auto reqs = mode == "chat" || mode == "chat-fresh" ? chatRequests(mode == "chat-fresh") : requests(soak);
+  const auto reqs = mode == "review"                             ? reviewRequests()
+                    : mode == "chat" || mode == "chat-fresh" ? chatRequests(mode == "chat-fresh")
+                                                             : requests(soak);
 
   // Warm up: every request once, so that the first-touch costs are not in the figures.
   if (!limited) {

@@ -25,7 +25,30 @@ AppSession::AppSession(QString path, std::unique_ptr<vw::SqliteStore> storage, v
 void AppSession::ForwardingTransport::send(vw::HttpRequest request,
                                            std::function<void(vw::Expected<vw::HttpResponse>)> done) {
   if (!inner) inner = std::make_unique<QtHttpTransport>();
-  inner->send(std::move(request), std::move(done));
+  const bool local = request.url.rfind(LOCAL_ASSISTANT_ORIGIN, 0) == 0 &&
+                     request.url.size() > std::string_view(LOCAL_ASSISTANT_ORIGIN).size() &&
+                     request.url[std::string_view(LOCAL_ASSISTANT_ORIGIN).size()] == '/';
+  if (!restart || !local) {
+    inner->send(std::move(request), std::move(done));
+    return;
+  }
+  // The service gone (it crashed or was ended): start it once more and resend; a second failure
+  // is shown as it comes.
+  auto resend = std::make_shared<vw::HttpRequest>(request);
+  auto finish = std::make_shared<std::function<void(vw::Expected<vw::HttpResponse>)>>(std::move(done));
+  inner->send(std::move(request), [this, resend, finish](vw::Expected<vw::HttpResponse> reply) {
+    if (reply) {
+      (*finish)(std::move(reply));
+      return;
+    }
+    restart([this, resend, finish, failure = std::move(reply)](bool up) mutable {
+      if (!up) {
+        (*finish)(std::move(failure));
+        return;
+      }
+      inner->send(std::move(*resend), std::move(*finish));
+    });
+  });
 }
 
 AppSession::~AppSession() {

@@ -41,6 +41,10 @@ class AppSession {
   vw::AssistantStore& assistant() { return *assistant_; }
   // Sends every later request through transport instead (tests use a fake one).
   void setTransport(std::unique_ptr<vw::HttpTransport> transport) { transport_.inner = std::move(transport); }
+  // Starts the local service again; calls back with whether it answers now. A request to the local
+  // service that gets no answer at all asks it once, and is sent once more when the service is up.
+  using ServiceRestarter = std::function<void(std::function<void(bool up)>)>;
+  void setServiceRestarter(ServiceRestarter restart) { transport_.restart = std::move(restart); }
 
   // The duties of the canvas's first showing, in order: the history is cleared, the projects and
   // the settings are loaded, and the tick clock starts. Later calls do nothing.
@@ -69,6 +73,7 @@ class AppSession {
   // transport is made on the first request, so that opening the window does not wait for the network stack.
   struct ForwardingTransport final : vw::HttpTransport {
     std::unique_ptr<vw::HttpTransport> inner;
+    ServiceRestarter restart;
     void send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) override;
   };
   ForwardingTransport transport_;

@@ -59,6 +59,13 @@ AssistantChatPanel::AssistantChatPanel(AppSession& session, QWidget* parent) : Q
   messages_->setSpacing(8);
   area_->setWidget(content);
   column->addWidget(area_, 1);
+  // The newest answer shows once the layout has given the bubbles their heights: the range grows
+  // then, after the rebuild. Scrolling by hand lets go until the next rebuild.
+  QScrollBar* bar = area_->verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+    if (followNewest_) bar->setValue(max);
+  });
+  connect(bar, &QScrollBar::actionTriggered, this, [this] { followNewest_ = false; });
 
   error_ = assistErrorLine();
   column->addWidget(error_);
@@ -120,7 +127,8 @@ void AssistantChatPanel::refresh() {
   messages_->addStretch(1);
   showOptional(error_, chat.error);
   updateSendEnabled();
-  QTimer::singleShot(0, area_, [area = area_] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); });
+  followNewest_ = true;
+  area_->verticalScrollBar()->setValue(area_->verticalScrollBar()->maximum());
 }
 
 QStringList AssistantChatPanel::bubbleTexts() const {

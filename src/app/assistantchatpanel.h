@@ -31,6 +31,7 @@ class AssistantChatPanel final : public QWidget {
   bool thinkingShown() const;
   // How often the conversation was rebuilt (for tests).
   int rebuildCount() const;
+  QScrollArea* messageArea() const { return area_; }
 
  private:
   void submit();
@@ -45,5 +46,6 @@ class AssistantChatPanel final : public QWidget {
   QPushButton* send_ = nullptr;
   QPushButton* clear_ = nullptr;
   ViewRefresh* refresh_ = nullptr;
+  bool followNewest_ = true;  // keep the newest message in view as the layout settles
   vw::Subscription subscription_;
 };

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include "assist/api_client.h"
@@ -58,6 +59,65 @@ void AssistantLauncher::startIfNeeded(const QString& program) {
     launch(program);
   });
   probe->connectToHost(local.host(), static_cast<quint16>(local.port()));
+}
+
+void AssistantLauncher::restart(std::function<void(bool)> ready, const QString& program) {
+  if (!waiting_.empty()) {
+    waiting_.push_back(std::move(ready));
+    return;
+  }
+  const QFileInfo file(program);
+  const bool local = QString::fromStdString(std::string(vw::DEFAULT_API_BASE_URL)) == QLatin1String(LOCAL_ASSISTANT_ORIGIN);
+  // A service of its own still running was not gone: the request failed for another reason.
+  if (!local || !file.exists() || !file.isExecutable() || (process_ && process_->state() != QProcess::NotRunning)) {
+    ready(false);
+    return;
+  }
+  waiting_.push_back(std::move(ready));
+  const QUrl url(QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN));
+  auto* probe = new QTcpSocket(this);
+  connect(probe, &QTcpSocket::connected, this, [this, probe] {
+    // Something else answers there now: no start of ours would help.
+    probe->abort();
+    probe->deleteLater();
+    finishRestart(false);
+  });
+  connect(probe, &QTcpSocket::errorOccurred, this, [this, probe, program] {
+    probe->deleteLater();
+    if (process_) {
+      process_->deleteLater();
+      process_ = nullptr;
+    }
+    launch(program);
+    awaitPort(RESTART_WAIT_MS / 100);
+  });
+  probe->connectToHost(url.host(), static_cast<quint16>(url.port()));
+}
+
+void AssistantLauncher::awaitPort(int triesLeft) {
+  // A process that ended (or never started) will not answer.
+  if (triesLeft <= 0 || !process_ || process_->state() == QProcess::NotRunning) {
+    finishRestart(false);
+    return;
+  }
+  const QUrl url(QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN));
+  auto* probe = new QTcpSocket(this);
+  connect(probe, &QTcpSocket::connected, this, [this, probe] {
+    probe->abort();
+    probe->deleteLater();
+    finishRestart(true);
+  });
+  connect(probe, &QTcpSocket::errorOccurred, this, [this, probe, triesLeft] {
+    probe->deleteLater();
+    QTimer::singleShot(100, this, [this, triesLeft] { awaitPort(triesLeft - 1); });
+  });
+  probe->connectToHost(url.host(), static_cast<quint16>(url.port()));
+}
+
+void AssistantLauncher::finishRestart(bool up) {
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& ready : waiting) ready(up);
 }
 
 void AssistantLauncher::endWithThisProgram([[maybe_unused]] QProcess& process) {

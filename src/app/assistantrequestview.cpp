@@ -84,6 +84,6 @@ AssistantRequestView* newCodeReview(AppSession& session) {
                   std::string code;
                   if (const auto selected = vw::app::selectedComponent(session.store().state()))
                     if (const auto* text = selected->properties.text("code")) code = *text;
-                  session.assistant().runCodeReview(code);
+                  session.assistant().runCodeReview(code, vw::buildCircuitSummary(session.store().state().circuit()));
                 }});
 }

@@ -13,11 +13,12 @@
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidget(host) {
   setObjectName(QStringLiteral("dialogLayer"));
-  auto* layer = new QVBoxLayout(this);
-  layer->setAlignment(Qt::AlignCenter);
+  layer_ = new QVBoxLayout(this);
+  layer_->setContentsMargins(0, 0, 0, 0);
   panel_ = new QWidget;
   panel_->setObjectName(QStringLiteral("dialogPanel"));
   panel_->setAttribute(Qt::WA_StyledBackground);
@@ -45,7 +46,11 @@ DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidg
   body_ = new QVBoxLayout;
   body_->setSpacing(16);
   column->addLayout(body_);
-  layer->addWidget(panel_, 0, Qt::AlignCenter);  // as tall as its content needs, within its limit
+  // As tall as its content needs, within its limit. It opens centred and then keeps its top edge
+  // as its content grows, so that nothing under the pointer moves; it moves up only to stay inside.
+  layer_->addWidget(panel_, 0, Qt::AlignHCenter | Qt::AlignTop);
+  layer_->addStretch(1);
+  panel_->installEventFilter(this);
   host->installEventFilter(this);
   qApp->installEventFilter(this);
   hide();
@@ -59,6 +64,7 @@ void DialogFrame::open() {
   fitHost();
   show();
   raise();
+  centrePanel();
   emit opened();
   focusFirstControl();
 }
@@ -106,7 +112,27 @@ bool DialogFrame::cycleFocus(const QKeyEvent& key) {
   return true;
 }
 
-void DialogFrame::fitHost() { setGeometry(parentWidget()->rect()); }
+void DialogFrame::fitHost() {
+  setGeometry(parentWidget()->rect());
+  if (isVisible()) centrePanel();
+}
+
+int DialogFrame::wantedPanelHeight() const {
+  const int wanted = panel_->hasHeightForWidth() ? panel_->heightForWidth(panel_->width()) : panel_->sizeHint().height();
+  return std::clamp(wanted, panel_->minimumHeight(), panel_->maximumHeight());
+}
+
+void DialogFrame::centrePanel() {
+  top_ = std::max(0, (height() - wantedPanelHeight()) / 2);
+  layer_->setContentsMargins(0, top_, 0, 0);
+  layer_->activate();
+}
+
+void DialogFrame::keepPanelInside() {
+  const int top = std::clamp(height() - wantedPanelHeight(), 0, top_);
+  if (top == layer_->contentsMargins().top()) return;
+  layer_->setContentsMargins(0, top, 0, 0);
+}
 
 void DialogFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -118,6 +144,8 @@ void DialogFrame::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) fitHost();
+  if (watched == panel_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) && isVisible())
+    keepPanelInside();
   // While open, keys reach only the panel's own controls, and Escape closes the dialog.
   if (isVisible() && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
       watched->isWidgetType()) {

@@ -36,6 +36,12 @@ class DialogFrame final : public QWidget {
 
  private:
   void fitHost();
+  // The panel's height for its content, within its limits.
+  int wantedPanelHeight() const;
+  // Centres the panel (on opening and when the window resizes) and remembers its top edge.
+  void centrePanel();
+  // Keeps the remembered top edge, moving it up only as far as the panel needs to stay inside.
+  void keepPanelInside();
   void focusFirstControl();
   bool cycleFocus(const QKeyEvent& key);
   bool isPanelControl(const QWidget* w) const;
@@ -44,4 +50,6 @@ class DialogFrame final : public QWidget {
   QLabel* title_ = nullptr;
   QPushButton* close_ = nullptr;
   QVBoxLayout* body_ = nullptr;
+  QVBoxLayout* layer_ = nullptr;
+  int top_ = 0;  // the panel's top edge since it was centred
 };

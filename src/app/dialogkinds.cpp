@@ -80,6 +80,7 @@ void challenge(DialogFrame& frame, AppSession& session, QWidget* host) {
 
 void photoImport(DialogFrame& frame, AppSession& session, QWidget* host) {
   frame.body()->addWidget(scrolling(new PhotoImportPanel(session), host));
+  QObject::connect(&frame, &DialogFrame::opened, &frame, [&session] { session.assistant().checkPhotoCapability(); });
   QObject::connect(&frame, &DialogFrame::closed, &frame, [&session] { session.assistant().closePhotoDialog(); });
 }
 

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   // The local assistant service (started when nothing answers on its port, stopped on exit) and
   // everything else the first picture does not need wait until the canvas has painted once.
   AssistantLauncher assistant;
+  (*session)->setServiceRestarter([&assistant](std::function<void(bool)> ready) { assistant.restart(std::move(ready)); });
   QObject::connect(window.canvas(), &CircuitCanvas::firstFramePainted, &app, [&assistant, measureStartup] {
     if (measureStartup) {
       std::printf("%.1f\n", StartupClock::msSinceProcessStart());

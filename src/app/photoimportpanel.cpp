@@ -33,6 +33,13 @@ PhotoImportPanel::PhotoImportPanel(AppSession& session, QWidget* parent) : QWidg
   column->addWidget(assistNote(QStringLiteral(
       "Photograph a real breadboard circuit and the AI will try to rebuild it here. This is genuinely hard for any "
       "model — expect to fix up connections it gets wrong, especially on busy or poorly-lit photos.")));
+  noVision_ = new QLabel(QStringLiteral(
+      "The assistant service here has no vision model, so it can't read photos: a photo you choose won't be rebuilt. "
+      "You can still build the circuit from the palette."));
+  noVision_->setWordWrap(true);
+  noVision_->setStyleSheet(QStringLiteral("color: #953d00; background: #fffbeb; border: 1px solid #fee685; padding: 6px;"));
+  noVision_->hide();
+  column->addWidget(noVision_);
   choose_ = new QPushButton(QStringLiteral("Choose Photo…"));
   connect(choose_, &QPushButton::clicked, this, [this] {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import from Photo"),
@@ -137,6 +144,7 @@ void PhotoImportPanel::showPreview(const std::optional<std::string>& dataUrl) {
 
 void PhotoImportPanel::refresh(const vw::PhotoDialogState& state) {
   showPreview(state.previewDataUrl);
+  noVision_->setVisible(state.photosReadable == false);
   const auto& request = state.reconstruction;
   busy_->setVisible(request.loading);
   showOptional(error_, request.error);

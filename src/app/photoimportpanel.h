@@ -28,6 +28,8 @@ class PhotoImportPanel final : public QWidget {
   QPushButton* chooseButton() const { return choose_; }
   QPushButton* importButton() const { return import_; }
   QLabel* errorLine() const { return error_; }
+  // Shown when the service has said it cannot read photos.
+  QLabel* noVisionLine() const { return noVision_; }
   QLabel* busyLine() const { return busy_; }
   QLabel* importedLine() const { return imported_; }
   QLabel* preview() const { return preview_; }
@@ -40,6 +42,7 @@ class PhotoImportPanel final : public QWidget {
 
   AppSession& session_;
   std::optional<std::string> shownPreview_;  // the data URL the preview was drawn from
+  QLabel* noVision_ = nullptr;
   QPushButton* choose_ = nullptr;
   QLabel* preview_ = nullptr;
   QLabel* busy_ = nullptr;

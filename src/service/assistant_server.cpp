@@ -316,6 +316,9 @@ void AssistantServer::installRoutes() {
       sendJson(res, answer.reply);
     });
   }
+  server_->Get(std::string(SERVICE_CAPABILITIES_PATH), [this](const httplib::Request&, httplib::Response& res) {
+    sendJson(res, serviceCapabilities(model_ && model_->acceptsImages()));
+  });
   // Errors the library answers itself (an unknown path, a body over the limit) get an `error` member too.
   server_->set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& res) {

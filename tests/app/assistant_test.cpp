@@ -28,6 +28,7 @@ struct FakeTransport final : vw::HttpTransport {
   std::deque<Pending>* pending;
   explicit FakeTransport(std::deque<Pending>* queue) : pending(queue) {}
   void send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) override {
+    if (request.method == "GET") return;  // what the service can do: left unanswered, as an older service's
     pending->push_back({std::move(request), std::move(done)});
   }
 };
@@ -123,7 +124,8 @@ class AssistantTest : public QObject {
     std::unique_ptr<AssistantRequestView> review(newCodeReview(*f.session));
     review->button()->click();
     QCOMPARE(review->button()->text(), QStringLiteral("Reviewing…"));
-    QCOMPARE(f.pending.front().request.body.value_or(""), std::string(R"({"code":""})"));
+    QCOMPARE(f.sent("code"), QJsonValue(QString()));
+    QVERIFY(f.sent("circuitSummary").toString().contains(QStringLiteral("empty")));
     f.answer(200, "not json");  // a reply without its member leaves the review empty
     QCOMPARE(review->button()->text(), QStringLiteral("Review with AI"));
     QVERIFY(review->errorLine()->isHidden());

@@ -54,6 +54,19 @@ class AssistantLauncherTest : public QObject {
     QVERIFY(parent.waitForFinished(5000));
     QTRY_VERIFY_WITH_TIMEOUT(gone(child), 5000);
   }
+
+  void aRestartWithNoProgramToStartSaysTheServiceIsNotUp() {
+    AssistantLauncher launcher;
+    int calls = 0;
+    bool up = true;
+    launcher.restart([&](bool answered) {
+      ++calls;
+      up = answered;
+    }, QStringLiteral("/nonexistent/voltwick-assistant"));
+    QCOMPARE(calls, 1);
+    QVERIFY(!up);
+    QVERIFY(!launcher.started());
+  }
 };
 
 int main(int argc, char** argv) {

@@ -212,7 +212,7 @@ TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
        &board, {"Line 3: D4 is read, but nothing is wired", "Line 4", "no OLED"}, {}},
       {std::string(DEFAULT_SKETCH), nullptr, {"none of the usual"}, {}},
       {"void setup() {\n  pinMode(D2, OUTPUT;\n}\nvoid loop() {}\n", nullptr, {"Line 2", "round bracket"}, {"semicolon"}},
-      {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalWrit(D2, HIGH);\n  Serial.println(1);\n  delay(10);\n}\n",
+      {"void setup() { Serial.begin(9600); pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalWrit(D2, HIGH);\n  Serial.println(1);\n  delay(10);\n}\n",
        nullptr, {"Line 3: digitalWrit(...) isn't a function", "spelling"}, {"println", "Line 4", "Line 5"}},
       {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalwrite(D2, map(5, 0, 9, 0, 255));\n  delay(10);\n}\n",
        nullptr, {"did you mean digitalWrite?", "map(...) isn't available"}, {}},
@@ -256,7 +256,7 @@ TEST(ChallengeTemplates, TheGoalChoosesTheTemplateAndItsValues) {
   };
   for (const auto& c : std::vector<Case>{{"light an LED only while a button is held", "switch-led"},
                                          {"make 3.3 V out of 5 V with a voltage divider", "voltage-divider"},
-                                         {"two LEDs in parallel", "parallel-leds"},
+                                         {"two LEDs in parallel", "led-resistor"},
                                          {"read a light sensor", "sensor-divider"},
                                          {"make an LED glow", "led-resistor"},
                                          {"", "led-resistor"}}) {

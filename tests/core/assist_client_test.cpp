@@ -231,7 +231,8 @@ TEST_F(AssistantStoreTest, DiagnosisAndReviewClearTheOldResultThenLandTheNewOne)
   EXPECT_TRUE(store.state().codeReview.loading);
   transport.failTransport("offline");
   EXPECT_EQ(store.state().codeReview.error, "Could not reach the AI assistant. Check your connection and try again.");
-  store.runCodeReview("void loop() {}");
+  store.runCodeReview("void loop() {}", "S");
+  EXPECT_EQ(*transport.requests[3].body, R"({"code":"void loop() {}","circuitSummary":"S"})");
   EXPECT_FALSE(store.state().codeReview.error);
   transport.reply(200, R"({"review":"Looks fine."})");
   EXPECT_EQ(store.state().codeReview.value, "Looks fine.");

@@ -341,6 +341,34 @@ TEST(AssistantServiceModel, AModelWithoutImagesLeavesPhotosUnanswered) {
   EXPECT_EQ(model.calls, 0);
 }
 
+TEST(AssistantServiceModel, CapabilitiesSayWhetherPhotosCanBeRead) {
+  const auto capabilities = [](Running& s) {
+    httplib::Client client(LOOPBACK, s.server.port());
+    return client.Get("/api/ai/capabilities");
+  };
+  Running plain{ServerOptions{}};
+  const auto none = capabilities(plain);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 200);
+  EXPECT_EQ(bodyOf(none)["photoReconstruction"], false);
+  FakeModel model;
+  Running text(withModel(model, false)), vision(withModel(model, true));
+  EXPECT_EQ(bodyOf(capabilities(text))["photoReconstruction"], false);
+  EXPECT_EQ(bodyOf(capabilities(vision))["photoReconstruction"], true);
+  EXPECT_EQ(model.calls, 0);
+}
+
+TEST(AssistantService, ReviewRunsTheSketchAndReadsTheCircuitWhenSent) {
+  Running s{ServerOptions{}};
+  const std::string loopForever = "void setup() {\n  while (true) {}\n}\nvoid loop() {}\n";
+  const auto stopped = s.post("/api/ai/review-code", dumpJson(Json{{"code", loopForever}}));
+  EXPECT_NE(bodyOf(stopped)["review"].get<std::string>().find("Step limit exceeded"), std::string::npos);
+  const std::string board = "1 component(s):\n- ESP32 (Arduino-compatible) (id e), terminals on nodes: D13=n1, GND=n2";
+  const std::string blink = "void setup() { pinMode(D13, OUTPUT); }\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  delay(500);\n}\n";
+  const auto wired = s.post("/api/ai/review-code", dumpJson(Json{{"code", blink}, {"circuitSummary", board}}));
+  EXPECT_NE(bodyOf(wired)["review"].get<std::string>().find("D13 is written but nothing is wired"), std::string::npos);
+}
+
 TEST(AssistantServiceModel, AQueryInTheModelUrlStaysAtTheEnd) {
   FakeModel model;
   model.content = "Answered by the model.";

@@ -102,6 +102,18 @@ void apiAiChat(const ApiClient& client, const ChatRequest& request, ApiCallback<
                       [](const Json& r) { return ApiResult<ChatReply>(chatReplyFromJson(r)); });
 }
 
+void apiCapabilities(const ApiClient& client, ApiCallback<CapabilitiesReply> done) {
+  ApiRequestOptions options;
+  options.method = "GET";
+  apiRequest(client, CAPABILITIES_PATH, std::move(options), [done = std::move(done)](ApiResult<Json> result) {
+    if (!result) {
+      deliver<CapabilitiesReply>(done, result.error());
+      return;
+    }
+    deliver<CapabilitiesReply>(done, capabilitiesReplyFromJson(*result));
+  });
+}
+
 void apiAiDiagnose(const ApiClient& client, const DiagnoseRequest& request, ApiCallback<DiagnoseReply> done) {
   postJson<DiagnoseReply>(client, DIAGNOSE_PATH, toJson(request), std::move(done),
                           [](const Json& r) { return ApiResult<DiagnoseReply>(diagnoseReplyFromJson(r)); });

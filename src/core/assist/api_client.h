@@ -105,6 +105,8 @@ inline constexpr std::string_view REVIEW_CODE_PATH = "/api/ai/review-code";
 inline constexpr std::string_view NARRATE_PATH = "/api/ai/narrate";
 inline constexpr std::string_view GENERATE_CHALLENGE_PATH = "/api/ai/generate-challenge";
 inline constexpr std::string_view RECONSTRUCT_CIRCUIT_PATH = "/api/ai/reconstruct-circuit";
+// A GET: what the service can do. Older services answer it 404.
+inline constexpr std::string_view CAPABILITIES_PATH = "/api/ai/capabilities";
 
 void apiAiChat(const ApiClient& client, const ChatRequest& request, ApiCallback<ChatReply> done);
 void apiAiDiagnose(const ApiClient& client, const DiagnoseRequest& request, ApiCallback<DiagnoseReply> done);
@@ -116,6 +118,8 @@ void apiGenerateChallenge(const ApiClient& client, const GenerateChallengeReques
 // lists fails as an ApiError with status 200 and the code "ai_invalid_response".
 void apiReconstructCircuit(const ApiClient& client, const ReconstructCircuitRequest& request,
                            ApiCallback<Reconstruction> done);
+
+void apiCapabilities(const ApiClient& client, ApiCallback<CapabilitiesReply> done);
 
 // The texts users see for a failure, one function per column of features.
 // Chat, diagnosis explanation and code review:

@@ -215,6 +215,12 @@ std::optional<ServiceEndpoint> serviceEndpointOf(std::string_view path) {
 
 std::string_view replyMember(ServiceEndpoint endpoint) { return entryOf(endpoint).member; }
 
+ServiceReply serviceCapabilities(bool photoReconstruction) {
+  ServiceReply r;
+  r.body["photoReconstruction"] = photoReconstruction;
+  return r;
+}
+
 ServiceReply serviceError(int status, std::string_view code) {
   ServiceReply r;
   r.status = status;

@@ -60,6 +60,10 @@ struct ServiceReply {
 // {"error": code} with the status.
 ServiceReply serviceError(int status, std::string_view code);
 
+// A GET: {"photoReconstruction": bool}, whether a vision model can read photos.
+inline constexpr std::string_view SERVICE_CAPABILITIES_PATH = "/api/ai/capabilities";
+ServiceReply serviceCapabilities(bool photoReconstruction);
+
 // A request read and answered by rule, with what a language model would need to
 // improve on the answer.
 struct RuleAnswer {

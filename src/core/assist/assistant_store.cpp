@@ -79,14 +79,14 @@ void AssistantStore::runAiDiagnosis(const std::string& circuitSummary, const std
                 });
 }
 
-void AssistantStore::runCodeReview(const std::string& code) {
+void AssistantStore::runCodeReview(const std::string& code, std::optional<std::string> circuitSummary) {
   container_.change([](AssistantState& s) {
     s.codeReview.loading = true;
     s.codeReview.error.reset();
     s.codeReview.value.reset();
   });
   std::weak_ptr<bool> alive = alive_;
-  apiAiReviewCode(client_, ReviewCodeRequest{code}, [this, alive](ApiResult<ReviewCodeReply> result) {
+  apiAiReviewCode(client_, ReviewCodeRequest{code, std::move(circuitSummary)}, [this, alive](ApiResult<ReviewCodeReply> result) {
     if (!alive.lock()) return;
     container_.change([&](AssistantState& s) {
       if (result) {
@@ -191,6 +191,13 @@ void AssistantStore::importReconstruction(AppStore& circuits, IdSource& ids, dou
   auto placed = placeReconstruction(*dialog.reconstruction.value, ids, nowMs);
   circuits.importCircuit(placed.components, placed.wires);
   container_.change([](AssistantState& s) { s.photoDialog.imported = true; });
+}
+
+void AssistantStore::checkPhotoCapability() {
+  apiCapabilities(client_, whileOpen<CapabilitiesReply>(photoEpoch_, [this](ApiResult<CapabilitiesReply> reply) {
+                    if (!reply || !reply->photoReconstruction) return;
+                    container_.change([&](AssistantState& s) { s.photoDialog.photosReadable = reply->photoReconstruction; });
+                  }));
 }
 
 void AssistantStore::closePhotoDialog() {

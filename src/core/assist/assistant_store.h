@@ -48,6 +48,8 @@ struct PhotoDialogState {
   std::optional<std::string> previewDataUrl;
   RequestState<Shared<Reconstruction>> reconstruction;  // null when there is none
   bool imported = false;
+  // Whether the service can read photos at all; none until it has said.
+  std::optional<bool> photosReadable;
   bool operator==(const PhotoDialogState&) const = default;
 };
 
@@ -83,7 +85,8 @@ class AssistantStore {
   // Empties the conversation and clears the error; a pending answer still lands.
   void clearChat();
   void runAiDiagnosis(const std::string& circuitSummary, const std::vector<Finding>& findings);
-  void runCodeReview(const std::string& code);
+  // circuitSummary, when given, is the circuit the board sits in.
+  void runCodeReview(const std::string& code, std::optional<std::string> circuitSummary = std::nullopt);
 
   // --- The Challenge dialog ---
   void setChallengeGoal(const std::string& goal);
@@ -108,6 +111,9 @@ class AssistantStore {
   void importReconstruction(AppStore& circuits, IdSource& ids, double nowMs);
   // Forgets everything the dialog showed; a reply still on its way is dropped.
   void closePhotoDialog();
+  // Asks the service whether it can read photos (the dialog says so before a photo is chosen).
+  // No answer, or a service that does not know the question, leaves it unknown.
+  void checkPhotoCapability();
 
  private:
   // Calls done with the reply unless the store is gone or the dialog was closed since dialogEpoch.

@@ -15,9 +15,11 @@ struct FilledChallenge {
   std::string templateName;
   Challenge challenge;
   Circuit solution;  // a circuit that meets every check
+  bool substituted = false;  // no template fits the goal: the challenge says which it chose instead
 };
 
-// "led-resistor", "voltage-divider", "parallel-leds", "switch-led", "sensor-divider".
+// "led-resistor" (as many LEDs as the goal asks for), "voltage-divider", "switch-led", "sensor-divider",
+// "dim-led", "motor-running", "buzzer".
 const std::vector<std::string_view>& challengeTemplateNames();
 
 // The template filled in for the goal's words and the studied circuit: its
@@ -25,7 +27,8 @@ const std::vector<std::string_view>& challengeTemplateNames();
 // An unknown name gives the first template.
 FilledChallenge fillChallengeTemplate(std::string_view name, std::string_view goal, const CircuitStudy& study);
 
-// The template that best matches the goal's words and the parts of the circuit, filled in.
+// The template that best matches the goal's whole words and the parts of the circuit, filled in.
+// A goal no template can check gets the nearest one, with a first sentence saying why.
 FilledChallenge generateChallenge(std::string_view goal, const CircuitStudy& study);
 
 }  // namespace vw

@@ -17,7 +17,11 @@ Json toJson(const DiagnoseRequest& request) {
   return Json{{"circuitSummary", request.circuitSummary}, {"findings", findings}};
 }
 
-Json toJson(const ReviewCodeRequest& request) { return Json{{"code", request.code}}; }
+Json toJson(const ReviewCodeRequest& request) {
+  Json body{{"code", request.code}};
+  if (request.circuitSummary) body["circuitSummary"] = *request.circuitSummary;
+  return body;
+}
 
 Json toJson(const NarrateRequest& request) {
   Json events = Json::array();
@@ -39,6 +43,12 @@ std::vector<FindingBrief> briefFindings(const std::vector<Finding>& findings) {
 }
 
 ChatReply chatReplyFromJson(const Json& record) { return {jsonTextMember(record, "reply")}; }
+
+CapabilitiesReply capabilitiesReplyFromJson(const Json& record) {
+  const Json* member = jsonMember(record, "photoReconstruction");
+  if (!member || !member->is_boolean()) return {};
+  return {member->get<bool>()};
+}
 DiagnoseReply diagnoseReplyFromJson(const Json& record) { return {jsonTextMember(record, "explanation")}; }
 ReviewCodeReply reviewCodeReplyFromJson(const Json& record) { return {jsonTextMember(record, "review")}; }
 NarrateReply narrateReplyFromJson(const Json& record) { return {jsonTextMember(record, "narration")}; }

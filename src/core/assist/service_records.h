@@ -39,6 +39,9 @@ struct DiagnoseRequest {
 
 struct ReviewCodeRequest {
   std::string code;
+  // The circuit the board sits in, so the review can say which pins are wired. Sent after
+  // `code` when present; a service that does not know the member ignores it.
+  std::optional<std::string> circuitSummary;
 };
 
 struct NarrateRequest {
@@ -86,7 +89,14 @@ struct GenerateChallengeReply {
   std::optional<std::string> challengeError;
 };
 
+// What the service can do, from a GET of its capabilities: whether it can read photos (a vision
+// model behind it); absent when it does not say.
+struct CapabilitiesReply {
+  std::optional<bool> photoReconstruction;
+};
+
 ChatReply chatReplyFromJson(const Json& record);
+CapabilitiesReply capabilitiesReplyFromJson(const Json& record);
 DiagnoseReply diagnoseReplyFromJson(const Json& record);
 ReviewCodeReply reviewCodeReplyFromJson(const Json& record);
 NarrateReply narrateReplyFromJson(const Json& record);

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "runtime/esp32_runtime.h"
 #include "runtime/sketch_compiler.h"
 #include "runtime/standin_board_environment.h"
 
@@ -21,8 +22,20 @@ namespace {
 constexpr size_t REVIEW_MAX_BYTES = 256 * 1024;
 constexpr size_t REVIEW_MAX_NOTES = 12;
 constexpr size_t FOR_HEAD_MAX_TOKENS = 64;
+// How far a function's head ("void loop(...)") is read, and how many names a misspelt one is
+// compared with, so that a long or garbled sketch costs time in proportion to its length.
+constexpr size_t HEAD_MAX_TOKENS = 256;
+constexpr size_t SUGGESTION_CANDIDATES = 4000;
+constexpr size_t SUGGESTIONS_MAX = 2 * REVIEW_MAX_NOTES;
+constexpr size_t SUGGESTED_NAME_MAX_BYTES = 64;
 // A for loop that waits at least this long in one go blocks the sketch noticeably.
 constexpr double LONG_BLOCK_MS = 2000;
+// The sketch is run on a stand-in board for this long, one resume per tick.
+constexpr double RUN_MS = 3000;
+constexpr double RUN_TICK_MS = 100;
+// Type words that start a declaration, for telling a function definition from a call.
+constexpr std::string_view TYPE_WORDS[] = {"void", "int",  "long",   "float",    "double", "bool", "boolean",
+                                           "char", "byte", "String", "unsigned", "short",  "const", "static"};
 // Arduino functions a learner may know that the simulated board does not offer.
 constexpr std::string_view ARDUINO_EXTRAS[] = {"map",  "random", "randomSeed", "abs",   "constrain", "min",  "max",
                                                "pow",  "sqrt",   "micros",     "String", "tone",     "noTone",
@@ -239,6 +252,166 @@ std::string pinName(std::span<const Token> arg, const std::map<std::string, std:
   return name;
 }
 
+
+bool isWord(const Token& t) {
+  return !t.number && !t.text.empty() && (std::isalpha(static_cast<unsigned char>(t.text[0])) || t.text[0] == '_');
+}
+
+bool isTypeWord(std::string_view word) {
+  return std::find(std::begin(TYPE_WORDS), std::end(TYPE_WORDS), word) != std::end(TYPE_WORDS);
+}
+
+// Pins the ESP32 offers a sketch: D0 to D13 and A0 to A7.
+bool boardHasPin(const std::string& name) {
+  if (name.size() < 2 || (name[0] != 'D' && name[0] != 'A')) return true;  // not a pin number at all
+  int n = 0;
+  const auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
+  if (ec != std::errc() || end != name.data() + name.size()) return true;
+  return n >= 0 && n <= (name[0] == 'D' ? 13 : 7);
+}
+
+// "D40" or "A9": named like a pin, but not one of the board's.
+bool missingPin(const std::string& name) { return !boardHasPin(name); }
+
+// Letters to add, remove or change to turn a into b, ignoring capitals' cost being the same.
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// The known name a misspelt one most likely meant: the same letters in other capitals,
+// or one or two letters off (one for short names); nothing when none is that close.
+std::optional<std::string> closestName(const std::string& name, const std::set<std::string>& known) {
+  std::optional<std::string> best;
+  if (name.size() > SUGGESTED_NAME_MAX_BYTES) return best;
+  size_t bestDistance = name.size() >= 5 ? 3 : 2;
+  for (const auto& k : known) {
+    if (k == name || k.size() + 3 < name.size() || name.size() + 3 < k.size()) continue;
+    const size_t d = lowercased(k) == lowercased(name) ? 0 : editDistance(name, k);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = k;
+    }
+  }
+  return best;
+}
+
+// A top-level function whose { is never closed, and where the next function starts.
+struct UnclosedFunction {
+  std::string name;
+  int line = 0;      // of its opening {
+  int nextLine = 0;  // of the function definition found inside it (0: none, the text just ends)
+  std::string next;  // that function's name
+};
+
+// Reads the braces as a learner means them: a function definition ("void loop() {") found
+// while another function is still open means that one's closing } is missing.
+std::optional<UnclosedFunction> unclosedFunction(const std::vector<Token>& t) {
+  int depth = 0;
+  std::optional<UnclosedFunction> open;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const std::string& x = t[i].text;
+    if (x == "{") {
+      if (depth == 0) {
+        // "name ( ... ) {": the function this brace opens.
+        std::string name;
+        if (i > 0 && t[i - 1].text == ")") {
+          int parens = 0;
+          for (size_t k = i; k-- > 0 && i - k <= HEAD_MAX_TOKENS;) {
+            parens += t[k].text == ")" ? 1 : t[k].text == "(" ? -1 : 0;
+            if (parens == 0) {
+              if (k > 0 && isWord(t[k - 1])) name = t[k - 1].text;
+              break;
+            }
+          }
+        }
+        open = name.empty() ? std::nullopt : std::optional<UnclosedFunction>(UnclosedFunction{name, t[i].line, 0, ""});
+      }
+      ++depth;
+    } else if (x == "}") {
+      depth = std::max(0, depth - 1);
+      if (depth == 0) open.reset();
+    } else if (depth > 0 && open && isTypeWord(x) && i + 3 < t.size() && isWord(t[i + 1]) && t[i + 2].text == "(" &&
+               (i == 0 || t[i - 1].text == ";" || t[i - 1].text == "{" || t[i - 1].text == "}")) {
+      // "void loop(" at the start of a statement, its brackets followed by "{": a definition.
+      int parens = 0;
+      for (size_t k = i + 2; k < t.size() && k - i <= HEAD_MAX_TOKENS && t[k].text != ";"; ++k) {
+        parens += t[k].text == "(" ? 1 : t[k].text == ")" ? -1 : 0;
+        if (parens == 0) {
+          if (k + 1 < t.size() && t[k + 1].text == "{") {
+            open->nextLine = t[i].line;
+            open->next = t[i + 1].text;
+            return open;
+          }
+          break;
+        }
+      }
+    }
+  }
+  if (depth > 0 && open) return open;
+  return std::nullopt;
+}
+
+std::string explainUnclosed(const UnclosedFunction& f, std::string_view code) {
+  std::string out = "The sketch doesn't compile: Line " + std::to_string(f.line) + ": " + f.name +
+                    "() is never closed: the { that opens it has no matching }.";
+  const std::string line = lineOf(code, f.line);
+  if (!blank(line)) out += "\nThat line is: " + line;
+  if (f.nextLine > 0) {
+    return out + "\nLikely fix: add a } at the end of " + f.name + "(), before " + f.next + "() starts on line " +
+           std::to_string(f.nextLine) + ".";
+  }
+  return out + "\nLikely fix: add a } at the end of " + f.name + "().";
+}
+
+// What happened when the sketch ran on a stand-in board (no circuit: pins read 0 V).
+struct SketchRun {
+  std::optional<std::string> error;
+  int errorLine = 0;
+  double stoppedAtMs = 0;
+};
+
+SketchRun runOnStandInBoard(std::string_view code) {
+  SketchRun run;
+  Esp32Runtime board{std::string(code)};
+  for (double now = 0; now <= RUN_MS; now += RUN_TICK_MS) {
+    const Esp32StepResult step = board.tick(now, {}, {});
+    if (step.error) {
+      run.error = step.error;
+      run.errorLine = step.errorLine.value_or(0);
+      run.stoppedAtMs = now;
+      break;
+    }
+  }
+  return run;
+}
+
+// The board's error in a learner's words, with its line and what to do.
+std::string runtimeErrorInWords(const SketchRun& run, bool inSetup) {
+  std::string out = run.errorLine > 0 ? "Line " + std::to_string(run.errorLine) + ": " : "";
+  out += "the board stopped the sketch with \u201C" + *run.error + "\u201D";
+  if (*run.error == STEP_LIMIT_MESSAGE) {
+    out += " This loop repeats without ever waiting";
+    out += inSetup ? ", so setup() never finishes and loop() never starts." : ", so the board can't keep up.";
+    return out + " Add a delay(...) inside it, or give it a condition that ends it.";
+  }
+  const std::string d = lowercased(*run.error);
+  if (d.find("depth") != std::string::npos || d.find("recurs") != std::string::npos) {
+    return out + ". A function keeps calling itself without end: give it a case that returns without calling again.";
+  }
+  return out + ". Look at this line: the sketch can't go on past it.";
+}
+
 }  // namespace
 
 std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
@@ -252,7 +425,11 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
 
   StandInBoardEnvironment environment;
   const auto compiled = compileSketch(code, environment);
-  if (!compiled) return explainCompileError(compiled.error(), code);
+  if (!compiled) {
+    // A missing } shows as an error far below it: name the function it leaves open instead.
+    if (const auto open = unclosedFunction(tokens)) return explainUnclosed(*open, code);
+    return explainCompileError(compiled.error(), code);
+  }
   if (code.size() > REVIEW_MAX_BYTES) return "The sketch compiles. It is too long for me to review line by line.";
 
   // Names given a single pin value: "const int LED = 13;" and "#define LED D13".
@@ -278,9 +455,25 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
     if (machine.globals[g].type() == SketchValueType::Stub) stubs.insert(name);
     else knownByLowercase.emplace(lowercased(name), name);
   }
+  // Every name the sketch or the board declares, for suggesting what a misspelt one meant.
+  std::set<std::string> declared;
+  for (const auto& [lower, name] : knownByLowercase) declared.insert(name);
+  for (const auto& t : tokens) {
+    if (declared.size() >= SUGGESTION_CANDIDATES) break;
+    if (isWord(t) && !stubs.count(t.text) && !isTypeWord(t.text)) declared.insert(t.text);
+  }
+  size_t suggestions = 0;
+  const auto suggest = [&](const std::string& name) -> std::optional<std::string> {
+    if (++suggestions > SUGGESTIONS_MAX) return std::nullopt;
+    return closestName(name, declared);
+  };
   const auto unknownCall = [&](const std::string& name) {
     if (const auto it = knownByLowercase.find(lowercased(name)); it != knownByLowercase.end()) {
       return name + "(...) isn't a function the board knows: did you mean " + it->second + "? Capitals matter.";
+    }
+    if (const auto near = suggest(name)) {
+      return name + "(...) isn't a function the board knows: did you mean " + *near +
+             "? Check its spelling and capitals.";
     }
     if (std::find(std::begin(ARDUINO_EXTRAS), std::end(ARDUINO_EXTRAS), name) != std::end(ARDUINO_EXTRAS)) {
       return name + "(...) isn't available on the simulated board, so the call does nothing and gives no value.";
@@ -336,14 +529,27 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
   std::map<std::string, bool> flaggedUnwired;
 
   std::set<std::string> flaggedStubs;
+  std::set<std::string> flaggedMissingPins;
+  const auto pinFunction = [](const std::string& name) {
+    return name == "pinMode" || name == "digitalWrite" || name == "digitalRead" || name == "analogRead" ||
+           name == "analogWrite";
+  };
   for (const auto& c : calls) {
     const bool member = c.at > 0 && tokens[c.at - 1].text == ".";
     if (!member && stubs.count(c.name) && flaggedStubs.insert(c.name).second) {
       notes.push_back({c.line, unknownCall(c.name)});
     }
+    if (pinFunction(c.name) && !member && !c.args.empty()) {
+      const std::string pin = pinName(c.args[0], aliases);
+      if (missingPin(pin) && flaggedMissingPins.insert(pin).second) {
+        notes.push_back({c.line, pin + " isn't a pin of this ESP32 board: it has D0 to D13 and A0 to A7. Use one of "
+                                       "those, the one your part is wired to (e.g. D13)."});
+      }
+    }
     if ((c.name == "digitalWrite" || c.name == "analogWrite") && !c.args.empty()) {
       const std::string pin = pinName(c.args[0], aliases);
-      if (pin.empty()) continue;
+      // An undeclared name or a pin the board lacks is told above: pinMode can't mend it.
+      if (pin.empty() || stubs.count(pin) || missingPin(pin)) continue;
       const auto it = outputAt.find(pin);
       if ((it == outputAt.end() || order(c.at) < it->second) && !flaggedWrite[pin]) {
         flaggedWrite[pin] = true;
@@ -382,6 +588,69 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
                                          "and wire GND, VCC, SCL and SDA to the board."});
       }
     }
+  }
+
+  // Names read but declared nowhere: the board gives them no value. Calls and objects
+  // ("Radio.begin()") are told apart above or are libraries the board doesn't simulate.
+  std::set<std::string> usedAsPin;
+  for (const auto& c : calls) {
+    if (pinFunction(c.name) && !c.args.empty() && c.args[0].size() == 1) usedAsPin.insert(c.args[0][0].text);
+  }
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (!isWord(t) || !stubs.count(t.text) || missingPin(t.text) || flaggedStubs.count(t.text)) continue;
+    const bool called = i + 1 < tokens.size() && (tokens[i + 1].text == "(" || tokens[i + 1].text == ".");
+    const bool member = i > 0 && tokens[i - 1].text == ".";
+    const bool preprocessor = i > 0 && (tokens[i - 1].text == "#" || (i > 1 && tokens[i - 2].text == "#"));
+    // "Motor m;": an object of a library the board doesn't simulate, declared right here.
+    const bool declaration = i > 0 && isWord(tokens[i - 1]) && tokens[i - 1].text != "return";
+    if (called || member || preprocessor || declaration) continue;
+    flaggedStubs.insert(t.text);
+    std::string note = t.text + " isn't declared anywhere, so it has no value and the board can't use it.";
+    if (const auto near = suggest(t.text)) {
+      note += " Did you mean " + *near + "? Names must match exactly, capitals too.";
+    } else if (t.text == "LED_BUILTIN") {
+      note += " This board has no built-in LED: use the pin your LED is wired to, e.g. D13.";
+    } else {
+      note += " Declare it before setup(), e.g. " +
+              (usedAsPin.count(t.text) ? "const int " + t.text + " = D13;" : "int " + t.text + " = 0;");
+    }
+    notes.push_back({t.line, note});
+  }
+
+  // "if (count = 10)": a lone = inside a condition sets the variable instead of comparing it.
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if ((tokens[i].text != "if" && tokens[i].text != "while") || tokens[i + 1].text != "(") continue;
+    const size_t close = partner[i + 1];
+    int depth = 0;
+    for (size_t k = i + 2; k < close && k < tokens.size(); ++k) {
+      depth += tokens[k].text == "(" ? 1 : tokens[k].text == ")" ? -1 : 0;
+      if (depth != 0 || tokens[k].text != "=" || k + 1 >= close) continue;
+      static constexpr std::string_view JOINED = "=!<>+-*/%&|^";
+      if (JOINED.find(tokens[k - 1].text[0]) != std::string_view::npos || tokens[k + 1].text == "=") continue;
+      const std::string name = tokens[k - 1].text, value = tokens[k + 1].text;
+      notes.push_back({tokens[i].line, tokens[i].text + " (" + name + " = " + value + ") sets " + name + " to " + value +
+                                           " instead of comparing, so the test doesn't check anything. Use == to "
+                                           "compare: " + tokens[i].text + " (" + name + " == " + value + ")."});
+      break;
+    }
+  }
+
+  // Serial output before Serial.begin(...): on a real board nothing reaches the Serial Monitor.
+  std::optional<std::pair<int, size_t>> serialBegin;
+  for (const auto& c : calls) {
+    if (c.name == "begin" && c.at > 1 && tokens[c.at - 1].text == "." && tokens[c.at - 2].text == "Serial") {
+      if (!serialBegin || order(c.at) < *serialBegin) serialBegin = order(c.at);
+    }
+  }
+  for (const auto& c : calls) {
+    const bool printing = c.name == "print" || c.name == "println" || c.name == "printf" || c.name == "write";
+    if (!printing || c.at < 2 || tokens[c.at - 1].text != "." || tokens[c.at - 2].text != "Serial") continue;
+    if (serialBegin && !(order(c.at) < *serialBegin)) continue;
+    notes.push_back({c.line, "Serial." + c.name + " is used " + (serialBegin ? "before" : "without") +
+                                 " Serial.begin(...): on a real board nothing shows in the Serial Monitor until it has "
+                                 "run. Put Serial.begin(115200); first in setup()."});
+    break;
   }
 
   // A loop that never waits.
@@ -430,16 +699,46 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
   }
 
   std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (notes.empty()) {
-    return "The sketch compiles, and I found none of the usual beginner mistakes: pins are set up before use, "
-           "analogWrite values are in range and loop() waits. Nice work!";
+
+  // Which of the pins the sketch uses the circuit has wired, when the circuit came with the code.
+  std::string wiredLine;
+  if (board) {
+    std::vector<std::string> wired;
+    for (const auto& c : calls) {
+      if (!pinFunction(c.name) || c.args.empty()) continue;
+      const std::string pin = pinName(c.args[0], aliases);
+      if (pin.empty() || unwired(pin) || std::find(wired.begin(), wired.end(), pin) != wired.end()) continue;
+      for (const auto& t : board->terminals) {
+        if (t.label == pin) wired.push_back(pin);
+      }
+    }
+    for (size_t k = 0; k < wired.size(); ++k) wiredLine += (k == 0 ? "" : k + 1 == wired.size() ? " and " : ", ") + wired[k];
+    if (!wiredLine.empty()) wiredLine = "\nOn the board, the sketch's " + wiredLine + (wired.size() == 1 ? " is" : " are") + " wired.";
   }
-  std::string out = "The sketch compiles. Things to check:";
+
+  // What the board says when the sketch runs comes first: it stops everything after it.
+  const SketchRun run = runOnStandInBoard(code);
+  std::string out;
+  if (run.error) {
+    const int line = run.errorLine;
+    const bool inSetup = setup && line >= tokens[setup->open].line && line <= tokens[setup->close].line;
+    const std::string when = run.stoppedAtMs < 1000 ? "right away"
+                                                    : "after " + std::to_string(static_cast<long long>(run.stoppedAtMs / 1000)) + " s";
+    out = "The sketch compiles, but when it runs on the board it stops " + when + ":\n- " + runtimeErrorInWords(run, inSetup);
+    if (notes.empty()) return out + wiredLine;
+    out += "\nAlso check:";
+  } else if (notes.empty()) {
+    return "The sketch compiles and ran for " + std::to_string(static_cast<long long>(RUN_MS / 1000)) +
+           " s on a stand-in board without an error, and I found none of the usual beginner mistakes: pins are set up "
+           "before use, analogWrite values are in range and loop() waits. Nice work!" + wiredLine;
+  } else {
+    out = "The sketch compiles and runs. Things to check:";
+  }
   for (size_t k = 0; k < notes.size() && k < REVIEW_MAX_NOTES; ++k) {
     out += "\n- Line " + std::to_string(notes[k].first) + ": " + notes[k].second;
   }
   if (notes.size() > REVIEW_MAX_NOTES) out += "\n(and " + std::to_string(notes.size() - REVIEW_MAX_NOTES) + " more)";
-  return out;
+  return out + wiredLine;
 }
 
 }  // namespace vw
