@@ -24,6 +24,8 @@
 #include "dialogframe.h"
 #include "palettewidget.h"
 #include "propertiespanel.h"
+#include "readingtip.h"
+#include "scopestrip.h"
 #include "state/project_file.h"
 #include "themestyle.h"
 #include "toolbarwidget.h"
@@ -60,7 +62,13 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent) : QMainWindow(paren
   auto* centreLayout = new QGridLayout(centreContent);
   centreLayout->setContentsMargins(24, 24, 24, 24);
   canvas_ = new CircuitCanvas(session_);
+  canvas_->setTheme(theme_);  // the stored theme, applied above before the canvas existed
   centreLayout->addWidget(canvas_, 0, 0, Qt::AlignCenter);
+  new ReadingTip(canvas_, session_);
+  scope_ = new ScopeStrip(session_);
+  scope_->setFixedWidth(vw::CANVAS_WIDTH);
+  scope_->attachCanvas(canvas_);
+  centreLayout->addWidget(scope_, 1, 0, Qt::AlignHCenter | Qt::AlignTop);
   centre->setWidget(centreContent);
   row->addWidget(centre, 1);
   properties_ = new PropertiesPanel(session_);

@@ -14,6 +14,7 @@ class CircuitTabsBar;
 class DialogFrame;
 class PaletteWidget;
 class PropertiesPanel;
+class ScopeStrip;
 class ToolbarWidget;
 
 class MainWindow final : public QMainWindow {
@@ -31,6 +32,7 @@ class MainWindow final : public QMainWindow {
   PaletteWidget* palette() const { return palette_; }
   CircuitCanvas* canvas() const { return canvas_; }
   PropertiesPanel* properties() const { return properties_; }
+  ScopeStrip* scope() const { return scope_; }
   const std::string& theme() const { return theme_; }
   // The open frame of a toolbar dialog, or null.
   DialogFrame* openDialog() const;
@@ -57,6 +59,7 @@ class MainWindow final : public QMainWindow {
   PaletteWidget* palette_ = nullptr;
   CircuitCanvas* canvas_ = nullptr;
   PropertiesPanel* properties_ = nullptr;
+  ScopeStrip* scope_ = nullptr;
   std::map<DialogKind, DialogFrame*> dialogs_;  // each made at its first opening
   std::string theme_;
 };

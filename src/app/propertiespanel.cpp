@@ -9,6 +9,7 @@
 
 #include "analysis/netlist.h"
 #include "appsession.h"
+#include "scopestrip.h"
 #include "assistantrequestview.h"
 #include "model/catalogue.h"
 #include "serialmonitor.h"
@@ -157,6 +158,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     connect(toggle, &QPushButton::clicked, this, [&store, id] { store.toggleClosed(id); });
     column->addWidget(toggle, 0, Qt::AlignLeft);
   }
+  if (auto* scope = newAddToScopeButton(session_, *component)) column->addWidget(scope, 0, Qt::AlignLeft);
   sections_->show();
   refresh(*component);
 }

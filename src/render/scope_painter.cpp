@@ -134,11 +134,19 @@ void paintScope(QPainter& painter, const QRectF& area, const ScopeFrame& frame) 
     const auto [lo, hi] = *range;
     const QRectF plot = lane.adjusted(0, 4, 0, -4);
     const auto yAt = [&](double v) { return plot.bottom() - (v - lo) / (hi - lo) * plot.height(); };
+    // The lane's own extremes at their heights (one label for a value that never changes).
+    double least = hi, most = lo;
+    for (const auto& v : s.values) {
+      if (!v || !std::isfinite(*v)) continue;
+      least = std::min(least, *v);
+      most = std::max(most, *v);
+    }
     painter.setPen(muted);
-    drawCanvasText(painter, qtext(formatTraceValue(s, hi)), TextFace::Sans, TEXT_SIZE - 1, lanes.left() - 6, plot.top(),
-                   HAlign::Right, VAlign::Top);
-    drawCanvasText(painter, qtext(formatTraceValue(s, lo)), TextFace::Sans, TEXT_SIZE - 1, lanes.left() - 6,
-                   plot.bottom(), HAlign::Right, VAlign::Baseline);
+    drawCanvasText(painter, qtext(formatTraceValue(s, most)), TextFace::Sans, TEXT_SIZE - 1, lanes.left() - 6,
+                   yAt(most), HAlign::Right, VAlign::Middle);
+    if (formatTraceValue(s, least) != formatTraceValue(s, most))
+      drawCanvasText(painter, qtext(formatTraceValue(s, least)), TextFace::Sans, TEXT_SIZE - 1, lanes.left() - 6,
+                     yAt(least), HAlign::Right, VAlign::Middle);
     if (lo < 0 && hi > 0) {
       painter.setPen(QPen(grid, 1, Qt::DashLine));
       painter.drawLine(QPointF(plot.left(), yAt(0)), QPointF(plot.right(), yAt(0)));
@@ -155,6 +163,8 @@ void paintScope(QPainter& painter, const QRectF& area, const ScopeFrame& frame) 
       }
       const QPointF p(xAt(samples.timesSeconds[k]), yAt(*v));
       if (drawing) {
+        // A value holds until the next tick: the line steps, as the circuit did.
+        path.lineTo(p.x(), path.currentPosition().y());
         path.lineTo(p);
       } else {
         path.moveTo(p);

@@ -20,8 +20,8 @@ struct ScopeFrame {
 };
 
 // Paints the scope into area: a title row with each trace's colour, name and value (the cursor's
-// value, else the newest), then one lane per trace scaled to its own range with that range written
-// at its left, and the time axis under them.
+// value, else the newest), then one lane per trace scaled to its own range with its extremes written
+// at its left, drawn in steps (a value holds from its tick to the next), and the time axis under them.
 void paintScope(QPainter& painter, const QRectF& area, const ScopeFrame& frame);
 
 // The lane of the trace under a point of the area, or nothing (for a menu on a trace).
