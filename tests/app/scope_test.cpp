@@ -9,6 +9,8 @@
 #include "readingtip.h"
 #include "scopestrip.h"
 #include "state/circuit_file.h"
+#include "state/settings.h"
+#include "state/sqlite_store.h"
 
 namespace {
 
@@ -29,6 +31,20 @@ class ScopeTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void theCanvasStartsInTheStoredTheme() {
+    auto dir = std::make_shared<QTemporaryDir>();
+    QDir().mkpath(dir->filePath(QStringLiteral("data")));
+    {
+      auto storage = vw::SqliteStore::open(dir->filePath(QStringLiteral("data/voltwick.sqlite")).toStdString());
+      QVERIFY(storage.ok());
+      QVERIFY((*storage)->write(vw::THEME_KEY, "dark").ok());
+      QVERIFY((*storage)->write(vw::SETTINGS_KEY, R"({"theme":"dark"})").ok());
+    }
+    AppFixture f(dir);
+    QCOMPARE(f.window->theme(), std::string("dark"));
+    QCOMPARE(f.canvas()->currentFrame().theme, std::string("dark"));  // not only the panels
+  }
+
   void aRestingPointerShowsTheReadingBesideThePart() {
     AppFixture f;
     loadLedCircuit(f);
