@@ -12,6 +12,8 @@
 #include "analysis/dc_solver.h"
 #include "bench_circuits.h"
 #include "canvas_painter.h"
+#include "scope_painter.h"
+#include "state/scope_samples.h"
 #include "model/geometry.h"
 #include "runtime/oled_framebuffer.h"
 #include "state/app_store.h"
@@ -212,6 +214,31 @@ void BM_TickAndFrameLearner(benchmark::State& state) {
   state.counters["partsWithCurrent"] = flowing;
 }
 BENCHMARK(BM_TickAndFrameLearner)->Unit(benchmark::kMillisecond);
+
+// One frame of the scope strip (1200 x 220) with four traces over a full history of 300
+// moments: sampling the history and painting, as the window does on each tick.
+void BM_ScopeFrameFourTraces(benchmark::State& state) {
+  const Circuit unit = learnerCircuit();
+  ScopeTraceList traces;
+  for (size_t i = 0; i < 4 && i < unit.components->size(); ++i)
+    traces.push_back({(*unit.components)[i]->id, i % 2 ? ScopeQuantity::Voltage : ScopeQuantity::Current, std::nullopt});
+  const Circuit circuit(unit.components, unit.wires, std::make_shared<const ScopeTraceList>(traces));
+  HistoryStore history;
+  const auto solve = std::make_shared<const SolveResult>(solveCircuit(circuit));
+  for (int k = 0; k < 300; ++k) history.pushSnapshot(k * 100.0, solve, nullptr, nullptr, {}, circuit);
+  QImage image(1200, 220, QImage::Format_ARGB32_Premultiplied);
+  ScopeFrame frame;
+  frame.cursor = 150;
+  for (auto _ : state) {
+    frame.samples = sampleScope(circuit, *history.state().snapshots);
+    QPainter painter(&image);
+    paintScope(painter, QRectF(0, 0, 1200, 220), frame);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["traces"] = static_cast<double>(frame.samples.series.size());
+}
+BENCHMARK(BM_ScopeFrameFourTraces)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vw::bench

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +30,8 @@
 #include "model/geometry.h"
 #include "palettewidget.h"
 #include "propertiespanel.h"
+#include "readingtip.h"
+#include "scopestrip.h"
 #include "state/project_file.h"
 #include "themestyle.h"
 #include "toolbarwidget.h"
@@ -62,7 +65,19 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent) : QMainWindow(paren
   splitter_->setChildrenCollapsible(false);
   splitter_->setHandleWidth(4);
   canvas_ = new CircuitCanvas(session_);
-  splitter_->addWidget(canvas_);
+  // The canvas with the scope strip under it, hidden until a trace is added.
+  auto* canvasColumn = new QWidget;
+  canvasColumn->setObjectName(QStringLiteral("canvasColumn"));
+  auto* canvasLayout = new QVBoxLayout(canvasColumn);
+  canvasLayout->setContentsMargins(0, 0, 0, 0);
+  canvasLayout->setSpacing(0);
+  canvas_->setTheme(theme_);  // the stored theme, applied above before the canvas existed
+  canvasLayout->addWidget(canvas_, 1);
+  new ReadingTip(canvas_, session_);
+  scope_ = new ScopeStrip(session_);
+  scope_->attachCanvas(canvas_);
+  canvasLayout->addWidget(scope_);
+  splitter_->addWidget(canvasColumn);
   properties_ = new PropertiesPanel(session_);
   properties_->setMinimumWidth(PROPERTIES_MIN_WIDTH);
   properties_->setMaximumWidth(PROPERTIES_MAX_WIDTH);

@@ -16,6 +16,7 @@ class PaletteWidget;
 class PropertiesPanel;
 class QKeyEvent;
 class QSplitter;
+class ScopeStrip;
 class ToolbarWidget;
 
 class MainWindow final : public QMainWindow {
@@ -39,6 +40,7 @@ class MainWindow final : public QMainWindow {
   CircuitCanvas* canvas() const { return canvas_; }
   PropertiesPanel* properties() const { return properties_; }
   QSplitter* splitter() const { return splitter_; }
+  ScopeStrip* scope() const { return scope_; }
   const std::string& theme() const { return theme_; }
   // The open frame of a toolbar dialog, or null.
   DialogFrame* openDialog() const;
@@ -70,6 +72,7 @@ class MainWindow final : public QMainWindow {
   CircuitCanvas* canvas_ = nullptr;
   PropertiesPanel* properties_ = nullptr;
   QSplitter* splitter_ = nullptr;
+  ScopeStrip* scope_ = nullptr;
   std::map<DialogKind, DialogFrame*> dialogs_;  // each made at its first opening
   std::string theme_;
 };

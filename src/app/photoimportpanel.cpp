@@ -37,7 +37,7 @@ PhotoImportPanel::PhotoImportPanel(AppSession& session, QWidget* parent) : QWidg
       "The assistant service here has no vision model, so it can't read photos: a photo you choose won't be rebuilt. "
       "You can still build the circuit from the palette."));
   noVision_->setWordWrap(true);
-  noVision_->setStyleSheet(QStringLiteral("color: #953d00; background: #fffbeb; border: 1px solid #fee685; padding: 6px;"));
+  noVision_->setObjectName(QStringLiteral("noVisionNote"));
   noVision_->hide();
   column->addWidget(noVision_);
   choose_ = new QPushButton(QStringLiteral("Choose Photo…"));

@@ -13,6 +13,7 @@
 
 #include "analysis/netlist.h"
 #include "appsession.h"
+#include "scopestrip.h"
 #include "assistantrequestview.h"
 #include "model/catalogue.h"
 #include "serialmonitor.h"
@@ -211,6 +212,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     case vw::EditorKind::None:
       break;
   }
+  if (auto* scope = newAddToScopeButton(session_, *component)) column->addWidget(scope, 0, Qt::AlignLeft);
   sections_->show();
   refresh(*component);
 }

@@ -117,6 +117,7 @@ QLabel#findingRow { border: 1px solid; border-radius: 4px; padding: 6px 8px; fon
 QLabel#findingRow[severity="error"] { border-color: #ffa3a3; background: #fef2f2; color: #9f0712; }
 QLabel#findingRow[severity="warning"] { border-color: #ffd236; background: #fffbeb; color: #953d00; }
 QLabel#findingRow[severity="info"] { border-color: #d1d5dc; background: #f9fafb; color: #364153; }
+QLabel#noVisionNote { color: #953d00; background: #fffbeb; border: 1px solid #fee685; padding: 6px; }
 )";
 
 }  // namespace
@@ -140,6 +141,14 @@ QString ThemeStyle::styleSheet(std::string_view theme) {
   sheet += QStringLiteral("#palette { border: none; border-right: 1px solid %1; }\n").arg(qtext(c.panelBorder));
   sheet += QStringLiteral("#properties { border: none; border-left: 1px solid %1; }\n").arg(qtext(c.panelBorder));
   sheet += QStringLiteral("#dialogPanel { border: 1px solid %1; border-radius: 10px; }\n").arg(qtext(c.panelBorder));
+  // The scope strip under the canvas and the reading label over it.
+  sheet += QStringLiteral("QWidget#scopeStrip { background: %1; border: 1px solid %2; border-radius: 6px; }\n")
+               .arg(qtext(c.panelBackground), qtext(c.panelBorder));
+  sheet += QStringLiteral("QLabel#scopeTitle { color: %1; font-size: 13px; font-weight: 600; }\n").arg(qtext(c.foreground));
+  sheet += QStringLiteral(
+               "QLabel#readingTip { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+               " padding: 3px 6px; font-size: 12px; }\n")
+               .arg(qtext(c.panelBackground), qtext(c.foreground), qtext(c.panelBorder));
   // Scrolling lists inside dialogs lie on the panel's own colour.
   sheet += QStringLiteral(
       "#dialogPanel QScrollArea, #dialogPanel QScrollArea > QWidget#qt_scrollarea_viewport, #projectRows, #learnLevels,"

@@ -1,4 +1,4 @@
-// Writing render's picture to --out: whole or not at all, and never replacing what is not a plain file.
+// Writing an output file (render's picture, run's CSV): whole or not at all, and never replacing what is not a plain file.
 #pragma once
 
 #include <string>

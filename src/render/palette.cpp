@@ -34,6 +34,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> LED_SYMBO
     {"infrared", "#7f1d1d"},
 }};
 
+// Trace colours that read on the light canvas, and brighter ones for the dark themes.
+constexpr std::array<std::string_view, 4> SCOPE_TRACES_LIGHT = {"#2563eb", "#ea580c", "#16a34a", "#9333ea"};
+constexpr std::array<std::string_view, 4> SCOPE_TRACES_DARK = {"#60a5fa", "#fb923c", "#4ade80", "#c084fc"};
+
+bool lightTheme(std::string_view theme) { return &themePalette(theme) == &THEME_PALETTES.front().second; }
+
 // A white LED glows a cool blue-white and keeps a grey rim, so that it shows on a white canvas.
 const QColor WHITE_LED_GLOW(0x93, 0xc5, 0xfd);
 const QColor WHITE_LED_RIM(0x9c, 0xa3, 0xaf);
@@ -67,6 +73,15 @@ std::optional<QColor> ledRimColor(std::string_view colorName) {
   if (colorName == "white") return WHITE_LED_RIM;
   return std::nullopt;
 }
+
+QColor scopeTraceColor(std::string_view theme, size_t index) {
+  const auto& colours = lightTheme(theme) ? SCOPE_TRACES_LIGHT : SCOPE_TRACES_DARK;
+  return colorFromHex(colours[index % colours.size()]);
+}
+
+QColor scopeCursorColor(std::string_view theme) { return colorFromHex(lightTheme(theme) ? "#b45309" : "#fbbf24"); }
+
+QColor scopeGridColor(std::string_view theme) { return colorFromHex(themePalette(theme).gridLine); }
 
 QColor colorFromHex(std::string_view hex) {
   return QColor::fromString(QLatin1StringView(hex.data(), static_cast<qsizetype>(hex.size())));

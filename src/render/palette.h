@@ -1,6 +1,7 @@
 // The colours of the themes and of the LED symbols: what the canvas and the window's theme sheet paint with.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -31,6 +32,12 @@ std::optional<QColor> ledSymbolColor(std::string_view colorName);
 // would not show on a light canvas (a white LED); the symbol colour and no rim for the others.
 QColor ledGlowColor(std::string_view colorName, const QColor& symbolColor);
 std::optional<QColor> ledRimColor(std::string_view colorName);
+
+// The scope's colours in a theme: one per trace (index modulo SCOPE_TRACE_LIMIT), the time travel
+// cursor, and the faint lines between lanes and at the time marks.
+QColor scopeTraceColor(std::string_view theme, size_t index);
+QColor scopeCursorColor(std::string_view theme);
+QColor scopeGridColor(std::string_view theme);
 
 // A colour from "#rrggbb".
 QColor colorFromHex(std::string_view hex);

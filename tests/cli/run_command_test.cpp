@@ -90,3 +90,53 @@ TEST(RunCommand, BadInputExitsTwo) {
 
 }  // namespace
 }  // namespace vw
+
+namespace vw {
+namespace {
+
+TEST(RunCommandCsv, WritesTheTracesAsCsv) {
+  const std::string out = test::writeTemp("blink.csv", "");
+  const auto r = test::runSim("run '" + test::example("blink.json") +
+                              "' --ticks 25 --trace board:D13 --trace led-1 --trace resistor-1:voltage --csv '" + out + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");  // the CSV goes to the file, not JSON Lines
+  std::istringstream csv(test::readAll(out));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(csv, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 26u);
+  EXPECT_EQ(rows[0], "time (s),D13 (V),LED current (A),Resistor voltage (V)");
+  EXPECT_EQ(rows[5].substr(0, 8), "0.4,3.3,");
+  EXPECT_EQ(rows[15], "1.4,0,0,0");
+}
+
+TEST(RunCommandCsv, TakesTheTracesSavedWithTheCircuitAndWritesToStandardOutput) {
+  const std::string doc = test::readAll(test::example("led-with-resistor.json"));
+  auto json = nlohmann::ordered_json::parse(doc);
+  json["scope"] = nlohmann::json::parse(R"([{"componentId":"resistor-1","quantity":"voltage"}])");
+  const std::string file = test::writeTemp("traced.json", json.dump());
+  const auto r = test::runSim("run '" + file + "' --ticks 2 --csv -");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "time (s),Resistor voltage (V)\n0,3.0608695652173914\n0.1,3.0608695652173914\n");
+}
+
+TEST(RunCommandCsv, BadTracesExitTwoWithTheReason) {
+  const std::string blink = "'" + test::example("blink.json") + "' --ticks 2 ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"--trace nope --csv -", "the circuit has no part \"nope\""},
+      {"--trace board --csv -", "name one of the board's pins, as in board:D13"},
+      {"--trace led-1:power --csv -", "a part's trace is ID, ID:current or ID:voltage"},
+      {"--csv -", "--csv needs a --trace, or a circuit saved with scope traces"},
+      {"--trace led-1", "--trace goes with --csv"},
+      {"--trace board:D1 --trace board:D2 --trace board:D3 --trace board:D4 --trace led-1 --csv -",
+       "at most 4 traces"},
+  };
+  for (const auto& [args, message] : cases) {
+    const auto r = test::runSim("run " + blink + args);
+    EXPECT_EQ(r.exitCode, 2) << args;
+    EXPECT_NE(r.err.find(message), std::string::npos) << args << ": " << r.err;
+    EXPECT_EQ(r.out, "") << args;
+  }
+}
+
+}  // namespace
+}  // namespace vw

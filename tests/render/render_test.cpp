@@ -11,6 +11,7 @@
 #include "model/catalogue.h"
 #include "model/geometry.h"
 #include "palette.h"
+#include "scope_painter.h"
 #include "sprite_cache.h"
 #include "state/settings.h"
 #include "symbol_text.h"
@@ -95,6 +96,62 @@ class RenderTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void scopeDrawsEachTraceInItsLaneWithTheCursor() {
+    ScopeFrame frame;
+    ScopeSamples& s = frame.samples;
+    for (int k = 0; k < 100; ++k) s.timesSeconds.push_back(k * 0.1);
+    ScopeSeries square{{"board", ScopeQuantity::Voltage, "D13"}, "D13", "V", {}};
+    ScopeSeries ramp{{"r", ScopeQuantity::Current, std::nullopt}, "Resistor current", "A", {}};
+    for (int k = 0; k < 100; ++k) {
+      square.values.push_back((k / 10) % 2 ? 0.0 : 3.3);
+      // The part was removed at 5 s: its trace ends there.
+      ramp.values.push_back(k < 50 ? std::optional<double>(k * 1e-4) : std::nullopt);
+    }
+    s.series = {square, ramp};
+    frame.cursor = 25;
+    const QRectF area(0, 0, 400, 200);
+    const auto image = paint([&](QPainter& p) { paintScope(p, area, frame); }, 2, 400);
+    const auto countNear = [&](const QColor& colour, double x0, double x1, double y0, double y1) {
+      int n = 0;
+      for (int y = static_cast<int>(y0 * 2); y < static_cast<int>(y1 * 2); ++y)
+        for (int x = static_cast<int>(x0 * 2); x < static_cast<int>(x1 * 2); ++x)
+          n += distance(image.image.pixelColor(x, y), colour) <= 40 ? 1 : 0;
+      return n;
+    };
+    const QColor first = scopeTraceColor("light", 0), second = scopeTraceColor("light", 1);
+    // Lanes: below the 22-unit title, above the 18-unit axis, each 80 units high.
+    QVERIFY(countNear(first, 80, 390, 22, 102) > 50);
+    QCOMPARE(countNear(first, 80, 390, 104, 180), 0);
+    QVERIFY(countNear(second, 80, 200, 104, 180) > 20);
+    QCOMPARE(countNear(second, 250, 390, 104, 180), 0);  // ended with its part
+    const double cursorX = 72 + 2.5 / 9.9 * (400 - 72 - 8);
+    QVERIFY(countNear(scopeCursorColor("light"), cursorX - 2, cursorX + 2, 30, 170) > 100);
+    QCOMPARE(*scopeLaneAt(area, 2, QPointF(200, 150)), size_t{1});
+    QVERIFY(!scopeLaneAt(area, 2, QPointF(200, 10)));
+  }
+
+  void scopeRangeWidensAroundItsValues_data() {
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<double>("lo");
+    QTest::addColumn<double>("hi");
+    QTest::newRow("span") << QList<double>{0, 3.3} << -0.33 << 3.63;
+    QTest::newRow("flat volts") << QList<double>{5, 5} << 2.5 << 7.5;
+    QTest::newRow("flat zero") << QList<double>{0} << -1.0 << 1.0;
+  }
+  void scopeRangeWidensAroundItsValues() {
+    QFETCH(QList<double>, values);
+    QFETCH(double, lo);
+    QFETCH(double, hi);
+    ScopeSeries s{{}, "x", "V", {}};
+    for (double v : values) s.values.push_back(v);
+    s.values.push_back(std::nullopt);
+    const auto range = scopeRange(s);
+    QVERIFY(range);
+    QVERIFY(std::abs(range->first - lo) < 1e-9);
+    QVERIFY(std::abs(range->second - hi) < 1e-9);
+    QVERIFY(!scopeRange(ScopeSeries{{}, "x", "V", {std::nullopt}}));
+  }
+
   void ledTriangleFollowsActivity_data() {
     QTest::addColumn<double>("amps");
     QTest::addColumn<double>("opacity");  // of the triangle's fill; 0 for outlined only

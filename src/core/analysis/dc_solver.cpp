@@ -494,14 +494,24 @@ SolveResult Solver::run() {
 
 }  // namespace
 
+namespace {
+
+SolveResult withDrivenTerminals(SolveResult result, const SolveOptions& options) {
+  result.drivenTerminalIds.reserve(options.pinDrives.size());
+  for (const PinDrive& drive : options.pinDrives) result.drivenTerminalIds.push_back(drive.terminalId);
+  return result;
+}
+
+}  // namespace
+
 SolveResult solveCircuitWith(const Circuit& circuit, const SolveOptions& options, LinearMethod method) {
   if (circuit.components->empty()) return SolveResult{};
-  return Solver(circuit, options, method, nullptr).run();
+  return withDrivenTerminals(Solver(circuit, options, method, nullptr).run(), options);
 }
 
 SolveResult solveCircuitWithSolve(const Circuit& circuit, const SolveOptions& options, const LinearSolveHook& solve) {
   if (circuit.components->empty()) return SolveResult{};
-  return Solver(circuit, options, LinearMethod::Reference, &solve).run();
+  return withDrivenTerminals(Solver(circuit, options, LinearMethod::Reference, &solve).run(), options);
 }
 
 SolveResult solveCircuit(const Circuit& circuit, const SolveOptions& options) {

@@ -35,6 +35,8 @@ struct SolveResult {
   std::optional<std::string> error;
   // Ids of parts out of their rated range, in document order.
   std::vector<std::string> brokenComponentIds;
+  // The terminals a pin drive held in this solve (a board's pins set as outputs), in drive order.
+  std::vector<std::string> drivenTerminalIds;
 
   std::optional<double> voltage(std::string_view nodeName) const;
   std::optional<double> branchCurrent(std::string_view componentId) const;

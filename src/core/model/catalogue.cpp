@@ -255,6 +255,7 @@ struct ReadingUnit {
 };
 constexpr ReadingUnit AMP_UNITS[] = {{1e-6, " \u00B5A"}, {1e-3, " mA"}, {1, " A"}};
 constexpr ReadingUnit VOLT_UNITS[] = {{1e-3, " mV"}, {1, " V"}};
+constexpr ReadingUnit WATT_UNITS[] = {{1e-6, " \u00B5W"}, {1e-3, " mW"}, {1, " W"}};
 
 // Units from the smallest to the base unit (scale 1). The value is rounded to three significant
 // digits before the unit is chosen, so that 999.5 \u00B5A reads 1.00 mA rather than 1000 \u00B5A.
@@ -287,6 +288,7 @@ std::string formatReading(double value, std::span<const ReadingUnit> units) {
 
 std::string formatReadingAmps(double amps) { return formatReading(amps, AMP_UNITS); }
 std::string formatReadingVolts(double volts) { return formatReading(volts, VOLT_UNITS); }
+std::string formatReadingWatts(double watts) { return formatReading(watts, WATT_UNITS); }
 
 std::optional<std::string> meterReading(const Component& component, double branchAmps) {
   if (component.type == "ammeter") return formatReadingAmps(-branchAmps);

@@ -140,6 +140,7 @@ std::string getValueLabel(const Component& component);
 // "4.09 mA", "-6.00 V", "0.100 µA"; a value that rounds to nothing reads "0.00 A" / "0.00 V".
 std::string formatReadingAmps(double amps);
 std::string formatReadingVolts(double volts);
+std::string formatReadingWatts(double watts);
 // What a meter reads for its branch current (positive from terminal 0 to terminal 1): an ammeter the
 // current entering at its "+" (terminal 1), a voltmeter its "+" terminal's voltage above its "−"
 // terminal's. Nothing for a part that is not a meter.

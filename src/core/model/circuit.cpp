@@ -72,4 +72,9 @@ const WireListPtr& emptyWireList() {
   return empty;
 }
 
+const ScopeTraceListPtr& emptyScopeTraceList() {
+  static const ScopeTraceListPtr empty = std::make_shared<const ScopeTraceList>();
+  return empty;
+}
+
 }  // namespace vw

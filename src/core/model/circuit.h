@@ -69,26 +69,43 @@ struct Wire {
   ExtraKeys extra;
 };
 
+// A value the scope plots over time: a part's current or the voltage across it,
+// or, with a pin label, that board pin's voltage to the board's GND.
+enum class ScopeQuantity { Current, Voltage };
+struct ScopeTrace {
+  std::string componentId;
+  ScopeQuantity quantity = ScopeQuantity::Current;
+  std::optional<std::string> pin;
+  bool operator==(const ScopeTrace&) const = default;
+};
+inline constexpr size_t SCOPE_TRACE_LIMIT = 4;
+
 using ComponentPtr = std::shared_ptr<const Component>;
 using WirePtr = std::shared_ptr<const Wire>;
 using ComponentList = std::vector<ComponentPtr>;
 using WireList = std::vector<WirePtr>;
 using ComponentListPtr = std::shared_ptr<const ComponentList>;
 using WireListPtr = std::shared_ptr<const WireList>;
+using ScopeTraceList = std::vector<ScopeTrace>;
+using ScopeTraceListPtr = std::shared_ptr<const ScopeTraceList>;
 
 // The shared empty lists: every empty circuit points at these.
 const ComponentListPtr& emptyComponentList();
 const WireListPtr& emptyWireList();
+const ScopeTraceListPtr& emptyScopeTraceList();
 
 // The circuit document. Lists are shared immutable values: an edit builds new
 // lists that share the unchanged records, and "the same list" means the same pointer.
+// The scope's traces travel with the document (an optional member of its JSON form).
 struct Circuit {
   ComponentListPtr components = emptyComponentList();
   WireListPtr wires = emptyWireList();
+  ScopeTraceListPtr scope = emptyScopeTraceList();
 
   Circuit() = default;
-  Circuit(ComponentListPtr c, WireListPtr w)
-      : components(c ? std::move(c) : emptyComponentList()), wires(w ? std::move(w) : emptyWireList()) {}
+  Circuit(ComponentListPtr c, WireListPtr w, ScopeTraceListPtr s = nullptr)
+      : components(c ? std::move(c) : emptyComponentList()), wires(w ? std::move(w) : emptyWireList()),
+        scope(s ? std::move(s) : emptyScopeTraceList()) {}
   Circuit(ComponentList c, WireList w)
       : components(std::make_shared<const ComponentList>(std::move(c))),
         wires(std::make_shared<const WireList>(std::move(w))) {}

@@ -1,6 +1,7 @@
 // The JSON form of circuit documents: reading and writing components, terminals and wires.
 #include "model/circuit_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <optional>
@@ -363,6 +364,19 @@ Expected<Component> componentFromJson(const Json& json) {
   return c;
 }
 
+static ScopeTraceListPtr scopeFromJson(const Json& json) {
+  auto scope = json.find("scope");
+  if (scope == json.end() || !scope->is_array()) return emptyScopeTraceList();
+  auto traces = std::make_shared<ScopeTraceList>();
+  for (const Json& tj : *scope) {
+    if (const auto trace = scopeTraceFromJson(tj)) {
+      if (traces->size() < SCOPE_TRACE_LIMIT && std::find(traces->begin(), traces->end(), *trace) == traces->end())
+        traces->push_back(*trace);
+    }
+  }
+  return traces;
+}
+
 Expected<Circuit> circuitFromJson(const Json& json) {
   if (!json.is_object()) return Error{"a circuit document must be a JSON object"};
   auto comps = json.find("components");
@@ -391,7 +405,8 @@ Expected<Circuit> circuitFromJson(const Json& json) {
     w.extra = unknownKeys(wj, {"id", "fromTerminal", "toTerminal"});
     wireList.push_back(std::make_shared<const Wire>(std::move(w)));
   }
-  return Circuit(std::move(components), std::move(wireList));
+  return Circuit(std::make_shared<const ComponentList>(std::move(components)),
+                 std::make_shared<const WireList>(std::move(wireList)), scopeFromJson(json));
 }
 
 Json componentToJson(const Component& c) {
@@ -440,6 +455,47 @@ Json circuitToJson(const Circuit& circuit) {
   Json j = Json::object();
   j["components"] = std::move(comps);
   j["wires"] = std::move(wires);
+  // Left out when empty, so that a circuit without traces is written as before.
+  if (!circuit.scope->empty()) {
+    Json scope = Json::array();
+    for (const auto& trace : *circuit.scope) scope.push_back(scopeTraceToJson(trace));
+    j["scope"] = std::move(scope);
+  }
+  return j;
+}
+
+std::optional<ScopeTrace> scopeTraceFromJson(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
+  auto id = json.find("componentId");
+  if (id == json.end() || !id->is_string()) return std::nullopt;
+  ScopeTrace trace;
+  trace.componentId = id->get<std::string>();
+  if (auto pin = json.find("pin"); pin != json.end()) {
+    if (!pin->is_string()) return std::nullopt;
+    trace.pin = pin->get<std::string>();
+    trace.quantity = ScopeQuantity::Voltage;
+    return trace;
+  }
+  auto quantity = json.find("quantity");
+  if (quantity == json.end() || !quantity->is_string()) return std::nullopt;
+  if (*quantity == "current") {
+    trace.quantity = ScopeQuantity::Current;
+  } else if (*quantity == "voltage") {
+    trace.quantity = ScopeQuantity::Voltage;
+  } else {
+    return std::nullopt;
+  }
+  return trace;
+}
+
+Json scopeTraceToJson(const ScopeTrace& trace) {
+  Json j = Json::object();
+  j["componentId"] = trace.componentId;
+  if (trace.pin) {
+    j["pin"] = *trace.pin;
+  } else {
+    j["quantity"] = trace.quantity == ScopeQuantity::Current ? "current" : "voltage";
+  }
   return j;
 }
 

@@ -24,7 +24,12 @@ Expected<Component> componentFromJson(const Json& json);
 // Writes the document with keys in their fixed order: a component as id, type,
 // x, y, rotation, terminals, properties (keys in the order first set), then any
 // kept unknown keys; a terminal as id, componentId, x, y, nodeId (null), label.
+// The optional "scope" member holds the scope's traces, each {"componentId", "quantity": "current" |
+// "voltage"} or {"componentId", "pin"}; a trace that reads otherwise is dropped, as are repeats and
+// any beyond SCOPE_TRACE_LIMIT, and the member is written only when it holds a trace.
 Json circuitToJson(const Circuit& circuit);
+std::optional<ScopeTrace> scopeTraceFromJson(const Json& json);
+Json scopeTraceToJson(const ScopeTrace& trace);
 Json componentToJson(const Component& component);
 Json wireToJson(const Wire& wire);
 

@@ -51,6 +51,7 @@ struct StorageStatus {
 struct AppState {
   ComponentListPtr components = emptyComponentList();
   WireListPtr wires = emptyWireList();
+  ScopeTraceListPtr scope = emptyScopeTraceList();  // the scope's traces of the circuit in the editor
   CircuitRuntime editor;  // the runtime of the circuit in the editor
   Shared<ProjectList> projects = emptyValue<ProjectList>();
   std::optional<std::string> activeProjectId;
@@ -59,7 +60,7 @@ struct AppState {
   Settings settings;
   StorageStatus storage;
 
-  Circuit circuit() const { return Circuit(components, wires); }
+  Circuit circuit() const { return Circuit(components, wires, scope); }
   const Project* activeProject() const;
   // The project with the editor's live content in place of its stored content
   // of the circuit in the editor (the project unchanged when it is not open).

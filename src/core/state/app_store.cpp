@@ -111,8 +111,8 @@ void AppStore::commit(Draft& d) {
 // Autosave: 500 ms after the last edit of a burst, unless the editor holds the
 // very lists that were loaded into it.
 void AppStore::onChange(const AppState& next, const AppState& previous) {
-  if (next.components == previous.components && next.wires == previous.wires) return;
-  if (next.components == loaded_.components && next.wires == loaded_.wires) return;
+  if (next.components == previous.components && next.wires == previous.wires && next.scope == previous.scope) return;
+  if (next.components == loaded_.components && next.wires == loaded_.wires && next.scope == loaded_.scope) return;
   if (!next.settings.autoSaveEnabled) return;
   if (autosaveTimer_) scheduler_.cancelTimer(*autosaveTimer_);
   autosaveTimer_ = scheduler_.startTimer(AUTOSAVE_DELAY_MS, [this] {
@@ -136,6 +136,7 @@ void AppStore::enterEditor(AppState& s, const Circuit& circuit, CircuitRuntime r
   loaded_ = circuit;
   s.components = circuit.components;
   s.wires = circuit.wires;
+  s.scope = circuit.scope;
   s.editor = std::move(runtime);
 }
 
@@ -159,6 +160,26 @@ std::string AppStore::addComponent(std::string_view type, double x, double y) {
     s.editor.selectedId = id;
   });
   return id;
+}
+
+void AppStore::addScopeTrace(const ScopeTrace& trace) {
+  const ScopeTraceList& traces = *state().scope;
+  if (traces.size() >= SCOPE_TRACE_LIMIT || std::find(traces.begin(), traces.end(), trace) != traces.end()) return;
+  container_.change([&](AppState& s) {
+    auto list = std::make_shared<ScopeTraceList>(*s.scope);
+    list->push_back(trace);
+    s.scope = std::move(list);
+  });
+}
+
+void AppStore::removeScopeTrace(const ScopeTrace& trace) {
+  const ScopeTraceList& traces = *state().scope;
+  if (std::find(traces.begin(), traces.end(), trace) == traces.end()) return;
+  container_.change([&](AppState& s) {
+    auto list = std::make_shared<ScopeTraceList>(*s.scope);
+    std::erase(*list, trace);
+    s.scope = list->empty() ? emptyScopeTraceList() : std::move(list);
+  });
 }
 
 void AppStore::importCircuit(const ComponentList& components, const WireList& wires) {

@@ -58,6 +58,10 @@ class AppStore {
   void toggleClosed(std::string_view id);
   void setProperty(std::string_view id, std::string_view key, PropertyValue value);
   Circuit getCircuit() const { return state().circuit(); }
+  // The scope's traces belong to the circuit and are saved with it, but they are not edits of
+  // it: undo leaves them. Adding does nothing when the trace is there or SCOPE_TRACE_LIMIT are.
+  void addScopeTrace(const ScopeTrace& trace);
+  void removeScopeTrace(const ScopeTrace& trace);
   void beginTransaction();
   void endTransaction() { transactionOpen_ = false; }
   bool transactionOpen() const { return transactionOpen_; }

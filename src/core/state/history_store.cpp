@@ -8,9 +8,10 @@ namespace vw {
 
 void HistoryStore::pushSnapshot(double tMs, Shared<SolveResult> solveResult,
                                 Shared<OledFramebufferMap> oledFramebuffers, Shared<RgbActivityMap> rgbActivity,
-                                const SerialMap& esp32Serial) {
+                                const SerialMap& esp32Serial, Circuit circuit) {
   auto snapshot = std::make_shared<HistorySnapshot>();
   snapshot->tMs = tMs;
+  snapshot->circuit = std::move(circuit);
   snapshot->solveResult = solveResult ? std::move(solveResult) : emptyValue<SolveResult>();
   snapshot->oledFramebuffers = oledFramebuffers ? std::move(oledFramebuffers) : emptyValue<OledFramebufferMap>();
   snapshot->rgbActivity = rgbActivity ? std::move(rgbActivity) : emptyValue<RgbActivityMap>();

@@ -21,6 +21,9 @@ struct HistorySnapshot {
   Shared<OledFramebufferMap> oledFramebuffers = emptyValue<OledFramebufferMap>();
   Shared<RgbActivityMap> rgbActivity = emptyValue<RgbActivityMap>();
   SerialMap serialTail;  // each board's last SERIAL_TAIL_LINES lines, boards in first-simulated order
+  // The components and wires that tick solved (shared lists, not copies): the node numbers of the
+  // result belong to them, so a past moment's readings are taken against them.
+  Circuit circuit;
 };
 
 struct HistoryState {
@@ -34,7 +37,7 @@ class HistoryStore {
   StateContainer<HistoryState>& container() { return container_; }
 
   void pushSnapshot(double tMs, Shared<SolveResult> solveResult, Shared<OledFramebufferMap> oledFramebuffers,
-                    Shared<RgbActivityMap> rgbActivity, const SerialMap& esp32Serial);
+                    Shared<RgbActivityMap> rgbActivity, const SerialMap& esp32Serial, Circuit circuit = {});
   void setScrubIndex(std::optional<size_t> index);
   void clear();
 

@@ -158,7 +158,7 @@ void appendExtraText(std::string& out, const ExtraKeys& extra) {
 std::string ProjectListWriter::write(const ProjectList& projects) {
   std::vector<std::pair<Key, Written>> written;
   const auto contentText = [&](const Circuit& circuit) -> const std::string& {
-    const Key key{circuit.components.get(), circuit.wires.get()};
+    const Key key{circuit.components.get(), circuit.wires.get(), circuit.scope.get()};
     for (auto& [k, w] : written) {
       if (k == key) return w.text;
     }

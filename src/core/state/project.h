@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "model/circuit.h"
@@ -80,7 +81,7 @@ class ProjectListWriter {
     Circuit circuit;  // held so that the lists' addresses stay theirs
     std::string text;
   };
-  using Key = std::pair<const void*, const void*>;
+  using Key = std::tuple<const void*, const void*, const void*>;
   std::vector<std::pair<Key, Written>> previous_;
 };
 

@@ -53,7 +53,8 @@ void SimulationClock::tick() {
   const double now = scheduler_.monotonicMs();
   store_.tickSimulation(now);
   const AppState& s = store_.state();
-  history_.pushSnapshot(now, s.editor.solveResult, s.editor.oledFramebuffers, s.editor.rgbActivity, *s.editor.esp32Serial);
+  history_.pushSnapshot(now, s.editor.solveResult, s.editor.oledFramebuffers, s.editor.rgbActivity, *s.editor.esp32Serial,
+                        s.circuit());
 }
 
 }  // namespace vw
