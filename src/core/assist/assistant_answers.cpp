@@ -684,6 +684,22 @@ Scenario scenarioFor(const CircuitStudy& study, size_t part) {
   return scenarios.size() > 1 ? scenarios[1] : scenarios[0];
 }
 
+// Adds, up to `limit` lines, each lamp that stays dark for a cause none of `lines` has told yet: reversed,
+// starved by a neighbour, an open switch.
+void addUntoldDarkCauses(const CircuitStudy& study, std::vector<std::string>& lines, size_t limit) {
+  for (size_t i = 0; i < study.parts().size() && lines.size() < limit; ++i) {
+    const Component& c = *study.parts()[i];
+    if (!isIndicator(c.type)) continue;
+    const Scenario s = scenarioFor(study, i);
+    if (isRunning(c, currentIn(*s.solve, c))) continue;
+    const std::string cause = darkCause(study, i, s);
+    const std::string opening = cause.substr(0, std::min<size_t>(40, cause.size()));
+    const bool told = std::any_of(lines.begin(), lines.end(),
+                                  [&](const std::string& line) { return line.find(opening) != std::string::npos; });
+    if (!told) lines.push_back(capitalized(partName(study, i)) + " is dark. " + cause);
+  }
+}
+
 std::string whyPart(const CircuitStudy& study, size_t part) {
   const Component& c = *study.parts()[part];
   const std::string name = partName(study, part);
@@ -839,16 +855,7 @@ std::string answerFix(const CircuitStudy& study) {
     fixes.push_back(d.fix);
   }
   if (study.solve.converged) {
-    for (size_t i = 0; i < study.parts().size() && steps.size() < 8; ++i) {
-      const Component& c = *study.parts()[i];
-      if (!isIndicator(c.type)) continue;
-      const Scenario s = scenarioFor(study, i);
-      if (isRunning(c, currentIn(*s.solve, c))) continue;
-      const std::string cause = darkCause(study, i, s);
-      bool known = false;
-      for (const auto& step : steps) known = known || step.find(cause.substr(0, std::min<size_t>(40, cause.size()))) != std::string::npos;
-      if (!known) steps.push_back(capitalized(partName(study, i)) + " is dark. " + cause);
-    }
+    addUntoldDarkCauses(study, steps, 8);
   } else if (steps.empty()) {
     steps.push_back(unsolvable(study));
   }
@@ -1230,16 +1237,7 @@ std::string explainFindings(const std::vector<FindingBrief>& findings, const Cir
   }
   // What keeps a part dark when no finding says so: reversed, starved by a neighbour, an open switch.
   if (!study.unreadable && study.solve.converged) {
-    for (size_t i = 0; i < study.parts().size() && items.size() < 12; ++i) {
-      const Component& c = *study.parts()[i];
-      if (!isIndicator(c.type)) continue;
-      const Scenario s = scenarioFor(study, i);
-      if (isRunning(c, currentIn(*s.solve, c))) continue;
-      const std::string cause = darkCause(study, i, s);
-      bool known = false;
-      for (const auto& item : items) known = known || item.find(cause.substr(0, std::min<size_t>(40, cause.size()))) != std::string::npos;
-      if (!known) items.push_back(capitalized(partName(study, i)) + " is dark. " + cause);
-    }
+    addUntoldDarkCauses(study, items, 12);
   }
   if (items.empty()) return "No problems found. " + describeCircuit(study);
   std::string out = items.size() == 1 ? "There is one thing to look at:"
