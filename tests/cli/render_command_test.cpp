@@ -130,7 +130,7 @@ TEST(RenderCommand, PaintsACircuitWithAPartFarAway) {
   const auto dir = tempDir();
   std::string text = readAll(example("led-with-resistor.json"));
   // The resistor and its terminals at x = 1e300 (the document stays valid: the number is finite).
-  for (const char* x : {"\"x\": 240", "\"x\": 200", "\"x\": 280"}) {
+  for (const char* x : {"\"x\": 480", "\"x\": 440", "\"x\": 520"}) {
     for (size_t at = text.find(x); at != std::string::npos; at = text.find(x, at)) text.replace(at, std::strlen(x), "\"x\": 1e300");
   }
   const auto file = writeTemp("far.json", text);
