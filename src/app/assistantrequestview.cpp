@@ -34,6 +34,7 @@ AssistantRequestView::AssistantRequestView(AppSession& session, Config config, Q
   if (config_.answerMaxHeight > 0) {
     answer_->show();
     answerArea_ = new QScrollArea;
+    answerArea_->setObjectName(QStringLiteral("answerArea"));
     answerArea_->setWidgetResizable(true);
     answerArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     answerArea_->setFrameShape(QFrame::NoFrame);

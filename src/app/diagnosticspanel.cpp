@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "appsession.h"
 #include "assistantrequestview.h"
@@ -65,11 +64,6 @@ QLabel* DiagnosticsPanel::rowBox(int index) const {
   return index >= 0 && index < list_->count() ? qobject_cast<QLabel*>(list_->itemWidget(list_->item(index))) : nullptr;
 }
 
-void DiagnosticsPanel::setHeightLimit(int pixels) {
-  heightLimit_ = pixels;
-  fitRows();
-}
-
 void DiagnosticsPanel::showEvent(QShowEvent* event) {
   recompute();
   QWidget::showEvent(event);
@@ -120,7 +114,6 @@ void DiagnosticsPanel::fitRows() {
     list_->item(i)->setSizeHint(QSize(width, height));
     rows += height + 2 * ROW_SPACING;
   }
-  // The list is as tall as its rows, within what the footer leaves of the panel's limit.
-  const int room = heightLimit_ - footer_->sizeHint().height() - layout()->spacing();
-  list_->setFixedHeight(std::max(0, std::min(rows + 2 * list_->frameWidth(), room)));
+  // The list is as tall as its rows; the dialog scrolls when they and the explanation are too tall for it.
+  list_->setFixedHeight(rows + 2 * list_->frameWidth());
 }

@@ -23,8 +23,6 @@ class DiagnosticsPanel final : public QWidget {
   QListWidget* list() const { return list_; }
   // The box that shows the whole text of row index, wrapped at the list's width.
   QLabel* rowBox(int index) const;
-  // The most height the panel may take (the list scrolls only beyond it).
-  void setHeightLimit(int pixels);
   QLabel* emptyText() const { return empty_; }
   // The place under the list for actions on the findings.
   QVBoxLayout* footer() const { return footer_; }
@@ -43,6 +41,5 @@ class DiagnosticsPanel final : public QWidget {
   QLabel* empty_ = nullptr;
   QVBoxLayout* footer_ = nullptr;
   std::vector<vw::Finding> findings_;
-  int heightLimit_ = QWIDGETSIZE_MAX;
   vw::Subscription subscription_;
 };

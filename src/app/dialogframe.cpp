@@ -15,6 +15,71 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace {
+
+// The scrolling body of a dialog: as tall as its content at the panel's width (word-wrapped texts
+// whole), within its maximum height, and scrolling beyond it.
+class BodyArea final : public QScrollArea {
+ public:
+  explicit BodyArea(int contentWidth) : contentWidth_(contentWidth) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("dialogBody"));
+    setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on; the body lies on the panel's colour
+    viewport()->setAutoFillBackground(false);
+    content->installEventFilter(this);
+  }
+
+  QSize sizeHint() const override {
+    const QWidget* content = widget();
+    const int wanted = content->hasHeightForWidth() ? content->heightForWidth(contentWidth_) : content->sizeHint().height();
+    return {contentWidth_, std::max(wanted, content->minimumSizeHint().height())};
+  }
+  QSize minimumSizeHint() const override { return {contentWidth_, 0}; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The content's size changed (a text grew, a part showed): the panel fits it again, and the
+    // scroll bar follows when the panel can grow no more.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      chooseScrollBar();
+      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+    return QScrollArea::eventFilter(watched, event);
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::Resize) chooseScrollBar();
+    return QScrollArea::event(event);
+  }
+
+ private:
+  // Wrapped content is measured at the whole width: a bar shown once (which narrows the content and
+  // so lengthens it) is taken away again as soon as the content fits without it.
+  void chooseScrollBar() {
+    const QWidget* content = widget();
+    if (!content->hasHeightForWidth()) {
+      setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      return;
+    }
+    const QSize room = contentsRect().size();  // the viewport without a bar
+    const bool fits = content->heightForWidth(room.width()) <= room.height();
+    setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+  }
+
+  int contentWidth_;
+};
+
+// The padding around the panel's content, and the room between its header and body.
+constexpr int PADDING = 16;
+
+}  // namespace
+
 DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidget(host) {
   setObjectName(QStringLiteral("dialogLayer"));
   layer_ = new QVBoxLayout(this);
@@ -29,9 +94,10 @@ DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidg
   shadow->setColor(QColor(0, 0, 0, 90));
   panel_->setGraphicsEffect(shadow);
   auto* column = new QVBoxLayout(panel_);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(16);
+  column->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
+  column->setSpacing(PADDING);
   auto* header = new QHBoxLayout;
+  header_ = header;
   title_ = new QLabel(title);
   QFont titleFont = title_->font();
   titleFont.setWeight(QFont::DemiBold);
@@ -43,9 +109,11 @@ DialogFrame::DialogFrame(const QString& title, QWidget* host, int width) : QWidg
   connect(close_, &QPushButton::clicked, this, &DialogFrame::dismiss);
   header->addWidget(close_);
   column->addLayout(header);
-  body_ = new QVBoxLayout;
-  body_->setSpacing(16);
-  column->addLayout(body_);
+  bodyArea_ = new BodyArea(width - 2 * PADDING);
+  body_ = new QVBoxLayout(bodyArea_->widget());
+  body_->setContentsMargins(0, 0, 0, 0);
+  body_->setSpacing(PADDING);
+  column->addWidget(bodyArea_, 1);
   // As tall as its content needs, within its limit. It opens centred and then keeps its top edge
   // as its content grows, so that nothing under the pointer moves; it moves up only to stay inside.
   layer_->addWidget(panel_, 0, Qt::AlignHCenter | Qt::AlignTop);
@@ -114,12 +182,14 @@ bool DialogFrame::cycleFocus(const QKeyEvent& key) {
 
 void DialogFrame::fitHost() {
   setGeometry(parentWidget()->rect());
+  // The panel is at most 80 % of the window's height; its body scrolls within what is left of it.
+  const int chrome = 3 * PADDING + header_->sizeHint().height();
+  bodyArea_->setMaximumHeight(std::max(0, height() * 8 / 10 - chrome));
   if (isVisible()) centrePanel();
 }
 
 int DialogFrame::wantedPanelHeight() const {
-  const int wanted = panel_->hasHeightForWidth() ? panel_->heightForWidth(panel_->width()) : panel_->sizeHint().height();
-  return std::clamp(wanted, panel_->minimumHeight(), panel_->maximumHeight());
+  return std::clamp(panel_->sizeHint().height(), panel_->minimumHeight(), panel_->maximumHeight());
 }
 
 void DialogFrame::centrePanel() {

@@ -5,7 +5,9 @@
 
 class QKeyEvent;
 class QLabel;
+class QHBoxLayout;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 class DialogFrame final : public QWidget {
@@ -17,6 +19,7 @@ class DialogFrame final : public QWidget {
   ~DialogFrame() override;
 
   QString title() const;
+  // The dialog's content goes here; it scrolls when taller than the panel's limit.
   QVBoxLayout* body() const { return body_; }
   QWidget* panel() const { return panel_; }
   QPushButton* closeButton() const { return close_; }
@@ -49,6 +52,8 @@ class DialogFrame final : public QWidget {
   QWidget* panel_ = nullptr;
   QLabel* title_ = nullptr;
   QPushButton* close_ = nullptr;
+  QHBoxLayout* header_ = nullptr;
+  QScrollArea* bodyArea_ = nullptr;  // holds the body, and scrolls it when the panel can grow no more
   QVBoxLayout* body_ = nullptr;
   QVBoxLayout* layer_ = nullptr;
   int top_ = 0;  // the panel's top edge since it was centred

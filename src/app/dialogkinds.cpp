@@ -3,7 +3,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -21,22 +20,6 @@
 
 namespace {
 
-// The most height a dialog's body may take: the panel stays within 80 % of the host's height.
-int bodyHeightLimit(const QWidget* host) { return host->height() * 8 / 10 - 64; }
-
-// The view in a scrolling area at most 80 % of the host's height.
-QWidget* scrolling(QWidget* view, QWidget* host) {
-  auto* area = new QScrollArea;
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setWidget(view);
-  view->setAutoFillBackground(false);  // setWidget turns it on; the view lies on the panel's colour
-  area->setMaximumHeight(bodyHeightLimit(host));
-  area->setMinimumHeight(std::min(360, area->maximumHeight()));
-  return area;
-}
-
 void projects(DialogFrame& frame, AppSession& session, QWidget*) {
   auto* panel = new ProjectsPanel(session);
   // An opened example is shown at once: the dialog makes way for it.
@@ -46,10 +29,8 @@ void projects(DialogFrame& frame, AppSession& session, QWidget*) {
 
 void settings(DialogFrame& frame, AppSession& session, QWidget*) { frame.body()->addWidget(new SettingsPanel(session)); }
 
-void diagnostics(DialogFrame& frame, AppSession& session, QWidget* host) {
-  auto* panel = new DiagnosticsPanel(session);
-  panel->setHeightLimit(bodyHeightLimit(host));
-  frame.body()->addWidget(panel);
+void diagnostics(DialogFrame& frame, AppSession& session, QWidget*) {
+  frame.body()->addWidget(new DiagnosticsPanel(session));
 }
 
 void assistant(DialogFrame& frame, AppSession& session, QWidget*) {
@@ -73,13 +54,13 @@ void timeTravel(DialogFrame& frame, AppSession& session, QWidget*) {
   frame.body()->addWidget(new TimeTravelPanel(session));
 }
 
-void challenge(DialogFrame& frame, AppSession& session, QWidget* host) {
-  frame.body()->addWidget(scrolling(new ChallengePanel(session), host));
+void challenge(DialogFrame& frame, AppSession& session, QWidget*) {
+  frame.body()->addWidget(new ChallengePanel(session));
   QObject::connect(&frame, &DialogFrame::closed, &frame, [&session] { session.assistant().closeChallengeDialog(); });
 }
 
-void photoImport(DialogFrame& frame, AppSession& session, QWidget* host) {
-  frame.body()->addWidget(scrolling(new PhotoImportPanel(session), host));
+void photoImport(DialogFrame& frame, AppSession& session, QWidget*) {
+  frame.body()->addWidget(new PhotoImportPanel(session));
   QObject::connect(&frame, &DialogFrame::opened, &frame, [&session] { session.assistant().checkPhotoCapability(); });
   QObject::connect(&frame, &DialogFrame::closed, &frame, [&session] { session.assistant().closePhotoDialog(); });
 }

@@ -191,9 +191,8 @@ void ProjectsPanel::rebuildRows() {
 }
 
 void ProjectsPanel::fitHeight() {
-  // The panel is at most 80 % of the window's height; the list scrolls within what is left of it.
+  // The dialog is at most 80 % of the window's height; the list scrolls within what is left of it.
   const int limit = window()->height() * 8 / 10;
-  if (parentWidget()) parentWidget()->setMaximumHeight(limit);
   const int chrome = 140;  // title row, footer and the panel's padding
   int wanted = examples_->sizeHint().height() + 16;
   for (int i = 0; i < rowsLayout_->count(); ++i)

@@ -164,6 +164,22 @@ QString ThemeStyle::styleSheet(std::string_view theme) {
                  "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
                  "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
                  .arg(qtext(c.panelBackground), qtext(c.panelBorder));
+    // The white boxes (text areas, the chat, answers, drop-down lists) keep their light look, scroll bars too;
+    // the dark serial box keeps the panel's.
+    const auto scrollBars = [&sheet](const char* boxes, const QString& track, const QString& handle) {
+      for (const char* direction : {"vertical", "horizontal"}) {
+        QStringList bars, handles;
+        for (const QString& box : QString::fromLatin1(boxes).split(QLatin1Char(','))) {
+          bars << QStringLiteral("%1 QScrollBar:%2").arg(box.trimmed(), QLatin1String(direction));
+          handles << QStringLiteral("%1 QScrollBar::handle:%2").arg(box.trimmed(), QLatin1String(direction));
+        }
+        sheet += QStringLiteral("%1 { background: %2; }\n%3 { background: %4; }\n")
+                     .arg(bars.join(QStringLiteral(", ")), track, handles.join(QStringLiteral(", ")), handle);
+      }
+    };
+    scrollBars("QPlainTextEdit, QScrollArea#chatArea, QScrollArea#answerArea, QComboBox QAbstractItemView",
+               QStringLiteral("#f3f4f6"), QStringLiteral("#d1d5dc"));
+    scrollBars("QPlainTextEdit#serialAtPoint", qtext(c.panelBackground), qtext(c.panelBorder));
   }
   sheet += QString::fromLatin1(FIXED);
   // Question boxes and file choosers keep the light look of buttons and fields, also when opened from

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "appfixture.h"
+#include "assistantrequestview.h"
 #include "assistantchatpanel.h"
 #include "challengepanel.h"
 #include "dialogframe.h"
@@ -66,6 +67,33 @@ std::string challengeWithChecks(int count) {
 "              \"thresholdAbs\":0.001,\"description\":\"LED current\"}]}";
   }
   return "{\"challenge\":{\"title\":\"Many checks\",\"goal\":\"Light it\",\"checks\":[" + checks + "]}}";
+}
+
+// Whether the whole of a text is there to read: the label is as tall as its text at its width, and
+// every box around it up to the panel either holds it whole or scrolls (with a bar to scroll by).
+bool wholeOrScrolling(DialogFrame* frame, QLabel* label) {
+  if (!label->isVisibleTo(frame)) return false;
+  if (label->height() < label->heightForWidth(label->width())) return false;
+  QWidget* shown = label;  // what must lie inside each box around it
+  for (QWidget* w = label->parentWidget(); w && w != frame; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(w->parentWidget()); area && area->viewport() == w) {
+      QScrollBar* bar = area->verticalScrollBar();
+      const int hidden = area->widget()->height() - w->height();
+      if (hidden > 0 && !(bar->isVisibleTo(frame) && bar->maximum() >= hidden)) return false;
+      shown = w = area;
+      continue;
+    }
+    if (!w->rect().contains(QRect(shown->mapTo(w, QPoint(0, 0)), shown->size()))) return false;
+  }
+  return true;
+}
+
+// Many lines, each long enough to wrap.
+std::string manyLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += (i ? "\\n" : "") + std::to_string(i + 1) + ". The LED is blinking, about every 2 seconds, and the resistor keeps its current low.";
+  return text;
 }
 
 }  // namespace
@@ -167,6 +195,81 @@ class AssistWindowTest : public QObject {
     QVERIFY(topOf(frame) <= challengeTop);
     QVERIFY(topOf(frame) >= 0);
     QVERIFY(topOf(frame) + frame->panel()->height() <= frame->height());
+  }
+
+  // Wrapped texts get their whole height: a dialog grows with them, keeping its top edge, up to its
+  // limit, and then scrolls its content rather than cutting it.
+  void dialogsShowTheirWholeTextOrScroll() {
+    WindowFixture f;
+    const int limit = f.window->centralWidget()->height() * 8 / 10;
+
+    // The narration under the note, long and short.
+    f.window->openDialog(DialogKind::LiveNarration);
+    DialogFrame* frame = f.window->openDialog();
+    auto* narration = frame->findChild<LiveNarrationPanel*>();
+    QVERIFY(narration);
+    QTest::qWait(20);
+    int top = topOf(frame);
+    for (int lines : {3, 1, 40}) {
+      narration->narration()->setText(QString::fromStdString(manyLines(lines)).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+      narration->narration()->show();
+      QTest::qWait(20);
+      // Long texts take a moment to lay out.
+      QTRY_VERIFY2(wholeOrScrolling(frame, narration->narration()), qPrintable(QString::number(lines)));
+      for (auto* note : narration->findChildren<QLabel*>(QStringLiteral("assistNote")))
+        if (note->isVisibleTo(frame)) QVERIFY(wholeOrScrolling(frame, note));
+      QVERIFY(topOf(frame) >= 0 && topOf(frame) + frame->panel()->height() <= frame->height());
+      if (lines < 40) QCOMPARE(topOf(frame), top);
+      else QTRY_COMPARE(frame->panel()->height(), limit);  // it scrolls only once it can grow no more
+    }
+    frame->closeButton()->click();
+
+    // The explanation of Diagnostics, a few items and then very many.
+    f.window->openDialog(DialogKind::Diagnostics);
+    frame = f.window->openDialog();
+    auto* explainer = frame->findChild<AssistantRequestView*>();
+    QVERIFY(explainer);
+    QTest::qWait(20);
+    top = topOf(frame);
+    for (int lines : {6, 60}) {
+      explainer->button()->click();
+      f.answer(200, "{\"explanation\":\"" + manyLines(lines) + "\"}");
+      QTest::qWait(20);
+      QVERIFY(explainer->answer()->text().count(QLatin1Char('\n')) == lines - 1);
+      QTRY_VERIFY2(wholeOrScrolling(frame, explainer->answer()), qPrintable(QString::number(lines)));
+      if (lines == 6) QCOMPARE(topOf(frame), top);
+      else QTRY_COMPARE(frame->panel()->height(), limit);
+    }
+    frame->closeButton()->click();
+
+    // A verified challenge of two checks grows the dialog past its first height and fits whole, with no
+    // bar and no empty room under it; one of thirty takes the whole limit and scrolls.
+    f.window->openDialog(DialogKind::Challenge);
+    frame = f.window->openDialog();
+    auto* challenge = frame->findChild<ChallengePanel*>();
+    QVERIFY(challenge);
+    QTest::qWait(20);
+    const int first = frame->panel()->height();
+    auto* area = frame->findChild<QScrollArea*>();
+    QCOMPARE(area->widget(), challenge->parentWidget());
+    challenge->goalField()->setText(QStringLiteral("light an LED"));
+    for (int checks : {2, 30}) {
+      challenge->generateButton()->click();
+      f.answer(200, challengeWithChecks(checks));
+      challenge->verifyButton()->click();
+      QTest::qWait(20);
+      QScrollBar* bar = area->verticalScrollBar();
+      if (checks == 2) {
+        QTRY_COMPARE(area->viewport()->height(), area->widget()->heightForWidth(area->viewport()->width()));
+        QVERIFY(frame->panel()->height() > first + 100);
+        QVERIFY(frame->panel()->height() < limit);
+        QVERIFY(!bar->isVisibleTo(frame));
+      } else {
+        QTRY_COMPARE(frame->panel()->height(), limit);
+        QVERIFY(bar->isVisibleTo(frame));
+        QCOMPARE(bar->maximum(), area->widget()->height() - area->viewport()->height());
+      }
+    }
   }
 
   void thePhotoDialogSaysWhenTheServiceCannotReadPhotos_data() {
