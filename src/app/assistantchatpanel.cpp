@@ -95,7 +95,8 @@ void AssistantChatPanel::submit() {
   const QString text = input_->text().trimmed();
   if (text.isEmpty() || session_.assistant().state().chat.loading) return;
   input_->clear();
-  session_.assistant().sendChatMessage(text.toStdString(), vw::buildCircuitSummary(session_.store().state().circuit()));
+  const vw::Circuit& circuit = session_.store().state().circuit();
+  session_.assistant().sendChatMessage(text.toStdString(), vw::buildCircuitSummary(circuit), vw::boardSketchesOf(circuit));
 }
 
 void AssistantChatPanel::updateSendEnabled() {

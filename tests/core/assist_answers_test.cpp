@@ -1,29 +1,27 @@
 // The assistant service's rule-based answers: chat, explanations, narration, reviews and challenge templates.
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "assist/assistant_answers.h"
+#include "assist_fixture.h"
 #include "assist/assistant_service.h"
 #include "assist/challenge.h"
 #include "assist/challenge_templates.h"
 #include "assist/circuit_summary.h"
 #include "assist/sketch_review.h"
+#include "assist/battery_loops.h"
+#include "assist/service_records.h"
+#include "runtime/esp32_runtime.h"
 #include "model/catalogue.h"
 #include "model/circuit_json.h"
 
 namespace vw {
 namespace {
 
-Circuit exampleCircuit(const std::string& name) {
-  std::ifstream in(std::string(VOLTWICK_SOURCE_DIR "/examples/") + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto circuit = parseCircuit(text.str());
-  EXPECT_TRUE(circuit.ok()) << name;
-  return circuit ? *circuit : Circuit();
-}
+using test::exampleCircuit;
 
 std::string ask(const CircuitStudy& study, const std::string& question) {
   return answerChat({{"user", "hello"}, {"assistant", "Hi!"}, {"user", question}}, study);
@@ -309,6 +307,220 @@ TEST(ModelAnswers, OnlyUsableAnswersArePassedOn) {
   EXPECT_TRUE(usableModelReconstruction(R"({"components": [], "connections": []})").ok());
   EXPECT_FALSE(usableModelReconstruction(R"({"components": 3})").ok());
   EXPECT_FALSE(usableModelReconstruction("no").ok());
+}
+
+// The sketch an answer shows, one statement a line: the lines that end a statement or a block.
+std::string codeLinesOf(const std::string& answer) {
+  std::string code;
+  std::istringstream lines(answer);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t comment = line.find("//");
+    std::string bare = line.substr(0, comment);
+    while (!bare.empty() && bare.back() == ' ') bare.pop_back();
+    if (!bare.empty() && (bare.back() == ';' || bare.back() == '{' || bare.back() == '}')) code += line + "\n";
+  }
+  return code;
+}
+
+// The LED current of the blink example while its sketch drives D13 HIGH, solved as the window does.
+std::string blinkLedAmps() {
+  SolveOptions high;
+  high.pinDrives.push_back({"board-D13", "board-GND", LOGIC_HIGH_VOLTS});
+  return formatAmps(std::fabs(solveCircuit(exampleCircuit("blink.json"), high).branchCurrent("led-1").value_or(0)));
+}
+
+std::string askWithSketches(const std::string& example, const std::string& question) {
+  const Circuit circuit = exampleCircuit(example);
+  return answerChat({{"user", question}}, studyCircuit(buildCircuitSummary(circuit)), boardSketchesOf(circuit));
+}
+
+TEST(AssistantChat, HowToUseAPartGivesTheRuntimesCallsOnItsWiredPins) {
+  struct Case {
+    std::string example, question;
+    std::vector<std::string> mustContain;
+  };
+  const std::vector<Case> cases = {
+      {"oled-hello.json", "how do I draw text on the OLED?", {"display.println(\"Hello!\");", "display.display();", "SCL"}},
+      {"oled-hello.json", "How can I show a message on the screen", {"display.setCursor(0, 0);"}},
+      {"oled-hello.json", "how do i draw a circle on the display", {"display.drawCircle(", "no fillCircle"}},
+      {"button.json", "how do I read the button?", {"digitalRead(D2)", "reads 1 while it is pressed and 0 when it is let go"}},
+      {"blink.json", "how do I make the LED blink?", {"digitalWrite(D13, HIGH);", "delay(500);", "D13 and gets " + blinkLedAmps()}},
+      {"blink.json", "how can I fade the LED", {"analogWrite(D13, level);", "from about level 140"}},
+      {"potentiometer.json", "how do I read the potentiometer?", {"analogRead(A0);", "512 now (1.65 V)"}},
+      {"ultrasonic.json", "how do I read the distance?", {"digitalWrite(D6, HIGH);", "pulseIn(D7, HIGH)", "gives 1160"}},
+      {"rgb-led.json", "how do I make the RGB LED purple?", {"analogWrite(D9, 255);", "analogWrite(D11, 128);"}},
+      // A part the circuit lacks: the calls, with where to wire it.
+      {"led-with-resistor.json", "how do I print hello on an OLED", {"display.println(", "There's no OLED"}},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = askWithSketches(c.example, c.question);
+    for (const auto& part : c.mustContain) EXPECT_NE(answer.find(part), std::string::npos) << c.question << "\n" << answer;
+    EXPECT_EQ(answer.find("flows through"), std::string::npos) << c.question << "\n" << answer;
+    // The example runs on the board as written: every call is one the board offers.
+    const std::string code = codeLinesOf(answer);
+    ASSERT_FALSE(code.empty()) << c.question << "\n" << answer;
+    Esp32Runtime board("void setup() {}\nvoid loop() {\n" + code + "delay(10);\n}\n");
+    for (double now : {0.0, 100.0, 200.0}) {
+      const auto step = board.tick(now, {}, {});
+      EXPECT_FALSE(step.error) << c.question << "\n" << code << "\n" << step.error.value_or("");
+      for (const auto& line : step.serialLog) EXPECT_EQ(line.find("[sim]"), std::string::npos) << c.question << ": " << line;
+    }
+  }
+}
+
+TEST(AssistantChat, HowFastItBlinksComesFromRunningTheSketch) {
+  const std::string blink = "void setup() { pinMode(D13, OUTPUT); }\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  delay(ON);\n"
+                            "  digitalWrite(D13, LOW);\n  delay(OFF);\n}\n";
+  const auto withDelays = [&](const std::string& on, const std::string& off) {
+    std::string code = blink;
+    code.replace(code.find("ON"), 2, on);
+    code.replace(code.find("OFF"), 3, off);
+    return code;
+  };
+  const Circuit circuit = exampleCircuit("blink.json");
+  const CircuitStudy study = studyCircuit(buildCircuitSummary(circuit));
+  struct Case {
+    std::optional<std::string> code;  // nothing: the example's own sketch
+    std::vector<std::string> mustContain;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, {"about once every 2.1 seconds: on 1 s, off 1.1 s", "next 100 ms step", blinkLedAmps() + " while D13 is HIGH"}},
+      {withDelays("250", "750"), {"about once a second: on 250 ms, off 850 ms"}},
+      {withDelays("100", "100"), {"about 3 times a second: on 100 ms, off 200 ms"}},
+      {withDelays("1500", "1500"), {"about once every 3.1 seconds: on 1.5 s, off 1.6 s"}},
+      {"void setup() { pinMode(D13, OUTPUT); digitalWrite(D13, HIGH); }\nvoid loop() { delay(100); }\n", {"doesn't blink", "stays on"}},
+      {"void setup() {}\nvoid loop() { delay(100); }\n", {"doesn't blink", "never drives D13"}},
+      {"void setup() {\n  pinMode(D13, OUTPUT);\n  while (true) {}\n}\nvoid loop() {}\n", {"never drives D13", "Step limit", "line 3"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<BoardSketch> sketches = boardSketchesOf(circuit);
+    if (c.code) sketches[0].code = *c.code;
+    const std::string answer = answerChat({{"user", "how fast does the LED blink?"}}, study, sketches);
+    for (const auto& part : c.mustContain) EXPECT_NE(answer.find(part), std::string::npos) << c.code.value_or("example") << "\n" << answer;
+  }
+  // The board starts each pass of loop() at a step, so the delay after the last LOW lasts until the
+  // next step: the window, at 100 ms steps, shows the example on for 1 s and off for 1.1 s.
+  // The window sends the sketches with the conversation; a request without them gets no invented rate.
+  const Json request{{"messages", Json::array({Json{{"role", "user"}, {"content", "how often is the LED blinking?"}}})},
+                     {"circuitSummary", buildCircuitSummary(circuit)}};
+  Json withSketches = toJson(ChatRequest{{{"user", "how often is the LED blinking?"}}, buildCircuitSummary(circuit), boardSketchesOf(circuit)});
+  EXPECT_NE(answerServiceRequest(ServiceEndpoint::Chat, dumpJson(withSketches)).reply.body["reply"].get<std::string>().find("on 1 s, off 1.1 s"),
+            std::string::npos);
+  EXPECT_NE(answerServiceRequest(ServiceEndpoint::Chat, dumpJson(request)).reply.body["reply"].get<std::string>().find("can't see the sketch"),
+            std::string::npos);
+  withSketches["sketches"] = "void setup() {}";
+  EXPECT_EQ(answerServiceRequest(ServiceEndpoint::Chat, dumpJson(withSketches)).reply.status, 400);
+}
+
+TEST(AssistantChat, WhatIfSolvesTheCircuitWithTheChange) {
+  const Circuit switched = exampleCircuit("led-with-switch.json");
+  const CircuitStudy withSwitch = studyCircuit(buildCircuitSummary(switched));
+  const std::string lit = formatAmps(currentOf(switched, "led-1"));
+  // A button held open: pressing it lights the LED.
+  const std::string held = batteryCircuit(4,
+      "- Pushbutton (id p), value: open, terminals on nodes: n1, n3\n- Resistor (id r), value: 220 \u03A9, terminals on nodes: n3, n2\n"
+      "- LED (id l), value: red, terminals on nodes: n2, n0");
+  const CircuitStudy button = studyCircuit(held);
+  const CircuitStudy pinButton = studyCircuit(buildCircuitSummary(exampleCircuit("button.json")));
+  const std::string pressed = formatAmps(currentOf(batteryLoops(5, {{{"resistor", {{"resistance", 220.0}}}, {"led", {{"color", std::string("red")}}}}}), "led-3"));
+  const Circuit bare = batteryLoops(5, {{{"led", {{"color", std::string("green")}}}}});
+  const CircuitStudy nineVolts = studyCircuit(buildCircuitSummary(
+      batteryLoops(9, {{{"resistor", {{"resistance", 220.0}}}, {"led", {{"color", std::string("red")}}}}})));
+  const std::string nineBare = formatAmps(currentOf(batteryLoops(9, {{{"led", {{"color", std::string("red")}}}}}), "led-2"));
+  const std::string unprotected = formatAmps(currentOf(bare, "led-2"));
+  struct Case {
+    const CircuitStudy* study;
+    std::string question;
+    std::vector<std::string> mustContain;
+    std::vector<std::string> mustNotContain;
+  };
+  const std::vector<Case> cases = {
+      {&withSwitch, "what happens if I open the switch?", {"If you open the switch, the LED goes dark: 0 \u00B5A instead of " + lit}, {"Danger"}},
+      {&withSwitch, "what if I close the switch", {"already closed", "goes dark"}, {}},
+      {&withSwitch, "what happens if I remove the resistor?",
+       {"leave a gap, the LED goes dark", "join the gap with a wire instead, the LED gets brighter: " + unprotected, "Danger", "25 mA", "Keep the 220 \u03A9 resistor"}, {}},
+      {&withSwitch, "what if I take the LED out", {"leave a gap", "gives 0 \u00B5A instead of " + lit}, {}},
+      // An LED already over its limit is told again with what it would draw then.
+      {&nineVolts, "what happens if I remove the resistor?", {"Danger: The LED draws " + nineBare}, {}},
+      {&button, "what happens if I press the button?", {"the LED lights up with " + pressed}, {}},
+      // A pin the button sets: what the sketch reads changes, whatever the LED on another pin does.
+      {&pinButton, "what happens if I release the button?", {"D2 goes from 3.3 V to 0 V", "digitalRead(D2) gives 0 instead of 1"}, {}},
+      {&button, "what if I open the toggle switch?", {"I don't see a toggle switch"}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = ask(*c.study, c.question);
+    for (const auto& part : c.mustContain) EXPECT_NE(answer.find(part), std::string::npos) << c.question << "\n" << answer << "\nmissing: " << part;
+    for (const auto& part : c.mustNotContain) EXPECT_EQ(answer.find(part), std::string::npos) << c.question << "\n" << answer;
+  }
+}
+
+TEST(AssistantChat, APinNamedInTheQuestionGetsItsVoltageAndReadings) {
+  const std::string ledAmps = blinkLedAmps();
+  struct Case {
+    std::string example, question;
+    std::vector<std::string> mustContain;
+  };
+  const std::vector<Case> cases = {
+      // The pot and its 10 kOhm partner halve 3.3 V: 1.65 V reads 512 (511.5 rounded up) of 1023.
+      {"potentiometer.json", "what voltage does A0 read?", {"A0 is at 1.65 V", "analogRead(A0) gives 512 (0-1023", "digitalRead(A0) gives 1"}},
+      {"button.json", "what does D2 read?", {"D2 is at 3.3 V", "analogRead(D2) gives 1023", "That is with the pushbutton closed as it is now"}},
+      {"blink.json", "what is the voltage on pin 13?", {"when it is HIGH it is at 3.3 V and gives " + ledAmps, "when it is LOW it is at 0 V"}},
+      {"blink.json", "what does A3 read", {"Nothing is wired to A3", "analogRead(A3) gives 0"}},
+      {"blink.json", "what is the voltage of GPIO 34?", {"GPIO 34 isn't a pin of this ESP32 board"}},
+      {"led-with-resistor.json", "what does A0 read?", {"There is no ESP32"}},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = askWithSketches(c.example, c.question);
+    for (const auto& part : c.mustContain) EXPECT_NE(answer.find(part), std::string::npos) << c.question << "\n" << answer << "\nmissing: " << part;
+  }
+}
+
+// The number in the text just after the words, in base units ("14.2 mA" is 0.0142, "1.46 kΩ" 1460).
+std::optional<double> numberAfter(const std::string& text, const std::string& words) {
+  const size_t at = text.find(words);
+  if (at == std::string::npos) return std::nullopt;
+  const char* start = text.c_str() + at + words.size();
+  char* end = nullptr;
+  const double v = std::strtod(start, &end);
+  if (end == start) return std::nullopt;
+  std::string_view unit(end);
+  if (unit.substr(0, 2) == " k") return v * 1000;
+  if (unit.substr(0, 3) == " mA") return v / 1000;
+  return v;
+}
+
+TEST(AssistantChat, LedResistorAdviceAgreesWithItselfAndWithOhmsLaw) {
+  const CircuitStudy led = studyCircuit(buildCircuitSummary(exampleCircuit("led-with-resistor.json")));
+  struct Case {
+    std::string volts, color;
+  };
+  for (const auto& c : std::vector<Case>{{"3.3", "red"}, {"5", "red"}, {"5", "blue"}, {"9", "red"}, {"9", "green"}, {"9", "blue"},
+                                         {"12", "red"}, {"12", "white"}, {"24", "green"}, {"2.5", "red"}}) {
+    const std::string answer = ask(led, "which resistor should I use for a " + c.color + " LED on " + c.volts + " V?");
+    const double supply = std::stod(c.volts), forward = ledForwardVoltsOrRed(c.color);
+    const auto exact = numberAfter(answer, "mA it needs (" + formatVolts(supply) + " - " + formatVolts(forward) + ") / 15 mA = ");
+    const auto amps = numberAfter(answer, "The LED then gets about ");
+    const bool two = answer.find("Use two resistors in series") != std::string::npos;
+    const auto ohms = two ? numberAfter(answer, " supply: ") : numberAfter(answer, "Use a ");
+    const double extra = two ? numberAfter(answer, " next to it and ").value_or(-1) : 0;
+    ASSERT_TRUE(exact && amps && ohms && extra >= 0) << answer;
+    EXPECT_NEAR(*exact, (supply - forward) / 0.015, 0.01 * *exact) << answer;
+    // Ohm's law over the resistors, with the LED's forward voltage (its own small resistance aside).
+    EXPECT_NEAR(*amps, (supply - forward) / (*ohms + extra), 0.1 * *amps) << answer;
+    EXPECT_GE(*ohms, 110) << answer;
+    EXPECT_LE(*ohms, 400) << answer;
+    EXPECT_LE(*amps, 0.025) << answer;
+    if (answer.find("at or above it") != std::string::npos) EXPECT_GE(*ohms, *exact) << answer;
+    if (answer.find("the largest common value") != std::string::npos) EXPECT_LT(*ohms, *exact) << answer;
+    if (two) EXPECT_GE(*ohms + extra, *exact) << answer;
+    if (answer.find("inside the 10-20 mA") != std::string::npos) {
+      EXPECT_GE(*amps, 0.010) << answer;
+      EXPECT_LE(*amps, 0.020) << answer;
+    } else {
+      EXPECT_NE(answer.find("a little under the usual 10-20 mA"), std::string::npos) << answer;
+      EXPECT_LT(*amps, 0.010) << answer;
+    }
+  }
 }
 
 }  // namespace

@@ -189,6 +189,11 @@ TEST_F(AssistantStoreTest, ChatAppendsTheAnswerOrKeepsTheUnansweredMessage) {
   store.sendChatMessage("And now?", "S3");
   transport.reply(200, "not json at all");
   EXPECT_EQ(chat().back(), (ChatMessage{"assistant", ""})) << "a reply without `reply` appends an empty answer";
+
+  // The boards' sketches go after the summary, so that the service can run them.
+  store.sendChatMessage("How fast?", "S4", {{"board", "void loop() {}"}});
+  EXPECT_EQ(transport.body(3)["sketches"].dump(), R"([{"boardId":"board","code":"void loop() {}"}])");
+  EXPECT_EQ(transport.body(3).back().dump(), transport.body(3)["sketches"].dump());
 }
 
 TEST_F(AssistantStoreTest, ClearWhilePendingRestoresTheConversationWithTheAnswer) {

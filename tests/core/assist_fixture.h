@@ -2,14 +2,19 @@
 #pragma once
 
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "analysis/dc_solver.h"
 #include "assist/api_client.h"
+#include "model/circuit_json.h"
 #include "state/key_value_store.h"
 
 namespace vw::test {
@@ -69,6 +74,18 @@ inline SolveResult solvedWith(std::vector<std::pair<std::string, double>> curren
   SolveResult r;
   r.branchCurrents = std::move(currents);
   return r;
+}
+
+// An example circuit of the project; of a project export, its first circuit.
+inline Circuit exampleCircuit(const std::string& name) {
+  std::ifstream in(std::string(VOLTWICK_SOURCE_DIR "/examples/") + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto json = parseJson(text.str());
+  auto circuit = json && json->contains("circuits") ? parseCircuit(dumpJson((*json)["circuits"][0]["circuit"]))
+                                                    : parseCircuit(text.str());
+  EXPECT_TRUE(circuit.ok()) << name;
+  return circuit ? *circuit : Circuit();
 }
 
 inline SolveResult failedSolve(std::optional<std::string> error) {

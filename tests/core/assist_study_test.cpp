@@ -8,6 +8,7 @@
 
 #include "assist/assistant_answers.h"
 #include "assist/circuit_summary.h"
+#include "assist_fixture.h"
 #include "model/catalogue.h"
 #include "model/circuit_json.h"
 #include "model/geometry.h"
@@ -54,21 +55,7 @@ class Made {
   WireList wires_;
 };
 
-Circuit example(const std::string& name) {
-  std::ifstream in(std::string(VOLTWICK_SOURCE_DIR "/examples/") + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto json = parseJson(text.str());
-  // A project export: its first circuit.
-  if (json && json->contains("circuits")) {
-    auto circuit = parseCircuit(dumpJson((*json)["circuits"][0]["circuit"]));
-    EXPECT_TRUE(circuit.ok()) << name;
-    return circuit ? *circuit : Circuit();
-  }
-  auto circuit = parseCircuit(text.str());
-  EXPECT_TRUE(circuit.ok()) << name;
-  return circuit ? *circuit : Circuit();
-}
+Circuit example(const std::string& name) { return test::exampleCircuit(name); }
 
 // The magnitude of a part's current as the window solves it, with a board pin driven when named.
 double amps(const Made& made, const std::string& id, const std::string& highPin = "") {

@@ -255,5 +255,35 @@ TEST(Esp32Runtime, ErrorsKnowTheirLine) {
   }
 }
 
+TEST(Esp32Runtime, CountingTheRepeatsOfALoopGivesTheSameOutcomeAsRunningThem) {
+  // Each sketch, stepped with repeats counted and with every round run, ends the same: the same
+  // error at the same line, the same drives, serial lines and display.
+  const std::vector<std::string> sketches = {
+      "void setup() {\n  pinMode(D13, OUTPUT);\n  while (true) {\n    digitalWrite(D13, HIGH);\n  }\n}\nvoid loop() {}\n",
+      // Rounds of several loop-body entries: the limit falls inside one of them.
+      "void setup() {}\nvoid loop() {\n  while (true) {\n    for (int i = 0; i < 7; i++) {\n      analogWrite(D5, i);\n    }\n  }\n}\n",
+      // The same line printed again and again fills the kept lines.
+      "void setup() { Serial.begin(9600); }\nvoid loop() {\n  while (1) {\n    Serial.println(\"x\");\n  }\n}\n",
+      // A count that never repeats: every round runs.
+      "int n = 0;\nvoid setup() {}\nvoid loop() {\n  while (true) {\n    n = n + 1;\n  }\n}\n",
+      // Calls and texts made in every round count towards their limits too.
+      "int f(int x) { return x; }\nvoid setup() {}\nvoid loop() {\n  while (true) {\n    String s = \"a\" + \"b\";\n    f(1);\n  }\n}\n",
+      // Loops that end or wait are not touched.
+      "void setup() {}\nvoid loop() {\n  for (int i = 0; i < 5000; i++) {\n    digitalWrite(D2, i % 2);\n  }\n  delay(100);\n}\n",
+  };
+  for (const auto& code : sketches) {
+    Esp32Runtime counted(code), run(code);
+    counted.setSkipRepeats(true);
+    for (double now = 0; now <= 300; now += 100) {
+      const auto a = counted.tick(now, {}, {}), b = run.tick(now, {}, {});
+      EXPECT_EQ(a.error, b.error) << code;
+      EXPECT_EQ(a.errorLine, b.errorLine) << code;
+      EXPECT_EQ(a.pinDriveVolts, b.pinDriveVolts) << code;
+      EXPECT_EQ(a.serialLog, b.serialLog) << code;
+      EXPECT_EQ(*counted.getOledFramebuffer(), *run.getOledFramebuffer()) << code;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vw

@@ -6,11 +6,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
 #include "analysis/ratings.h"
+#include "assist/sketch_run.h"
 #include "model/catalogue.h"
+#include "runtime/esp32_runtime.h"
 
 namespace vw {
 
@@ -865,6 +868,53 @@ std::string answerFix(const CircuitStudy& study) {
   return out;
 }
 
+// A supply the question names: "on 9 V", "a 12v battery", "with 3.3 volts".
+std::optional<double> voltsIn(const std::string& raw) {
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(raw[i])) || (i > 0 && (std::isalnum(static_cast<unsigned char>(raw[i - 1])) || raw[i - 1] == '.'))) continue;
+    size_t end = i;
+    while (end < raw.size() && (std::isdigit(static_cast<unsigned char>(raw[end])) || raw[end] == '.')) ++end;
+    size_t unit = end;
+    while (unit < raw.size() && raw[unit] == ' ') ++unit;
+    const bool volts = unit < raw.size() && raw[unit] == 'v' &&
+                       (unit + 1 == raw.size() || !std::isalpha(static_cast<unsigned char>(raw[unit + 1])) ||
+                        raw.compare(unit, 4, "volt") == 0);
+    if (volts) {
+      const double v = std::atof(raw.substr(i, end - i).c_str());
+      if (v > 0 && v <= 1000) return v;
+    }
+    i = end;
+  }
+  return std::nullopt;
+}
+
+// The resistor advice in words whose numbers agree: the arithmetic, the value taken and why, the current it gives.
+std::string ledResistorAdvice(const LedResistorChoice& choice, double supply, const std::string& color, const std::string& supplyWords) {
+  const std::string arithmetic = "(" + formatVolts(supply) + " - " + formatVolts(choice.forwardVolts) + ") / " +
+                                 formatAmps(LED_TARGET_AMPS) + " = " + formatOhms(choice.exactOhms);
+  std::string out = "Use " + resistorsFor(choice, "the " + color + " LED on " + supplyWords) + ". The LED drops about " +
+                    formatVolts(choice.forwardVolts) + ", and for about " + formatAmps(LED_TARGET_AMPS) + " it needs " + arithmetic + "; ";
+  const double accepted = LED_SERIES_RESISTOR_RANGE.max;
+  if (choice.extraOhms > 0) {
+    out += "the simulator accepts at most " + formatOhms(accepted) + " next to an LED, and " + formatOhms(choice.ohms) +
+           " alone would let too much through, so a second resistor of " + formatOhms(choice.extraOhms) + " makes up the rest (" +
+           formatOhms(choice.ohms + choice.extraOhms) + " in all).";
+  } else if (choice.largestAccepted) {
+    out += "that is more than the " + formatOhms(accepted) + " the simulator accepts next to an LED, so take " +
+           formatOhms(choice.ohms) + ", the largest common value it accepts.";
+  } else if (choice.ohms > choice.exactOhms + 1e-9 && choice.exactOhms < LED_SERIES_RESISTOR_RANGE.min) {
+    out += "that is less than the " + formatOhms(LED_SERIES_RESISTOR_RANGE.min) + " the simulator accepts next to an LED, so take " +
+           formatOhms(choice.ohms) + ", the smallest common value it accepts.";
+  } else {
+    out += formatOhms(choice.ohms) + " is the nearest common value at or above it that the simulator accepts next to an LED (" +
+           formatOhms(LED_SERIES_RESISTOR_RANGE.min) + "-" + formatOhms(accepted) + ").";
+  }
+  out += " The LED then gets about " + formatAmps(choice.amps);
+  if (choice.amps < LED_BAND_MIN_AMPS) out += ", a little under the usual 10-20 mA: it glows dimmer, but safely.";
+  else out += ", inside the 10-20 mA an LED likes.";
+  return out;
+}
+
 std::string answerLedResistor(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
   std::string color = "red";
   std::optional<size_t> led;
@@ -883,7 +933,11 @@ std::string answerLedResistor(const Question& question, const Mentions& mentions
   }
   double supply = 5;
   std::string supplyWords = "a 5 V supply (I found no battery, so I assumed 5 V)";
-  if (led && supplyOfPart(study, *led)) {
+  const auto asked = voltsIn(question.raw);
+  if (asked) {
+    supply = *asked;
+    supplyWords = "a " + formatVolts(supply) + " supply";
+  } else if (led && supplyOfPart(study, *led)) {
     supply = *supplyOfPart(study, *led);
     const bool pin = !supplyVolts(study) || (std::fabs(supply - 3.3) < 1e-9 && supplyVolts(study) != supply);
     supplyWords = pin ? "an ESP32 pin (3.3 V)" : "your " + formatVolts(supply) + " supply";
@@ -897,19 +951,13 @@ std::string answerLedResistor(const Question& question, const Mentions& mentions
            supplyWords + " leaves for it. Use a higher supply voltage.";
   }
   if (!choice->safe) {
-    return "On " + supplyWords + " no single resistor the simulator accepts next to an LED (110 \u03A9 to 400 \u03A9) "
+    return "On " + supplyWords + " no resistor the simulator accepts next to an LED (110 \u03A9 to 400 \u03A9) "
            "keeps a " + color + " LED under 25 mA: even " + formatOhms(choice->ohms) + " lets " + formatAmps(choice->amps) +
            " through. Use a lower supply, such as 5 V with a 220 \u03A9 resistor (about 14 mA).";
   }
-  std::string out = "Use a " + formatOhms(choice->ohms) + " resistor in series with the " + color + " LED on " +
-                    supplyWords + ". The LED drops about " + formatVolts(choice->forwardVolts) + ", and (" +
-                    formatVolts(supply) + " - " + formatVolts(choice->forwardVolts) + ") / " +
-                    formatAmps(LED_TARGET_AMPS) + " = " + formatOhms(choice->exactOhms) + "; " +
-                    formatOhms(choice->ohms) + " is the nearest common value at or above it that the simulator accepts next "
-                    "to an LED (110-400 \u03A9). The LED then gets about " + formatAmps(choice->amps) +
-                    ", inside the 10-20 mA an LED likes.";
-  // The resistor the LED has now, when it has one.
-  if (led) {
+  std::string out = ledResistorAdvice(*choice, supply, color, supplyWords);
+  // The resistor the LED has now, when it has one and the question is about this circuit's supply.
+  if (led && !asked) {
     for (size_t i = 0; i < study.parts().size(); ++i) {
       const Component& r = *study.parts()[i];
       if (r.type != "resistor") continue;
@@ -1051,6 +1099,757 @@ int findingRank(const std::string& message) {
   return 7;
 }
 
+// --- Board pins ---
+
+// Labels a sketch may drive or read, for telling a pin from the power pins.
+bool isSignalPin(std::string_view label) {
+  return label.size() >= 2 && (label[0] == 'D' || label[0] == 'A') && std::isdigit(static_cast<unsigned char>(label[1]));
+}
+
+// The board pins on any node of the part, signal pins only, the analog ones first.
+std::vector<std::string> signalPinsOf(const CircuitStudy& study, size_t part);
+
+bool allDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// A board pin the question names ("A0", "D13", "pin 13", "GPIO 34"): its label as a sketch turns it
+// into one (a number n is Dn), and the words the learner used.
+struct PinMention {
+  std::string label;
+  std::string said;
+};
+
+std::vector<PinMention> pinsIn(const Words& q) {
+  std::vector<PinMention> out;
+  const auto add = [&](std::string label, std::string said) {
+    for (auto& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::none_of(out.begin(), out.end(), [&](const PinMention& p) { return p.label == label; })) {
+      out.push_back({std::move(label), std::move(said)});
+    }
+  };
+  for (size_t i = 0; i < q.size(); ++i) {
+    const std::string& w = q[i];
+    if (w.size() >= 2 && w.size() <= 3 && (w[0] == 'a' || w[0] == 'd') && allDigits(std::string_view(w).substr(1))) {
+      add(w, w);
+    } else if (w.size() > 4 && w.rfind("gpio", 0) == 0 && allDigits(std::string_view(w).substr(4))) {
+      add("D" + w.substr(4), "GPIO " + w.substr(4));
+    } else if ((w == "pin" || w == "gpio" || w == "io") && i + 1 < q.size()) {
+      const std::string& n = q[i + 1];
+      if (allDigits(n) && n.size() <= 3) add("D" + n, (w == "pin" ? "pin " : "GPIO ") + n);
+    }
+  }
+  for (auto& p : out) {
+    if (p.said.size() <= 3) p.said = p.label;
+  }
+  return out;
+}
+
+std::optional<size_t> terminalNamed(const Component& c, std::string_view label) {
+  for (size_t t = 0; t < c.terminals.size(); ++t) {
+    if (c.terminals[t].label && *c.terminals[t].label == label) return t;
+  }
+  return std::nullopt;
+}
+
+// The voltage of a board's terminal above its GND in a solve, as the sketch reads it.
+std::optional<double> pinVolts(const CircuitStudy& study, const SolveResult& solve, size_t board, size_t terminal) {
+  const auto v = terminalVoltageIn(study, solve, board, terminal);
+  if (!v) return std::nullopt;
+  const auto gnd = terminalNamed(*study.parts()[board], "GND");
+  const auto reference = gnd ? terminalVoltageIn(study, solve, board, *gnd) : std::nullopt;
+  return *v - reference.value_or(0);
+}
+
+// "analogRead(A0) gives 512 and digitalRead(A0) gives 1": what the board's runtime makes of the voltage.
+std::string readingsAt(const std::string& pin, double volts) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.0f", analogReading(volts));
+  return "analogRead(" + pin + ") gives " + text + " (0-" + std::to_string(static_cast<int>(ANALOG_READ_MAX)) +
+         " for 0-3.3 V) and digitalRead(" + pin + ") gives " + std::to_string(digitalReading(volts)) +
+         " (1 from 1.65 V up)";
+}
+
+std::string answerPin(const std::vector<PinMention>& named, const CircuitStudy& study) {
+  const auto boards = partsOfType(study, "esp32");
+  if (boards.empty()) {
+    return "There is no ESP32 in this circuit, so there is no " + named.front().said + " to read. Drag an ESP32 from the "
+           "palette and wire your part to one of its pins.";
+  }
+  std::string out;
+  for (size_t k = 0; k < named.size() && k < 4; ++k) {
+    const PinMention& pin = named[k];
+    if (k) out += "\n";
+    const size_t board = boards.front();
+    const auto terminal = terminalNamed(*study.parts()[board], pin.label);
+    if (!terminal || !isSignalPin(pin.label)) {
+      out += pin.said + " isn't a pin of this ESP32 board: it has D0 to D13 and A0 to A7 (in a sketch, a plain number n "
+             "means Dn, so 13 is D13).";
+      continue;
+    }
+    // A pin the sketch drives: both states.
+    const auto driven = std::find_if(study.pins.begin(), study.pins.end(), [&](const BoardPin& p) {
+      return p.board == board && p.terminal == *terminal;
+    });
+    if (driven != study.pins.end()) {
+      const size_t index = static_cast<size_t>(driven - study.pins.begin());
+      const SolveResult& high = study.pinHigh[index];
+      out += pin.label + " is an output the sketch drives: when it is HIGH it is at " +
+             formatVolts(pinVolts(study, high, board, *terminal).value_or(LOGIC_HIGH_VOLTS)) + " and gives " +
+             formatAmps(pinCurrent(study, high, *driven)) + "; when it is LOW it is at 0 V and gives nothing.";
+      for (size_t i = 0; i < study.parts().size(); ++i) {
+        const Component& c = *study.parts()[i];
+        if (c.type == "led" && isRunning(c, currentIn(high, c))) {
+          out += " " + capitalized(partName(study, i)) + " lights while it is HIGH.";
+          break;
+        }
+      }
+      continue;
+    }
+    if (neighboursOf(study, board, *terminal) == 0) {
+      out += "Nothing is wired to " + pin.label + ", so the sketch reads it as 0 V: " + readingsAt(pin.label, 0) + ".";
+      continue;
+    }
+    if (!study.solve.converged) {
+      out += "The simulator can't solve the circuit right now, so " + pin.label + " has no voltage to read. " + solveFailureText(study);
+      continue;
+    }
+    const double volts = pinVolts(study, study.solve, board, *terminal).value_or(0);
+    out += pin.label + " is at " + formatVolts(volts) + " (from the board's GND), so " + readingsAt(pin.label, volts) + ".";
+    if (volts > ANALOG_FULL_SCALE_VOLTS + 0.3) {
+      out = "Safety first: " + pin.label + " gets " + formatVolts(volts) + ", more than the 3.3 V an ESP32 pin can take: a real "
+            "board would be damaged. Fix: feed it through a voltage divider so it stays at 3.3 V or below.\n" + out;
+    } else if (volts < -0.3) {
+      out += " A pin below 0 V reads 0; on a real board a negative voltage harms the pin.";
+    }
+    // What sets it: a switch or button in its circuit, as it stands now.
+    for (size_t i = 0; i < study.parts().size(); ++i) {
+      const Component& c = *study.parts()[i];
+      if (!isClosedBased(c.type)) continue;
+      out += " That is with " + partName(study, i) + " " + getValueLabel(c) + " as it is now.";
+      break;
+    }
+  }
+  return out;
+}
+
+// --- What if ---
+
+enum class Change { Open, Close, Remove, Bridge };
+
+// The circuit with one part taken out: the parts it joined stay joined to the rest as before.
+Circuit withoutPart(const CircuitStudy& study, size_t part) {
+  ComponentList parts;
+  WireList wires;
+  std::vector<const std::string*> first(static_cast<size_t>(std::max(study.graph.nodeCount, 0)), nullptr);
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    if (i == part) continue;
+    parts.push_back(study.parts()[i]);
+    const Component& c = *study.parts()[i];
+    for (size_t t = 0; t < c.terminals.size() && t < study.graph.terminalCount(i); ++t) {
+      const int node = study.graph.node(i, t);
+      if (node < 0 || static_cast<size_t>(node) >= first.size()) continue;
+      if (!first[static_cast<size_t>(node)]) {
+        first[static_cast<size_t>(node)] = &c.terminals[t].id;
+        continue;
+      }
+      auto w = std::make_shared<Wire>();
+      w->id = "w" + std::to_string(wires.size());
+      w->fromTerminal = *first[static_cast<size_t>(node)];
+      w->toTerminal = c.terminals[t].id;
+      wires.push_back(std::move(w));
+    }
+  }
+  return Circuit(std::move(parts), std::move(wires));
+}
+
+// The circuit with a wire across a part's first two terminals.
+Circuit bridgedPart(const CircuitStudy& study, size_t part) {
+  WireList wires = *study.circuit.wires;
+  const Component& c = *study.parts()[part];
+  auto w = std::make_shared<Wire>();
+  w->id = "what-if-wire";
+  w->fromTerminal = c.terminals.at(0).id;
+  w->toTerminal = c.terminals.at(1).id;
+  wires.push_back(std::move(w));
+  return Circuit(study.circuit.components, std::make_shared<const WireList>(std::move(wires)));
+}
+
+Circuit switchedPart(const CircuitStudy& study, size_t part, bool closed) {
+  ComponentList parts = study.parts();
+  auto copy = std::make_shared<Component>(*parts[part]);
+  copy->properties.set("closed", closed);
+  parts[part] = copy;
+  return Circuit(std::make_shared<const ComponentList>(std::move(parts)), study.circuit.wires);
+}
+
+std::optional<size_t> indexOfId(const CircuitStudy& study, const std::string& id) {
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    if (study.parts()[i]->id == id) return i;
+  }
+  return std::nullopt;
+}
+
+// The solve in which a part lights: as it stands, or with the pin HIGH that lights it ("D13").
+struct Lit {
+  const SolveResult* solve;
+  std::string when;
+};
+
+Lit litIn(const CircuitStudy& study, size_t part) {
+  const Component& c = *study.parts()[part];
+  if (isRunning(c, currentThrough(study, part))) return {&study.solve, ""};
+  for (size_t k = 0; k < study.pins.size(); ++k) {
+    if (isRunning(c, currentIn(study.pinHigh[k], c))) return {&study.pinHigh[k], study.pins[k].name};
+  }
+  return {&study.solve, ""};
+}
+
+// The same way of running in another study: the pin of that name HIGH, or as it stands.
+Lit sameAs(const CircuitStudy& study, const std::string& when) {
+  for (size_t k = 0; k < study.pins.size() && !when.empty(); ++k) {
+    if (study.pins[k].name == when) return {&study.pinHigh[k], when};
+  }
+  return {&study.solve, ""};
+}
+
+std::string darkWord(std::string_view type) {
+  if (type == "motor") return "stops";
+  if (type == "buzzer") return "goes quiet";
+  return "goes dark";
+}
+
+std::string onWord(std::string_view type) {
+  if (type == "motor") return "starts turning";
+  if (type == "buzzer") return "starts sounding";
+  return "lights up";
+}
+
+// What changes between the study and the changed one, for the learner: lamps, motors and buzzers,
+// else what the supply gives.
+std::string changesBetween(const CircuitStudy& before, const CircuitStudy& after) {
+  if (!after.solve.converged) {
+    return "the simulator can't solve the circuit any more: " + solveFailureText(after);
+  }
+  std::vector<std::string> changes;
+  for (size_t i = 0; i < before.parts().size() && changes.size() < 4; ++i) {
+    const Component& c = *before.parts()[i];
+    if (!isIndicator(c.type)) continue;
+    const auto j = indexOfId(after, c.id);
+    if (!j) continue;
+    const Lit was = litIn(before, i);
+    const Lit will = sameAs(after, was.when);
+    const double a = currentIn(*was.solve, c), b = currentIn(*will.solve, c);
+    const bool on = isRunning(c, a), onAfter = isRunning(c, b);
+    std::string s = partName(before, i) + " ";
+    if (on && !onAfter) s += darkWord(c.type) + ": " + formatAmps(b) + " instead of " + formatAmps(a);
+    else if (!on && onAfter) s += onWord(c.type) + " with " + formatAmps(b) + " (now " + formatAmps(a) + ")";
+    else if (on && std::fabs(b - a) > 0.05 * a)
+      s += std::string(b > a ? (c.type == "motor" ? "turns faster" : "gets brighter") : (c.type == "motor" ? "turns slower" : "gets dimmer")) +
+           ": " + formatAmps(b) + " instead of " + formatAmps(a);
+    else if (on) s += "stays on with " + formatAmps(b);
+    else s += "stays " + std::string(c.type == "motor" ? "still" : c.type == "buzzer" ? "quiet" : "dark");
+    if (!was.when.empty()) s += " while " + was.when + " is HIGH";
+    changes.push_back(s);
+  }
+  if (changes.empty()) {
+    for (size_t i = 0; i < before.parts().size(); ++i) {
+      if (!isVoltageSource(before.parts()[i]->type)) continue;
+      const auto j = indexOfId(after, before.parts()[i]->id);
+      if (!j) continue;
+      changes.push_back(partName(before, i) + " gives " + formatAmps(currentIn(after.solve, *after.parts()[*j])) + " instead of " +
+                        formatAmps(currentThrough(before, i)));
+      break;
+    }
+  }
+  if (changes.empty()) return "nothing the simulator measures changes";
+  std::string out;
+  for (size_t k = 0; k < changes.size(); ++k) out += (k ? "; " : "") + changes[k];
+  return out;
+}
+
+// The dangers the change brings that the circuit does not have now.
+std::string newDangers(const CircuitStudy& before, const CircuitStudy& after) {
+  std::string out;
+  for (const auto& d : after.dangers) {
+    if (!d.hazard) continue;
+    // The same danger with other numbers (an LED drawing more still) is told again.
+    const bool already = std::any_of(before.dangers.begin(), before.dangers.end(), [&](const Danger& e) { return e.text == d.text; });
+    if (!already) out += (out.empty() ? "" : " ") + d.text;
+  }
+  return out;
+}
+
+std::optional<Change> changeIn(const Words& q) {
+  if (hasAny(q, {"with a wire", "bypass", "short out", "short it", "jumper across", "wire across"})) return Change::Bridge;
+  if (hasAny(q, {"remove", "removed", "take out", "took out", "take away", "taken out", "without", "disconnect",
+                 "disconnected", "unplug", "pull out", "delete", "leave out"}) ||
+      (hasAny(q, {"take", "took", "pull", "leave", "left"}) && has(q, "out"))) {
+    return Change::Remove;
+  }
+  if (hasAny(q, {"release", "released", "let go", "unpress", "open", "opened", "turn off the switch", "switch off", "flip off"})) {
+    return Change::Open;
+  }
+  if (hasAny(q, {"press", "pressed", "push", "pushed", "hold", "close", "closed", "turn on the switch", "switch on", "flip on"})) {
+    return Change::Close;
+  }
+  return std::nullopt;
+}
+
+bool asksWhatIf(const Words& q) {
+  return hasAny(q, {"what happens if", "what happens when", "what if", "what would happen", "what will happen", "if i",
+                    "when i", "what happens to", "should i"}) && changeIn(q).has_value();
+}
+
+std::string answerWhatIf(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
+  const auto change = changeIn(question.words);
+  if (!change || study.empty()) return "";
+  const bool switching = *change == Change::Open || *change == Change::Close;
+  std::optional<size_t> part;
+  for (const size_t i : mentions.parts) {
+    if (!switching || isClosedBased(study.parts()[i]->type)) {
+      part = i;
+      break;
+    }
+  }
+  if (!part && switching && mentions.parts.empty()) {
+    std::vector<size_t> switches;
+    for (size_t i = 0; i < study.parts().size(); ++i) {
+      if (isClosedBased(study.parts()[i]->type)) switches.push_back(i);
+    }
+    if (switches.size() == 1) part = switches.front();
+  }
+  if (!mentions.missing.empty() && mentions.parts.empty()) return notInCircuit(study, mentions.missing.front());
+  if (!part) return "";
+  const Component& c = *study.parts()[*part];
+  const std::string name = partName(study, *part);
+  const bool button = c.type == "pushbutton";
+  std::string out;
+  const auto say = [&](const std::string& what, const Circuit& changed) {
+    const CircuitStudy after = studyCircuit(changed, study.totalComponents);
+    std::string s = "If you " + what + ", " + changesBetween(study, after) + ".";
+    const std::string danger = newDangers(study, after);
+    if (!danger.empty()) s += " Danger: " + danger;
+    return capitalized(s);
+  };
+  if (switching) {
+    bool closed = *change == Change::Close;
+    const bool now = c.properties.boolean("closed").value_or(false);
+    const std::string verbClose = button ? "press " + name : "close " + name;
+    const std::string verbOpen = button ? "let go of " + name : "open " + name;
+    if (now == closed) {
+      out = capitalized(name) + " is already " + std::string(closed ? (button ? "pressed (closed)" : "closed") : (button ? "released (open)" : "open")) +
+            ", as the circuit is now. ";
+      closed = !closed;
+    }
+    const Circuit changed = switchedPart(study, *part, closed);
+    out += say(closed ? verbClose : verbOpen, changed);
+    // A pin the part sets is what the sketch sees of it.
+    const auto boards = partsOfType(study, "esp32");
+    const auto pins = signalPinsOf(study, *part);
+    if (!boards.empty() && !pins.empty()) {
+      const CircuitStudy after = studyCircuit(changed, study.totalComponents);
+      const auto terminal = terminalNamed(*study.parts()[boards.front()], pins.front());
+      const auto board = indexOfId(after, study.parts()[boards.front()]->id);
+      if (terminal && board && study.solve.converged && after.solve.converged) {
+        const double was = pinVolts(study, study.solve, boards.front(), *terminal).value_or(0);
+        const double will = pinVolts(after, after.solve, *board, *terminal).value_or(0);
+        out += " " + pins.front() + " goes from " + formatVolts(was) + " to " + formatVolts(will) + ", so digitalRead(" + pins.front() +
+               ") gives " + std::to_string(digitalReading(will)) + " instead of " + std::to_string(digitalReading(was)) +
+               ": that is what the sketch sees.";
+      }
+    }
+    return out;
+  }
+  if (study.graph.terminalCount(*part) < 2 && *change == Change::Bridge) return "";
+  if (*change == Change::Bridge) return say("put a wire across " + name, bridgedPart(study, *part));
+  out = say("take " + name + " out and leave a gap", withoutPart(study, *part));
+  // Taking out a resistor: the learner may mean joining the gap, which is what harms an LED.
+  if (isResistanceBased(c.type) && study.graph.terminalCount(*part) >= 2) {
+    const CircuitStudy bridged = studyCircuit(bridgedPart(study, *part), study.totalComponents);
+    const std::string danger = newDangers(study, bridged);
+    out += "\nIf you join the gap with a wire instead, " + changesBetween(study, bridged) + ".";
+    if (!danger.empty()) {
+      out += " Danger: " + danger + " Keep " + name + ": it is what limits the current.";
+    }
+  }
+  return out;
+}
+
+// --- How fast it blinks ---
+
+bool asksBlinkRate(const Words& q) {
+  return hasAny(q, {"blink", "blinks", "blinking", "flash", "flashes", "flashing", "blink rate"}) &&
+         hasAny(q, {"how fast", "how often", "how quickly", "how quick", "rate", "speed", "frequency", "how many times",
+                    "how long", "per second", "period", "is it", "is the", "is my", "does it", "does the", "does my",
+                    "how slow"}) &&
+         !hasAny(q, {"how do i", "how can i", "how to", "how would i", "how should i", "make it", "make the", "make my"});
+}
+
+std::string periodWords(double periodMs) {
+  const double perSecond = 1000 / periodMs;
+  if (periodMs < 150) return "so fast it looks like a flicker (about " + std::to_string(std::lround(perSecond)) + " times a second)";
+  if (perSecond >= 1.5) return "about " + std::to_string(std::lround(perSecond)) + " times a second";
+  if (periodMs <= 1400) return "about once a second";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", periodMs / 1000);
+  return std::string("about once every ") + text + " seconds";
+}
+
+std::string msWords(double ms) {
+  char text[32];
+  if (ms < 1000) std::snprintf(text, sizeof text, "%.4g ms", ms);
+  else std::snprintf(text, sizeof text, "%.3g s", ms / 1000);
+  return text;
+}
+
+// Runs the sketch of the board that drives the lamp and tells its rhythm.
+constexpr SketchRunLimits BLINK_RUN{10000, 100, true, 400, 2000000};
+
+std::string answerBlinkRate(const Mentions& mentions, const CircuitStudy& study, const std::vector<BoardSketch>& sketches) {
+  std::optional<size_t> lamp;
+  for (const size_t i : mentions.parts) {
+    if (isIndicator(study.parts()[i]->type)) {
+      lamp = i;
+      break;
+    }
+  }
+  for (size_t i = 0; i < study.parts().size() && !lamp; ++i) {
+    if (study.parts()[i]->type == "led") lamp = i;
+  }
+  if (!lamp) return "There is no LED in this circuit to blink.";
+  const Component& c = *study.parts()[*lamp];
+  const std::string name = partName(study, *lamp);
+  std::optional<size_t> pin;
+  for (size_t k = 0; k < study.pins.size() && !pin; ++k) {
+    if (isRunning(c, currentIn(study.pinHigh[k], c))) pin = k;
+  }
+  if (!pin) {
+    if (!study.solve.converged) return capitalized(name) + " doesn't blink: " + unsolvable(study);
+    const double amps = currentThrough(study, *lamp);
+    if (isRunning(c, amps)) {
+      return capitalized(name) + " doesn't blink: no board pin drives it, so it stays on steadily with " + formatAmps(amps) +
+             ". To blink it, wire it from an ESP32 pin (e.g. D13) through a resistor to GND and let the sketch switch the pin.";
+    }
+    return capitalized(name) + " doesn't blink: no board pin can light it, and it is dark now. " + darkCause(study, *lamp, scenarioFor(study, *lamp));
+  }
+  const BoardPin& boardPin = study.pins[*pin];
+  const Component& board = *study.parts()[boardPin.board];
+  const std::string label = board.terminals[boardPin.terminal].label.value_or(boardPin.name);
+  const double litAmps = currentIn(study.pinHigh[*pin], c);
+  const auto sketch = std::find_if(sketches.begin(), sketches.end(), [&](const BoardSketch& s) { return s.boardId == board.id; });
+  if (sketch == sketches.end()) {
+    return "I can't see the sketch (it didn't come with the question), so I can't time it. " + capitalized(name) + " is on " +
+           label + ": it lights with " + formatAmps(litAmps) + " while the sketch drives " + label + " HIGH. For once a second, "
+           "loop() does digitalWrite(" + label + ", HIGH); delay(500); digitalWrite(" + label + ", LOW); delay(500);";
+  }
+  const SketchRun run = runSketch(sketch->code, BLINK_RUN);
+  const PinTrace* trace = run.trace(label);
+  const std::string lit = " (it gets " + formatAmps(litAmps) + " while " + label + " is HIGH)";
+  std::string out;
+  if (trace) {
+    if (const auto blink = blinkingOf(*trace)) {
+      out = capitalized(name) + " blinks " + periodWords(blink->onMs + blink->offMs) + ": on " + msWords(blink->onMs) + ", off " +
+            msWords(blink->offMs) + ". That is from running the sketch at the normal simulation speed, where " + label +
+            " follows the delays and each new pass of loop() starts at the next " + msWords(BLINK_RUN.tickMs) + " step" + lit + ".";
+    } else {
+      std::set<double> levels;
+      for (const auto& l : trace->levels) levels.insert(l.volts);
+      const double last = trace->levels.back().volts;
+      if (levels.size() > 2) {
+        out = capitalized(name) + " doesn't blink: the sketch changes " + label + " through " + std::to_string(levels.size()) +
+              " levels (analogWrite), so it fades rather than switching on and off.";
+      } else if (trace->levels.size() > 2) {
+        out = capitalized(name) + " switches on and off " + std::to_string(trace->levels.size() - 1) + " times in the first " +
+              msWords(run.ranMs) + " of the run, without a steady rhythm, so it flickers rather than blinks.";
+      } else if (last >= 1.65) {
+        out = capitalized(name) + " doesn't blink: the sketch drives " + label + " HIGH and keeps it there, so it stays on" + lit + ".";
+      } else {
+        out = capitalized(name) + " doesn't blink: the sketch keeps " + label + " LOW, so it stays dark.";
+      }
+    }
+  } else {
+    out = capitalized(name) + " doesn't blink: the sketch never drives " + label + ", so it stays dark.";
+  }
+  if (run.error) {
+    out += " The sketch stops " + (run.stoppedAtMs < 1000 ? std::string("right away") : "after " + msWords(run.stoppedAtMs)) +
+           " with \u201C" + *run.error + "\u201D" + (run.errorLine > 0 ? " at line " + std::to_string(run.errorLine) : "") +
+           ": press Review with AI on the board for the fix.";
+  } else if (run.cutShort) {
+    out += " (I ran its first " + msWords(run.ranMs) + " only.)";
+  }
+  return out;
+}
+
+// --- How to do something with a part, in the sketch ---
+
+bool asksPartHowTo(const Words& q) {
+  return hasAny(q, {"how do i", "how can i", "how to", "how would i", "how should i", "how do you", "show me how",
+                    "example code", "code to", "code for", "sketch to", "sketch for", "how does one"}) &&
+         !hasAny(q, {"wire", "wiring", "connect", "hook", "fix", "repair"});
+}
+
+std::vector<std::string> signalPinsOf(const CircuitStudy& study, size_t part) {
+  std::vector<std::string> out;
+  for (size_t t = 0; t < study.graph.terminalCount(part); ++t) {
+    const int node = study.graph.node(part, t);
+    for (size_t b = 0; b < study.parts().size(); ++b) {
+      const Component& board = *study.parts()[b];
+      if (board.type != "esp32" || b == part) continue;
+      for (size_t bt = 0; bt < board.terminals.size() && bt < study.graph.terminalCount(b); ++bt) {
+        const auto& label = board.terminals[bt].label;
+        if (node >= 0 && study.graph.node(b, bt) == node && label && isSignalPin(*label) &&
+            std::find(out.begin(), out.end(), *label) == out.end()) {
+          out.push_back(*label);
+        }
+      }
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return a[0] == 'A' && b[0] != 'A'; });
+  return out;
+}
+
+std::optional<size_t> firstOf(const CircuitStudy& study, const Mentions& mentions, std::initializer_list<std::string_view> types) {
+  for (const size_t i : mentions.parts) {
+    for (const auto t : types) {
+      if (study.parts()[i]->type == t) return i;
+    }
+  }
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    for (const auto t : types) {
+      if (study.parts()[i]->type == t) return i;
+    }
+  }
+  return std::nullopt;
+}
+
+bool namesType(const Mentions& mentions, std::initializer_list<std::string_view> types) {
+  return std::any_of(mentions.types.begin(), mentions.types.end(), [&](std::string_view t) {
+    return std::find(types.begin(), types.end(), t) != types.end();
+  });
+}
+
+// A note after an example, on a line of its own.
+std::string asLine(const std::string& note) { return note.empty() ? note : "\n" + note.substr(note.find_first_not_of(' ')); }
+
+std::string oledHowTo(const Question& question, const CircuitStudy& study, std::optional<size_t> oled) {
+  const Words& q = question.words;
+  std::string out;
+  if (hasAny(q, {"line", "circle", "rectangle", "rect", "box", "square", "pixel", "shape", "border", "frame"})) {
+    out = "Draw shapes on the display and then show them with display.display():\n"
+          "display.clearDisplay();\n"
+          "display.drawLine(0, 0, 127, 63, SSD1306_WHITE);\n"
+          "display.drawCircle(64, 32, 10, SSD1306_WHITE);\n"
+          "display.display();\n"
+          "There are also drawPixel(x, y, colour), drawRect and fillRect(x, y, w, h, colour) and fillScreen(colour); the "
+          "screen is 128 x 64 pixels, (0, 0) at the top left. The simulated display has no fillCircle, drawBitmap or "
+          "setRotation.";
+  } else {
+    out = "Print the text on the display and then show it with display.display():\n"
+          "display.clearDisplay();\n"
+          "display.setCursor(0, 0);\n"
+          "display.println(\"Hello!\");\n"
+          "display.display();\n"
+          "display.setTextSize(2) before printing makes the letters twice as big; setCursor(x, y) takes pixels on the "
+          "128 x 64 screen.";
+  }
+  if (!oled) {
+    out += " There's no OLED in your circuit yet: add a 0.96\" OLED and wire GND to the ESP32's GND, VCC to 3V3, SCL to "
+           "SCL and SDA to SDA.";
+  } else if (boardPinOn(study, *oled, "SCL") != std::optional<std::string>("SCL") ||
+             boardPinOn(study, *oled, "SDA") != std::optional<std::string>("SDA")) {
+    out += " Wire the OLED's SCL to the ESP32's SCL and its SDA to SDA first, or nothing shows.";
+  } else {
+    out += " Your OLED's SCL and SDA go to the ESP32's SCL and SDA, so it shows there.";
+  }
+  return out;
+}
+
+std::string distanceHowTo(const CircuitStudy& study, std::optional<size_t> sensor) {
+  std::string trig = "D6", echo = "D7";
+  std::string note;
+  if (sensor) {
+    const auto t = boardPinOn(study, *sensor, "TRIG"), e = boardPinOn(study, *sensor, "ECHO");
+    if (t && isSignalPin(*t)) trig = *t;
+    if (e && isSignalPin(*e)) echo = *e;
+    if (!t || !e || !isSignalPin(*t) || !isSignalPin(*e)) note = " Wire the sensor's TRIG to " + trig + " and ECHO to " + echo + " first.";
+    else if (const auto cm = study.parts()[*sensor]->properties.number("distance")) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.6g", *cm * ECHO_MICROSECONDS_PER_CM);
+      note = " With the sensor set to " + getValueLabel(*study.parts()[*sensor]) + ", pulseIn gives " + text + " here.";
+    }
+  } else {
+    note = " There's no ultrasonic sensor in your circuit yet: add one and wire VCC to 5V, GND to GND, TRIG to " + trig +
+           " and ECHO to " + echo + ".";
+  }
+  return "Send a short pulse on TRIG, time the echo on ECHO, and divide by 58 for centimetres (pinMode(" + trig +
+         ", OUTPUT); in setup()):\n"
+         "digitalWrite(" + trig + ", HIGH);\n"
+         "delayMicroseconds(10);\n"
+         "digitalWrite(" + trig + ", LOW);\n"
+         "float cm = pulseIn(" + echo + ", HIGH) / 58.0;" + asLine(note);
+}
+
+std::string buttonHowTo(const CircuitStudy& study, std::optional<size_t> button) {
+  std::string pin = "D2";
+  std::string note;
+  if (!button) {
+    note = " There's no button in your circuit yet: wire one from 3V3 to " + pin + ", and a 10 k\u03A9 resistor from " + pin +
+           " to GND so the pin reads 0 when it is let go.";
+  } else {
+    const auto pins = signalPinsOf(study, *button);
+    if (pins.empty()) {
+      note = " Your " + partKind(study.parts()[*button]->type) + " isn't wired to a board pin yet: wire one side to " + pin +
+             " and the other to 3V3, with a 10 k\u03A9 resistor from " + pin + " to GND.";
+    } else {
+      pin = pins.front();
+      const auto board = partsOfType(study, "esp32").front();
+      const auto terminal = terminalNamed(*study.parts()[board], pin);
+      const auto readAt = [&](bool closed) -> std::optional<int> {
+        const CircuitStudy s = studyCircuit(switchedPart(study, *button, closed), study.totalComponents);
+        const auto b = indexOfId(s, study.parts()[board]->id);
+        if (!s.solve.converged || !b || !terminal) return std::nullopt;
+        return digitalReading(pinVolts(s, s.solve, *b, *terminal).value_or(0));
+      };
+      const auto pressed = readAt(true), released = readAt(false);
+      if (pressed && released && *pressed != *released) {
+        note = " In your circuit " + pin + " reads " + std::to_string(*pressed) + " while it is pressed and " +
+               std::to_string(*released) + " when it is let go.";
+      } else if (pressed && released) {
+        note = " But in your circuit " + pin + " reads " + std::to_string(*pressed) + " either way: the simulated board has no "
+               "pull-up resistors (INPUT_PULLUP adds none). Wire the button from " + pin + " to 3V3 and a 10 k\u03A9 "
+               "resistor from " + pin + " to GND; then it reads 1 while pressed.";
+      }
+    }
+  }
+  return "Read the pin the button is on with digitalRead:\n"
+         "pinMode(" + pin + ", INPUT);            // in setup()\n"
+         "int pressed = digitalRead(" + pin + ");  // in loop(): 1 or 0\n"
+         "if (pressed == 1) { Serial.println(\"pressed\"); }" + asLine(note);
+}
+
+std::string analogHowTo(const CircuitStudy& study, std::optional<size_t> sensor) {
+  std::string pin = "A0";
+  std::string note;
+  std::string now;
+  if (!sensor) {
+    note = " Wire the sensor and a fixed resistor in series across the supply and the point between them to " + pin + ".";
+  } else {
+    const auto pins = signalPinsOf(study, *sensor);
+    if (pins.empty()) {
+      note = " Your " + partKind(study.parts()[*sensor]->type) + " isn't wired to a board pin yet: put it in a voltage "
+             "divider with a fixed resistor and wire the middle point to " + pin + ".";
+    } else {
+      pin = pins.front();
+      const auto board = partsOfType(study, "esp32").front();
+      if (const auto t = terminalNamed(*study.parts()[board], pin); t && study.solve.converged) {
+        const double volts = pinVolts(study, study.solve, board, *t).value_or(0);
+        char text[16];
+        std::snprintf(text, sizeof text, "%.0f", analogReading(volts));
+        now = "  // " + std::string(text) + " now (" + formatVolts(volts) + ")";
+      }
+    }
+  }
+  return "Read the pin with analogRead: it gives 0 for 0 V up to " + std::to_string(static_cast<int>(ANALOG_READ_MAX)) +
+         " for 3.3 V.\n"
+         "int value = analogRead(" + pin + ");" + now + "\n"
+         "Serial.println(value);\n"
+         "Put Serial.begin(115200); in setup() to see the numbers in the Serial Monitor." + asLine(note);
+}
+
+std::string ledHowTo(const Question& question, const CircuitStudy& study, std::optional<size_t> led) {
+  const Words& q = question.words;
+  std::string pin = "D13";
+  std::string note;
+  if (!led) {
+    note = " There's no LED in your circuit yet: wire one from " + pin + " through a 220 \u03A9 resistor to GND (long leg towards the pin).";
+  } else {
+    std::optional<size_t> k;
+    for (size_t p = 0; p < study.pins.size() && !k; ++p) {
+      if (isRunning(*study.parts()[*led], currentIn(study.pinHigh[p], *study.parts()[*led]))) k = p;
+    }
+    if (!k) {
+      note = " Your LED isn't on a board pin yet, so a sketch can't switch it: wire it from " + pin + " through a resistor to "
+             "the ESP32's GND.";
+    } else {
+      pin = study.parts()[study.pins[*k].board]->terminals[study.pins[*k].terminal].label.value_or(pin);
+      note = " In your circuit " + partName(study, *led) + " is on " + pin + " and gets " +
+             formatAmps(currentIn(study.pinHigh[*k], *study.parts()[*led])) + " while it is HIGH.";
+    }
+  }
+  if (hasAny(q, {"fade", "fading", "dim", "dimmer", "brightness", "breathe", "pwm", "brighter"})) {
+    const std::string* color = led ? study.parts()[*led]->properties.text("color") : nullptr;
+    const double vf = ledForwardVoltsOrRed(color ? *color : "red");
+    const int from = static_cast<int>(std::ceil(vf / LOGIC_HIGH_VOLTS * 255));
+    return "Step the level with analogWrite (0 to 255) in loop(), after pinMode(" + pin + ", OUTPUT); in setup():\n"
+           "for (int level = 0; level <= 255; level += 5) {\n"
+           "  analogWrite(" + pin + ", level);\n"
+           "  delay(20);\n"
+           "}\n"
+           "The simulated pin gives a steady level / 255 x 3.3 V, so the LED only lights from about level " +
+           std::to_string(from) + " up (its " + formatVolts(vf) + ")." + asLine(note);
+  }
+  if (hasAny(q, {"blink", "blinking", "flash", "flashing", "flicker"})) {
+    return "Switch the pin HIGH and LOW with a delay between, in loop(), after pinMode(" + pin + ", OUTPUT); in setup():\n"
+           "digitalWrite(" + pin + ", HIGH);\n"
+           "delay(500);\n"
+           "digitalWrite(" + pin + ", LOW);\n"
+           "delay(500);\n"
+           "That blinks it about once a second; smaller delays blink it faster." + asLine(note);
+  }
+  return "Drive the pin it is on:\n"
+         "pinMode(" + pin + ", OUTPUT);    // in setup()\n"
+         "digitalWrite(" + pin + ", HIGH);  // on; LOW turns it off" + asLine(note);
+}
+
+std::string rgbHowTo(const CircuitStudy& study, std::optional<size_t> rgb) {
+  std::string r = "D9", g = "D10", b = "D11";
+  std::string note;
+  if (rgb) {
+    const auto pr = boardPinOn(study, *rgb, "R"), pg = boardPinOn(study, *rgb, "G"), pb = boardPinOn(study, *rgb, "B");
+    if (pr && isSignalPin(*pr)) r = *pr;
+    if (pg && isSignalPin(*pg)) g = *pg;
+    if (pb && isSignalPin(*pb)) b = *pb;
+    if (!pr || !pg || !pb) note = " Wire R to " + r + ", G to " + g + " and B to " + b + " first, and its GND to the board's GND.";
+  } else {
+    note = " There's no RGB LED in your circuit yet: add one and wire R, G and B to " + r + ", " + g + " and " + b + ", GND to GND.";
+  }
+  return "Set each colour's level with analogWrite (0 to 255); this mix is purple:\n"
+         "analogWrite(" + r + ", 255);  // red full\n"
+         "analogWrite(" + g + ", 0);    // green off\n"
+         "analogWrite(" + b + ", 128);  // blue half" + asLine(note);
+}
+
+std::string answerPartHowTo(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
+  const Words& q = question.words;
+  if (namesType(mentions, {"oled96"}) || hasAny(q, {"text", "screen", "words", "message on", "draw"})) {
+    return oledHowTo(question, study, firstOf(study, mentions, {"oled96"}));
+  }
+  if (namesType(mentions, {"ultrasonic"}) || hasAny(q, {"distance", "how far"})) {
+    return distanceHowTo(study, firstOf(study, mentions, {"ultrasonic"}));
+  }
+  if (namesType(mentions, {"rgbled"})) return rgbHowTo(study, firstOf(study, mentions, {"rgbled"}));
+  const std::initializer_list<std::string_view> ANALOG = {"potentiometer", "photoresistor", "thermistor", "forcesensor",
+                                                                     "soundsensor",   "gassensor",     "photodiode", "rheostat"};
+  if (namesType(mentions, ANALOG) || hasAny(q, {"knob", "sensor", "light level", "temperature"})) {
+    return analogHowTo(study, firstOf(study, mentions, ANALOG));
+  }
+  // Without a board, a button or an LED is worked by hand unless the question is about a sketch.
+  if (partsOfType(study, "esp32").empty() && !hasAny(q, {"sketch", "code", "program", "blink", "fade", "flash", "esp32", "arduino"})) {
+    return "";
+  }
+  const std::initializer_list<std::string_view> SWITCHES = {"pushbutton", "switch", "toggle", "rocker", "limitswitch",
+                                                                       "reedswitch", "tiltswitch"};
+  if (namesType(mentions, SWITCHES)) return buttonHowTo(study, firstOf(study, mentions, SWITCHES));
+  if (namesType(mentions, {"led"}) || hasAny(q, {"blink", "fade", "flash"})) {
+    if (hasAny(q, {"blink", "blinking", "flash", "flashing", "fade", "fading", "dim", "brightness", "breathe", "turn on",
+                   "turn off", "switch on", "switch off", "light", "control", "program", "code", "sketch", "on", "off"})) {
+      return ledHowTo(question, study, firstOf(study, mentions, {"led"}));
+    }
+  }
+  return "";
+}
+
 // --- Narration ---
 
 struct EventWords {
@@ -1103,7 +1902,8 @@ std::string blinkWords(size_t toggles) {
 
 }  // namespace
 
-std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitStudy& study) {
+std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitStudy& study,
+                       const std::vector<BoardSketch>& sketches) {
   // The last user message, and the earlier ones for follow-ups ("and through the resistor?").
   std::vector<const std::string*> asked;
   for (auto it = messages.rbegin(); it != messages.rend() && asked.size() < 6; ++it) {
@@ -1152,7 +1952,22 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
 
   std::string answer;
   bool safetyIncluded = false;
-  switch (question.intent) {
+  // Questions about a change, the sketch's rhythm, a part's calls or a pin, before the everyday ones.
+  if (asksWhatIf(question.words)) answer = answerWhatIf(question, mentions, study);
+  if (answer.empty() && asksBlinkRate(question.words)) answer = answerBlinkRate(mentions, study, sketches);
+  if (answer.empty() && asksPartHowTo(question.words)) answer = answerPartHowTo(question, mentions, study);
+  if (answer.empty()) {
+    const auto pins = pinsIn(question.words);
+    const Intent i = question.intent;
+    // "the current through the resistor on D13" is about the resistor.
+    const bool aboutPart = !mentions.parts.empty() && (question.wantsAmps || i == Intent::Brightness);
+    if (!pins.empty() && !aboutPart &&
+        (i == Intent::Numbers || i == Intent::None || i == Intent::Describe || i == Intent::WhatIs || i == Intent::Meter ||
+         i == Intent::Brightness)) {
+      answer = answerPin(pins, study);
+    }
+  }
+  if (answer.empty()) switch (question.intent) {
     case Intent::Thanks:
       answer = "You're welcome! Ask me anything else about your circuit.";
       break;

@@ -17,8 +17,10 @@ inline double ledForwardVoltsOrRed(std::string_view color) {
   return ledForwardVolts(color).value_or(*ledForwardVolts("red"));
 }
 
-// The answer to the last user message of the conversation, about the studied circuit.
-std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitStudy& study);
+// The answer to the last user message of the conversation, about the studied circuit; sketches are
+// its boards' sketches, run when a question asks what they do.
+std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitStudy& study,
+                       const std::vector<BoardSketch>& sketches = {});
 
 // Each finding in plain words with its fix, dangers first and causes before their consequences,
 // then what keeps a part dark; with nothing to say, what the circuit does.

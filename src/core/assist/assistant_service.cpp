@@ -74,6 +74,12 @@ class RequestReader {
     }
     return it->get<std::string>();
   }
+  const Json* optionalList(const char* key) {
+    if (problem_) return nullptr;
+    const auto it = body_.find(key);
+    if (it == body_.end() || it->is_null()) return nullptr;
+    return list(key);
+  }
   const Json* list(const char* key) {
     if (problem_) return nullptr;
     const auto it = body_.find(key);
@@ -255,7 +261,7 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
     return out;
   };
   // Lists are measured before they are read, texts before they are studied.
-  for (const char* list : {"messages", "findings", "events"}) {
+  for (const char* list : {"messages", "findings", "events", "sketches"}) {
     const auto it = json.is_object() ? json.find(list) : json.end();
     if (it != json.end() && it->is_array() && it->size() > SERVICE_MAX_LIST_ENTRIES) {
       return tooLarge(list, SERVICE_MAX_LIST_ENTRIES, "entries");
@@ -281,10 +287,18 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
         }
       }
       const std::string summary = r.text("circuitSummary");
+      std::vector<BoardSketch> sketches;
+      if (const Json* list = r.optionalList("sketches")) {
+        for (const auto& e : *list) {
+          BoardSketch sketch{r.entryText(e, "sketches", "boardId"), r.entryText(e, "sketches", "code")};
+          if (sketch.code.size() > SERVICE_MAX_SKETCH_BYTES) return tooLarge("sketches", SERVICE_MAX_SKETCH_BYTES, "bytes in a sketch");
+          sketches.push_back(std::move(sketch));
+        }
+      }
       if (r.problem()) return invalid();
       const auto studied = studyOf(summary);
       const CircuitStudy& study = *studied;
-      const std::string answer = answerChat(messages, study);
+      const std::string answer = answerChat(messages, study, sketches);
       out.reply = ok(endpoint, answer);
       if (!settings.forModel) break;
       std::string conversation = "Conversation (oldest first, the last message is the question):\n";

@@ -22,7 +22,8 @@ std::string trimmed(const std::string& text) {
 
 AssistantStore::AssistantStore(ApiClient client) : client_(std::move(client)) {}
 
-void AssistantStore::sendChatMessage(const std::string& text, const std::string& circuitSummary) {
+void AssistantStore::sendChatMessage(const std::string& text, const std::string& circuitSummary,
+                                     std::vector<BoardSketch> sketches) {
   auto outgoing = std::make_shared<ChatMessageList>(*state().chat.value);
   outgoing->push_back({"user", text});
   Shared<ChatMessageList> sent = outgoing;
@@ -32,7 +33,7 @@ void AssistantStore::sendChatMessage(const std::string& text, const std::string&
     s.chat.error.reset();
   });
   std::weak_ptr<bool> alive = alive_;
-  apiAiChat(client_, ChatRequest{*sent, circuitSummary}, [this, alive, sent](ApiResult<ChatReply> result) {
+  apiAiChat(client_, ChatRequest{*sent, circuitSummary, std::move(sketches)}, [this, alive, sent](ApiResult<ChatReply> result) {
     if (!alive.lock()) return;
     if (result) {
       auto answered = std::make_shared<ChatMessageList>(*sent);

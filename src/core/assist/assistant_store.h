@@ -81,7 +81,8 @@ class AssistantStore {
 
   // Appends the user's message and sends the whole conversation. The answer is
   // appended to the conversation as it stood when the message was sent.
-  void sendChatMessage(const std::string& text, const std::string& circuitSummary);
+  // sketches, when given, are the circuit's board sketches, sent along for answers about what they do.
+  void sendChatMessage(const std::string& text, const std::string& circuitSummary, std::vector<BoardSketch> sketches = {});
   // Empties the conversation and clears the error; a pending answer still lands.
   void clearChat();
   void runAiDiagnosis(const std::string& circuitSummary, const std::vector<Finding>& findings);

@@ -192,8 +192,10 @@ void addDangers(CircuitStudy& study) {
               const double supply = supplyOfPart(study, j).value_or(5);
               if (const auto choice = chooseLedResistor(supply, color ? *color : "red"); choice && choice->safe) {
                 fix.back() = ':';
-                fix += " " + formatOhms(choice->ohms) + " gives " + partName(study, j) + " about " + formatAmps(choice->amps) +
-                       " from " + formatVolts(supply) + ".";
+                fix += " " + formatOhms(choice->ohms) + (choice->extraOhms > 0 ? " with a further " + formatOhms(choice->extraOhms) +
+                                                                                      " in series towards the supply"
+                                                                                : std::string()) +
+                       " gives " + partName(study, j) + " about " + formatAmps(choice->amps) + " from " + formatVolts(supply) + ".";
               }
               j = parts.size() - 1;
               break;
@@ -230,14 +232,19 @@ bool CircuitStudy::hasHazard() const {
 }
 
 CircuitStudy studyCircuit(std::string_view summary) {
-  CircuitStudy study;
   auto read = readCircuitSummary(summary);
   if (!read) {
+    CircuitStudy study;
     study.unreadable = read.error();
     return study;
   }
-  study.circuit = read->circuit;
-  study.totalComponents = read->totalComponents;
+  return studyCircuit(read->circuit, read->totalComponents);
+}
+
+CircuitStudy studyCircuit(const Circuit& circuit, size_t totalComponents) {
+  CircuitStudy study;
+  study.circuit = circuit;
+  study.totalComponents = std::max(totalComponents, circuit.components->size());
   study.graph = buildGraph(study.circuit);
   const auto& parts = study.parts();
 
@@ -432,6 +439,30 @@ std::optional<double> supplyOfPart(const CircuitStudy& study, size_t part) {
   return supplyVolts(study);
 }
 
+namespace {
+
+// The LED current from a battery through the resistors, in order from its +, and the LED.
+double ledLoopAmps(double supplyVolts, std::string_view color, std::initializer_list<double> ohms) {
+  std::vector<LoopPart> loop;
+  for (const double r : ohms) loop.push_back({"resistor", {{"resistance", r}}});
+  loop.push_back({"led", {{"color", std::string(color)}}});
+  const Circuit circuit = batteryLoops(supplyVolts, {loop});
+  return std::fabs(solveCircuit(circuit).branchCurrent(circuit.components->back()->id).value_or(0));
+}
+
+// The smallest E12 value at or above the resistance.
+double commonValueAtOrAbove(double ohms) {
+  static constexpr double E12[] = {10, 12, 15, 18, 22, 27, 33, 39, 47, 56, 68, 82};
+  for (double decade = 1; decade <= 1e7; decade *= 10) {
+    for (const double v : E12) {
+      if (v * decade >= ohms - 1e-9) return v * decade;
+    }
+  }
+  return 1e8;
+}
+
+}  // namespace
+
 std::optional<LedResistorChoice> chooseLedResistor(double supplyVolts, std::string_view color) {
   // The E12 values that lie inside the LED series resistor range.
   static constexpr double COMMON[] = {120, 150, 180, 220, 270, 330, 390};
@@ -440,17 +471,35 @@ std::optional<LedResistorChoice> chooseLedResistor(double supplyVolts, std::stri
   const double headroom = supplyVolts - choice.forwardVolts;
   if (!(headroom >= 0.5) || !std::isfinite(supplyVolts)) return std::nullopt;
   choice.exactOhms = headroom / LED_TARGET_AMPS;
-  choice.ohms = COMMON[std::size(COMMON) - 1];
-  for (const double r : COMMON) {
-    if (r >= choice.exactOhms - 1e-9) {
-      choice.ohms = r;
-      break;
+  const double largest = COMMON[std::size(COMMON) - 1];
+  if (choice.exactOhms <= largest) {
+    choice.ohms = largest;
+    for (const double r : COMMON) {
+      if (r >= choice.exactOhms - 1e-9) {
+        choice.ohms = r;
+        break;
+      }
+    }
+    choice.amps = ledLoopAmps(supplyVolts, color, {choice.ohms});
+  } else {
+    // More than the simulator takes next to an LED: the largest value it takes, while that keeps the
+    // LED inside its band, else a second resistor towards the supply makes up the rest.
+    choice.ohms = largest;
+    choice.amps = ledLoopAmps(supplyVolts, color, {largest});
+    choice.largestAccepted = choice.amps <= LED_BAND_MAX_AMPS;
+    if (!choice.largestAccepted) {
+      choice.extraOhms = commonValueAtOrAbove(choice.exactOhms - largest);
+      choice.amps = ledLoopAmps(supplyVolts, color, {choice.extraOhms, largest});
     }
   }
-  const Circuit loop = batteryLoops(supplyVolts, {{{"resistor", {{"resistance", choice.ohms}}}, {"led", {{"color", std::string(color)}}}}});
-  choice.amps = std::fabs(solveCircuit(loop).branchCurrent(loop.components->back()->id).value_or(0));
   choice.safe = choice.amps <= LED_MAX_AMPS;
   return choice;
+}
+
+std::string resistorsFor(const LedResistorChoice& choice, const std::string& led) {
+  if (choice.extraOhms <= 0) return "a " + formatOhms(choice.ohms) + " resistor in series with " + led;
+  return "two resistors in series with " + led + ": " + formatOhms(choice.ohms) + " next to it and " + formatOhms(choice.extraOhms) +
+         " between it and the supply";
 }
 
 std::string ledResistorFix(const CircuitStudy& study, size_t led) {
@@ -460,11 +509,12 @@ std::string ledResistorFix(const CircuitStudy& study, size_t led) {
   const auto choice = chooseLedResistor(supply, color);
   if (!choice) return "a " + color + " LED needs more than " + formatVolts(supply) + " to light well: use a higher supply.";
   if (!choice->safe) {
-    return "no single resistor the simulator accepts next to an LED (110 \u03A9 to 400 \u03A9) keeps it under 25 mA on " +
+    return "no resistor the simulator accepts next to an LED (110 \u03A9 to 400 \u03A9) keeps it under 25 mA on " +
            formatVolts(supply) + ": use a lower supply, such as 5 V with a 220 \u03A9 resistor.";
   }
-  return "put a " + formatOhms(choice->ohms) + " resistor in series with " + partName(study, led) + " (about " + formatAmps(choice->amps) + " from " +
-         formatVolts(supply) + ", nicely inside the 10-20 mA an LED likes).";
+  return "put " + resistorsFor(*choice, partName(study, led)) + " (about " + formatAmps(choice->amps) +
+         " from " + formatVolts(supply) + (choice->amps >= LED_BAND_MIN_AMPS ? ", nicely inside the 10-20 mA an LED likes)."
+                                                                          : ", a little dim but safe).");
 }
 
 std::string solveFailureText(const CircuitStudy& study, const SolveResult& solve) {

@@ -61,6 +61,9 @@ struct CircuitStudy {
 };
 
 CircuitStudy studyCircuit(std::string_view summary);
+// The same for a circuit at hand (a studied one with a change made): totalComponents counts the
+// parts it stands for when it lists only the first of them.
+CircuitStudy studyCircuit(const Circuit& circuit, size_t totalComponents = 0);
 
 // One way the circuit runs: the study's solve, or one pin HIGH. `when` is "" or "when D13 is HIGH".
 struct Scenario {
@@ -104,17 +107,26 @@ std::optional<double> supplyVolts(const CircuitStudy& study);
 std::optional<double> supplyOfPart(const CircuitStudy& study, size_t part);
 
 // The series resistor for an LED of the colour on the supply: the smallest common value that
-// gives at most LED_TARGET_AMPS, kept inside the LED series resistor range; nothing when the
-// supply cannot light the LED.
+// gives at most LED_TARGET_AMPS, kept inside the LED series resistor range. Where that range cannot
+// reach the target, the largest value it takes while the LED stays inside its 10-20 mA band, else
+// that one next to the LED and a second resistor towards the supply. Nothing when the supply cannot
+// light the LED.
 inline constexpr double LED_TARGET_AMPS = 0.015;
+inline constexpr double LED_BAND_MIN_AMPS = 0.010;
+inline constexpr double LED_BAND_MAX_AMPS = 0.020;
 struct LedResistorChoice {
-  double ohms = 0;
+  double ohms = 0;         // the resistor next to the LED
+  double extraOhms = 0;    // a second resistor between it and the supply; 0 when one is enough
   double exactOhms = 0;    // (supply - forward voltage) / target current
   double forwardVolts = 0;
-  double amps = 0;         // the LED current with the chosen resistor
+  double amps = 0;         // the LED current with the chosen resistors, solved
   bool safe = true;        // the current stays at or below LED_MAX_AMPS
+  bool largestAccepted = false;  // exactOhms is above the range: ohms is the largest common value in it
 };
 std::optional<LedResistorChoice> chooseLedResistor(double supplyVolts, std::string_view color);
+// "a 220 Ω resistor in series with {led}", or "two resistors in series with {led}: 390 Ω next to it and
+// 330 Ω between it and the supply".
+std::string resistorsFor(const LedResistorChoice& choice, const std::string& led);
 // "Put a 120 Ω resistor in series with it (about 12 mA on 3.3 V)." for the LED on its supply.
 std::string ledResistorFix(const CircuitStudy& study, size_t led);
 

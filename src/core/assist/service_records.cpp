@@ -3,12 +3,28 @@
 
 namespace vw {
 
+std::vector<BoardSketch> boardSketchesOf(const Circuit& circuit) {
+  std::vector<BoardSketch> out;
+  for (const auto& c : *circuit.components) {
+    if (c->type != "esp32") continue;
+    const std::string* code = c->properties.text("code");
+    out.push_back({c->id, code ? *code : std::string()});
+  }
+  return out;
+}
+
 Json toJson(const ChatMessage& message) { return Json{{"role", message.role}, {"content", message.content}}; }
 
 Json toJson(const ChatRequest& request) {
   Json messages = Json::array();
   for (const auto& m : request.messages) messages.push_back(toJson(m));
-  return Json{{"messages", messages}, {"circuitSummary", request.circuitSummary}};
+  Json body{{"messages", messages}, {"circuitSummary", request.circuitSummary}};
+  if (!request.sketches.empty()) {
+    Json sketches = Json::array();
+    for (const auto& s : request.sketches) sketches.push_back(Json{{"boardId", s.boardId}, {"code", s.code}});
+    body["sketches"] = std::move(sketches);
+  }
+  return body;
 }
 
 Json toJson(const DiagnoseRequest& request) {

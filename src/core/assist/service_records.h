@@ -10,6 +10,7 @@
 #include "assist/diagnostics.h"
 #include "assist/reconstruction_record.h"
 #include "model/expected.h"
+#include "model/circuit.h"
 #include "model/json_text.h"
 
 namespace vw {
@@ -22,9 +23,20 @@ struct ChatMessage {
   bool operator==(const ChatMessage&) const = default;
 };
 
+// The sketch of one ESP32 board of the circuit.
+struct BoardSketch {
+  std::string boardId;
+  std::string code;
+  bool operator==(const BoardSketch&) const = default;
+};
+
 struct ChatRequest {
   std::vector<ChatMessage> messages;  // oldest first, ending with the new user message
   std::string circuitSummary;
+  // The sketches of the circuit's boards, so that answers can tell what they do (how fast an LED
+  // blinks). Sent after `circuitSummary` when there are any; a service that does not know the member
+  // ignores it.
+  std::vector<BoardSketch> sketches;
 };
 
 struct FindingBrief {
@@ -57,6 +69,9 @@ struct GenerateChallengeRequest {
 struct ReconstructCircuitRequest {
   std::string imageDataUrl;
 };
+
+// The sketch of every ESP32 board of the circuit, in circuit order (the empty text for a board without one).
+std::vector<BoardSketch> boardSketchesOf(const Circuit& circuit);
 
 Json toJson(const ChatMessage& message);
 Json toJson(const ChatRequest& request);

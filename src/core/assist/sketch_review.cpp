@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "assist/sketch_run.h"
 #include "runtime/esp32_runtime.h"
 #include "runtime/sketch_compiler.h"
 #include "runtime/standin_board_environment.h"
@@ -30,9 +31,8 @@ constexpr size_t SUGGESTIONS_MAX = 2 * REVIEW_MAX_NOTES;
 constexpr size_t SUGGESTED_NAME_MAX_BYTES = 64;
 // A for loop that waits at least this long in one go blocks the sketch noticeably.
 constexpr double LONG_BLOCK_MS = 2000;
-// The sketch is run on a stand-in board for this long, one resume per tick.
-constexpr double RUN_MS = 3000;
-constexpr double RUN_TICK_MS = 100;
+// The sketch is run on a stand-in board for this long, one resume per tick, as the window steps it.
+constexpr SketchRunLimits REVIEW_RUN{3000, 100, false, 31, 31L * MAX_STEPS};
 // Type words that start a declaration, for telling a function definition from a call.
 constexpr std::string_view TYPE_WORDS[] = {"void", "int",  "long",   "float",    "double", "bool", "boolean",
                                            "char", "byte", "String", "unsigned", "short",  "const", "static"};
@@ -374,28 +374,6 @@ std::string explainUnclosed(const UnclosedFunction& f, std::string_view code) {
   return out + "\nLikely fix: add a } at the end of " + f.name + "().";
 }
 
-// What happened when the sketch ran on a stand-in board (no circuit: pins read 0 V).
-struct SketchRun {
-  std::optional<std::string> error;
-  int errorLine = 0;
-  double stoppedAtMs = 0;
-};
-
-SketchRun runOnStandInBoard(std::string_view code) {
-  SketchRun run;
-  Esp32Runtime board{std::string(code)};
-  for (double now = 0; now <= RUN_MS; now += RUN_TICK_MS) {
-    const Esp32StepResult step = board.tick(now, {}, {});
-    if (step.error) {
-      run.error = step.error;
-      run.errorLine = step.errorLine.value_or(0);
-      run.stoppedAtMs = now;
-      break;
-    }
-  }
-  return run;
-}
-
 // The board's error in a learner's words, with its line and what to do.
 std::string runtimeErrorInWords(const SketchRun& run, bool inSetup) {
   std::string out = run.errorLine > 0 ? "Line " + std::to_string(run.errorLine) + ": " : "";
@@ -717,7 +695,7 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
   }
 
   // What the board says when the sketch runs comes first: it stops everything after it.
-  const SketchRun run = runOnStandInBoard(code);
+  const SketchRun run = runSketch(code, REVIEW_RUN);
   std::string out;
   if (run.error) {
     const int line = run.errorLine;
@@ -728,7 +706,7 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
     if (notes.empty()) return out + wiredLine;
     out += "\nAlso check:";
   } else if (notes.empty()) {
-    return "The sketch compiles and ran for " + std::to_string(static_cast<long long>(RUN_MS / 1000)) +
+    return "The sketch compiles and ran for " + std::to_string(static_cast<long long>(REVIEW_RUN.runMs / 1000)) +
            " s on a stand-in board without an error, and I found none of the usual beginner mistakes: pins are set up "
            "before use, analogWrite values are in range and loop() waits. Nice work!" + wiredLine;
   } else {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/number_text.h"
 #include "runtime/board_api.h"
@@ -22,6 +23,10 @@ bool litColour(SketchCall& call, int index) {
 double roundHalfUp(double v) { return std::floor(v + 0.5); }
 
 }  // namespace
+
+double analogReading(double volts) {
+  return std::clamp(roundHalfUp(volts / ANALOG_FULL_SCALE_VOLTS * ANALOG_READ_MAX), 0.0, ANALOG_READ_MAX);
+}
 
 Esp32Runtime::Esp32Runtime(const std::string& code) {
   static const OledFramebufferPtr BLANK = publishOledFramebuffer(createOledFramebuffer());
@@ -71,12 +76,11 @@ Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& cal
     }
     case BoardFunction::DigitalRead: {
       const double v = find(pinInputVolts_, pinLabel(call, 0)).value_or(0);
-      return SketchValue::number(v >= DIGITAL_THRESHOLD_VOLTS ? 1 : 0);
+      return SketchValue::number(digitalReading(v));
     }
     case BoardFunction::AnalogRead: {
       const double v = find(pinInputVolts_, pinLabel(call, 0)).value_or(0);
-      const double reading = roundHalfUp(v / ANALOG_FULL_SCALE_VOLTS * 1023);
-      return SketchValue::number(std::clamp(reading, 0.0, 1023.0));
+      return SketchValue::number(analogReading(v));
     }
     case BoardFunction::AnalogWrite: {
       const std::string label = pinLabel(call, 0);
@@ -188,9 +192,24 @@ void Esp32Runtime::setCode(const std::string& code) {
   compile();
 }
 
+void Esp32Runtime::rememberState() {
+  remembered_ = std::make_unique<Remembered>(
+      Remembered{pinDriveVolts_, serialLog_, serialLine_, oledDraft_, oledCommitted_, textCursor_});
+}
+
+bool Esp32Runtime::sameAsRemembered() const {
+  if (!remembered_) return false;
+  const Remembered& r = *remembered_;
+  const bool sameCommitted = r.committed == oledCommitted_ || (r.committed && oledCommitted_ && *r.committed == *oledCommitted_);
+  return r.drives == pinDriveVolts_ && r.serialLog == serialLog_ && r.serialLine == serialLine_ && r.cursor == textCursor_ &&
+         sameCommitted && r.draft == oledDraft_;
+}
+
 void Esp32Runtime::resumeOnce(std::optional<SketchActivation>& activation, bool& finished, double nowMs) {
   guard_.steps = 0;
+  guard_.skipRepeatsFrom = skipRepeats_ ? SKIP_REPEATS_FROM : std::numeric_limits<int>::max();
   const SketchRunResult r = activation->resume(guard_);
+  remembered_.reset();
   finished = false;
   switch (r.status) {
     case SketchRunStatus::Finished:

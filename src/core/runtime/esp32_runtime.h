@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,13 @@ inline constexpr double DIGITAL_THRESHOLD_VOLTS = 1.65;
 inline constexpr double ANALOG_FULL_SCALE_VOLTS = 3.3;
 inline constexpr double ECHO_MICROSECONDS_PER_CM = 58;
 inline constexpr size_t SERIAL_LOG_MAX_LINES = 200;
+inline constexpr double ANALOG_READ_MAX = 1023;
+
+// What analogRead gives for a pin at this voltage (relative to the board's GND): 0 V to 3.3 V onto
+// 0 to 1023, rounded to the nearest whole number (halves upward) and clamped.
+double analogReading(double volts);
+// What digitalRead gives: 1 at or above the threshold, else 0.
+inline int digitalReading(double volts) { return volts >= DIGITAL_THRESHOLD_VOLTS ? 1 : 0; }
 
 // Pin label to value, in the order the labels were first set.
 using PinValues = std::vector<std::pair<std::string, double>>;
@@ -47,10 +55,16 @@ class Esp32Runtime final : public SketchEnvironment {
   const OledFramebufferPtr& getOledFramebuffer() const { return oledCommitted_; }
   void resetExecutionState();
 
+  // Lets the sketch's machine count the rounds of a loop that repeats itself exactly instead of
+  // running them: the same outcome, sooner. Off unless asked for.
+  void setSkipRepeats(bool on) { skipRepeats_ = on; }
+
   // The board's environment.
   std::vector<SketchPredefined> predefinedNames() const override;
   Expected<SketchValue> callFunction(int functionId, SketchCall& call) override;
   void log(const std::string& line) override;
+  void rememberState() override;
+  bool sameAsRemembered() const override;
 
   const std::string& code() const { return code_; }
   bool compiled() const { return sketch_.has_value(); }
@@ -59,6 +73,10 @@ class Esp32Runtime final : public SketchEnvironment {
   // that of the compile error ("Line N: ..." gives N); none when there is no
   // error or its line is not known.
   std::optional<int> errorLine() const;
+  // The time stamp before which the waiting sketch is not resumed, nothing when it is not waiting.
+  const std::optional<double>& wakeAtMs() const { return wakeAtMs_; }
+  // The loop-body entries the last resume took.
+  int lastResumeSteps() const { return guard_.steps; }
 
  private:
   void compile();
@@ -89,6 +107,17 @@ class Esp32Runtime final : public SketchEnvironment {
   OledFramebufferPtr oledCommitted_;
   OledTextCursor textCursor_;
   SketchStepGuard guard_;
+  bool skipRepeats_ = false;
+  // What a sketch can change within a resume, as remembered for finding a repeat.
+  struct Remembered {
+    PinValues drives;
+    std::deque<std::string> serialLog;
+    SerialLineBuilder serialLine;
+    OledFramebuffer draft;
+    OledFramebufferPtr committed;
+    OledTextCursor cursor;
+  };
+  std::unique_ptr<Remembered> remembered_;
 };
 
 }  // namespace vw

@@ -47,6 +47,7 @@ struct OledTextCursor {
   double y = 0;
   double size = 1;
   bool on = true;
+  bool operator==(const OledTextCursor&) const = default;
 };
 
 OledFramebuffer createOledFramebuffer();

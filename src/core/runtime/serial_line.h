@@ -22,6 +22,7 @@ class SerialLineBuilder {
   void print(std::string_view text);
   // Serial.println: the open line, marked when it was cut; the next one starts empty.
   std::string finishLine();
+  bool operator==(const SerialLineBuilder&) const = default;
 
  private:
   std::string line_;

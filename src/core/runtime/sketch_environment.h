@@ -89,6 +89,10 @@ class SketchEnvironment {
   virtual Expected<SketchValue> callFunction(int functionId, SketchCall& call) = 0;
   // Writes a line to the board's serial log (the simulator's notices).
   virtual void log(const std::string& line) = 0;
+  // Remembers the state a sketch can change (drives, serial, display), and tells whether it is the
+  // same again, for finding a loop that repeats itself exactly. One that cannot tell says no.
+  virtual void rememberState() {}
+  virtual bool sameAsRemembered() const { return false; }
 };
 
 }  // namespace vw

@@ -1,6 +1,7 @@
 // The sketch virtual machine: resumable activations of setup and loop that run bytecode on a heap-allocated stack.
 #include "runtime/sketch_vm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -281,10 +282,121 @@ SketchRunResult SketchActivation::resume(SketchStepGuard& guard) noexcept {
   return last_;
 }
 
+namespace {
+
+// Repeats are looked for over this many steps after the first snapshot, and again from the second.
+constexpr int REPEAT_WINDOW = 4096;
+constexpr int REPEAT_SECOND_SNAPSHOT = 65536;
+
+template <class T>
+void appendBytes(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void encodeValue(std::string& out, const SketchValue& v) {
+  out += static_cast<char>(v.type());
+  switch (v.type()) {
+    case SketchValueType::Number: appendBytes(out, v.asNumber()); break;
+    case SketchValueType::Boolean: out += v.asBoolean() ? '1' : '0'; break;
+    case SketchValueType::Function:
+    case SketchValueType::Native: appendBytes(out, v.asIndex()); break;
+    case SketchValueType::Object: appendBytes(out, v.asObject()); break;
+    case SketchValueType::Text:
+      appendBytes(out, v.asText()->size);
+      out.append(v.textView());
+      break;
+    case SketchValueType::Stub:
+      appendBytes(out, v.asStub()->label.size());
+      out.append(v.asStub()->label);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void SketchActivation::encodeState(std::string& out) const {
+  const SketchMachine& m = *machine_;
+  out.clear();
+  // The stack first and the globals from the last: a loop's counters differ soonest there.
+  for (std::uint32_t i = 0; i < top_; ++i) encodeValue(out, stack_[i]);
+  for (std::size_t i = m.globals.size(); i-- > 0;) encodeValue(out, m.globals[i]);
+  for (const auto& object : m.objects) {
+    for (const auto& [name, value] : object->members) {
+      appendBytes(out, name);
+      encodeValue(out, value);
+    }
+  }
+  appendBytes(out, m.stubbedNames.size());
+  out += m.helperDelayNoticeWritten ? '1' : '0';
+}
+
+void SketchActivation::skipRepeats(SketchStepGuard& guard, std::size_t depth) {
+  SketchMachine& m = *machine_;
+  const auto sameFrames = [&] {
+    if (snapshot_->depth != depth || snapshot_->top != top_) return false;
+    for (std::size_t i = 0; i < depth; ++i) {
+      const Frame& a = snapshot_->frames[i];
+      const Frame& b = frames_[i];
+      if (a.function != b.function || a.ip != b.ip || a.base != b.base) return false;
+    }
+    return true;
+  };
+  if (!snapshot_ || guard.steps > snapshot_->until) {
+    if (snapshot_ && snapshot_->steps >= REPEAT_SECOND_SNAPSHOT) {
+      // Looked twice: no exact repeat short enough to find.
+      guard.skipRepeatsFrom = std::numeric_limits<int>::max();
+      snapshot_.reset();
+      return;
+    }
+    if (snapshot_ && guard.steps < REPEAT_SECOND_SNAPSHOT) {
+      guard.skipRepeatsFrom = REPEAT_SECOND_SNAPSHOT;
+      return;
+    }
+    if (!snapshot_) snapshot_ = std::make_unique<Snapshot>();
+    Snapshot& s = *snapshot_;
+    s.steps = guard.steps;
+    s.until = guard.steps + REPEAT_WINDOW;
+    s.calls = m.callsThisResume;
+    s.textBytes = m.textBytesThisResume;
+    s.liveBytes = m.heap.liveBytes;
+    s.depth = depth;
+    s.top = top_;
+    s.frames.assign(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(depth));
+    encodeState(s.values);
+    m.environment->rememberState();
+    return;
+  }
+  if (!sameFrames() || m.heap.liveBytes != snapshot_->liveBytes) return;
+  std::string values;
+  values.reserve(snapshot_->values.size());
+  encodeState(values);
+  if (values != snapshot_->values || !m.environment->sameAsRemembered()) return;
+  // The same state again: every further round does the same and ends here again. Count whole rounds
+  // while one more still fits under every limit, then let the rest run, so the outcome (the limit
+  // hit, at its instruction and line) is the one the full run gives.
+  const long stepsPerRound = guard.steps - snapshot_->steps;
+  const long callsPerRound = m.callsThisResume - snapshot_->calls;
+  const auto textPerRound = static_cast<long>(m.textBytesThisResume - snapshot_->textBytes);
+  long rounds = (guard.maxSteps - guard.steps) / stepsPerRound - 1;
+  if (callsPerRound > 0) rounds = std::min(rounds, (MAX_CALLS_PER_RESUME - m.callsThisResume) / callsPerRound - 1);
+  if (textPerRound > 0) {
+    rounds = std::min(rounds, static_cast<long>(MAX_TEXT_BYTES_PER_RESUME - m.textBytesThisResume) / textPerRound - 1);
+  }
+  if (rounds > 0) {
+    guard.steps += static_cast<int>(rounds * stepsPerRound);
+    m.callsThisResume += rounds * callsPerRound;
+    m.textBytesThisResume += static_cast<std::size_t>(rounds * textPerRound);
+  }
+  guard.skipRepeatsFrom = std::numeric_limits<int>::max();
+  snapshot_.reset();
+}
+
 SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
   SketchMachine& m = *machine_;
   m.callsThisResume = 0;
   m.textBytesThisResume = 0;
+  snapshot_.reset();
   std::string error;
 
   // The frames in use are frames_[0, depth); the vector only grows while this
@@ -644,6 +756,10 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
       TARGET(Step) : if (++guard.steps > guard.maxSteps) {
         error = std::string(STEP_LIMIT_MESSAGE);
         goto failed;
+      }
+      if (guard.steps >= guard.skipRepeatsFrom) [[unlikely]] {
+        storeRegisters();
+        skipRepeats(guard, depth);
       }
       NEXT();
 

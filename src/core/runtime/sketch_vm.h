@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,10 +11,17 @@
 
 namespace vw {
 
+// Where a board that asks for it starts looking for a loop that repeats itself exactly.
+inline constexpr int SKIP_REPEATS_FROM = 1024;
+
 // Counts loop-body entries; the board sets steps to 0 before every resume.
 struct SketchStepGuard {
   int steps = 0;
   int maxSteps = MAX_STEPS;
+  // From this many steps on, a loop that comes back to exactly the state it had (every value, the
+  // environment's state, the same instruction) is known to repeat until a limit stops it, and its
+  // repeats are counted without running them: the outcome is the same, only sooner. INT_MAX: off.
+  int skipRepeatsFrom = std::numeric_limits<int>::max();
 };
 
 enum class SketchRunStatus { Finished, Suspended, Failed };
@@ -57,6 +65,22 @@ class SketchActivation {
   bool callFunction(std::size_t callee, std::uint32_t argc, std::size_t& depth, std::string& error);
   bool growStack(std::size_t needed, std::string& error);
   void releaseStack();
+  // At a loop-body entry from guard.skipRepeatsFrom on (registers stored): remembers the state, or
+  // finds it again and counts the repeats up to just before a limit.
+  void skipRepeats(SketchStepGuard& guard, std::size_t depth);
+  // The state a repeat must match: the frames, the values and the machine's counters.
+  struct Snapshot {
+    int steps = 0;
+    int until = 0;  // compared up to this many steps
+    long calls = 0;
+    std::size_t textBytes = 0;
+    std::size_t liveBytes = 0;
+    std::size_t depth = 0;
+    std::uint32_t top = 0;
+    std::vector<Frame> frames;
+    std::string values;  // every value, encoded
+  };
+  void encodeState(std::string& out) const;
 
   std::shared_ptr<SketchMachine> machine_;
   std::vector<SketchValue> stack_;
@@ -64,6 +88,7 @@ class SketchActivation {
   std::uint32_t top_ = 0;  // stack index above the last value
   bool ended_ = false;
   SketchRunResult last_;
+  std::unique_ptr<Snapshot> snapshot_;  // this resume's, while repeats are looked for
 };
 
 // setup or loop of a compiled sketch: start makes a fresh activation.
