@@ -325,6 +325,9 @@ TEST_F(NarrationTest, BatchesChangesSoThatAtMostOneRequestGoesPer4000Ms) {
   observe(0);  // the first solve result at least 4000 ms after the send
   ASSERT_EQ(transport.requests.size(), 2u);
   EXPECT_EQ(sentEvents(1), std::vector<std::string>{"LED (d) turned off."});
+  // When each event was seen, for how fast a part blinks.
+  EXPECT_EQ(transport.body(0)["eventTimesMs"], Json::array({1'700'000'000'000.0}));
+  EXPECT_EQ(transport.body(1)["eventTimesMs"], Json::array({1'700'000'001'000.0}));
 }
 
 TEST_F(NarrationTest, EventsWaitWhileARequestIsInFlightAndFailedBatchesAreDropped) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "assist/assistant_answers.h"
+#include "assist/assistant_service.h"
+#include "assist/event_narration.h"
 #include "assist/circuit_summary.h"
 #include "assist_fixture.h"
 #include "model/catalogue.h"
@@ -359,6 +361,106 @@ TEST(AssistantStudyNarrate, SaysWhatIsHappeningRatherThanEachToggle) {
   // A problem that stays is still told.
   const std::string stillBroken = narrateEvents({"Resolved: battery is short-circuited."}, summaryOf(batteryResistorLed(5, 50)));
   EXPECT_NE(stillBroken.find("50 \u03A9 resistor is still out of range"), std::string::npos) << stillBroken;
+}
+
+// What the service answers over its endpoints, checked against the solve: the blink rate from the
+// toggle times, a part in danger told first and once, LEDs sharing a resistor told as they are.
+TEST(AssistantStudyEndpoints, NarrationDiagnosisAndReviewAgreeWithTheSolve) {
+  const Circuit blinkCircuit = example("blink.json");
+  const std::string blink = buildCircuitSummary(blinkCircuit);
+  std::string blinkLed;
+  for (const auto& c : *blinkCircuit.components) {
+    if (c->type == "led") blinkLed = c->id;
+  }
+  const Made esp = espLedNoResistor(), two = twoLedsOneResistor();
+  const std::string espAmps = formatAmps(amps(esp, "led", "esp.D13"));
+  const auto toggles = [](const std::string& id, size_t count) {
+    std::vector<std::string> events;
+    for (size_t i = 0; i < count; ++i) events.push_back("LED (" + id + ") turned " + (i % 2 ? "off." : "on."));
+    return events;
+  };
+  const auto narrate = [](const std::vector<std::string>& events, const std::string& summary, const std::vector<double>& times) {
+    Json body{{"events", events}, {"circuitSummary", summary}};
+    if (!times.empty()) body["eventTimesMs"] = times;
+    return body;
+  };
+  const std::string noResistor = "LED has no current-limiting resistor directly in series with it -- this usually draws excessive current.";
+  const auto diagnose = [&](const std::string& summary, size_t ledFindings) {
+    Json findings = Json::array();
+    for (size_t k = 0; k < ledFindings; ++k) findings.push_back(Json{{"severity", "warning"}, {"message", noResistor}});
+    return Json{{"circuitSummary", summary}, {"findings", findings}};
+  };
+  const std::string blinkSketch =
+      "void setup() {\n  pinMode(D13, OUTPUT);\n}\n\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  delay(1000);\n"
+      "  digitalWrite(D13, LOW);\n  delay(1000);\n}\n";
+  struct EndpointCase {
+    std::string what;
+    ServiceEndpoint endpoint;
+    Json body;
+    std::vector<std::string> mustContain;
+    std::vector<std::string> mustNotContain;
+    std::vector<std::string> inOrder;      // each after the one before
+    std::vector<std::string> onlyOnce;
+  };
+  const std::vector<EndpointCase> cases = {
+      {"a batch cut mid-cycle: its edges are no period", ServiceEndpoint::Narrate, narrate(toggles(blinkLed, 3), blink, {1000, 2000, 3000}),
+       {"The LED is blinking: on about 1 s, off about 1 s."}, {"every"}, {}, {}},
+      {"a whole batch of 1 s on, 1 s off", ServiceEndpoint::Narrate, narrate(toggles(blinkLed, 4), blink, {4100, 5100, 6100, 7100}),
+       {"on about 1 s, off about 1 s"}, {"every 2", "every 3"}, {}, {}},
+      {"tick jitter", ServiceEndpoint::Narrate, narrate(toggles(blinkLed, 5), blink, {0, 1000, 2100, 3000, 4100}),
+       {"on about 1 s, off about 1 s"}, {}, {}, {}},
+      {"uneven blink", ServiceEndpoint::Narrate, narrate(toggles(blinkLed, 4), blink, {0, 200, 1200, 1400}),
+       {"on about 0.2 s, off about 1 s"}, {}, {}, {}},
+      {"no times: blinking without a rate", ServiceEndpoint::Narrate, narrate(toggles(blinkLed, 4), blink, {}),
+       {"The LED is blinking."}, {"every", "once a second"}, {}, {}},
+      {"a pin LED with no resistor: danger before blinking", ServiceEndpoint::Narrate,
+       narrate(toggles("led", 4), summaryOf(esp), {0, 1000, 2000, 3000}), {"Safety first"}, {}, {"Safety first", espAmps, "40 mA", "blinking"}, {}},
+      {"two LEDs on one resistor", ServiceEndpoint::Diagnose, diagnose(summaryOf(two), 2),
+       {"share one resistor", "220 \u03A9 resistor", "the red LED carries " + formatAmps(amps(two, "red")), "the green LED is dark", "its own resistor",
+        "1.94 V"},
+       {"nothing limits its current", "An LED has"}, {}, {"share one resistor"}},
+      {"a pin LED with no resistor, told once", ServiceEndpoint::Diagnose, diagnose(summaryOf(esp), 1),
+       {"the D13 pin", "40 mA", "120 \u03A9"}, {}, {"Safety first", espAmps, "40 mA", "Fix"}, {espAmps, "Safety first", "120 \u03A9"}},
+      {"a sketch that drives a pin in danger", ServiceEndpoint::ReviewCode, Json{{"code", blinkSketch}, {"circuitSummary", summaryOf(esp)}},
+       {"40 mA", "120 \u03A9"}, {"Nice work"}, {"Safety first: When the sketch drives D13 HIGH, " + espAmps, "The sketch compiles"}, {}},
+      {"a pin driven by a variable that toggles", ServiceEndpoint::ReviewCode,
+       Json{{"code", "bool on = false;\nvoid setup() { pinMode(D13, OUTPUT); }\nvoid loop() {\n  on = !on;\n  digitalWrite(D13, on);\n  delay(500);\n}\n"},
+            {"circuitSummary", summaryOf(esp)}},
+       {"Safety first: When the sketch drives D13 HIGH", "120 \u03A9"}, {"Nice work"}, {}, {}},
+      {"a pin only ever driven LOW", ServiceEndpoint::ReviewCode,
+       Json{{"code", "void setup() { pinMode(D13, OUTPUT); digitalWrite(D13, LOW); }\nvoid loop() { delay(500); }\n"},
+            {"circuitSummary", summaryOf(esp)}},
+       {}, {"Safety first"}, {}, {}},
+      {"the same sketch on a safe board", ServiceEndpoint::ReviewCode, Json{{"code", blinkSketch}, {"circuitSummary", blink}},
+       {"Nice work!"}, {"Safety first"}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const RuleAnswer answer = answerServiceRequest(c.endpoint, dumpJson(c.body));
+    ASSERT_TRUE(answer.answered) << c.what << ": " << dumpJson(answer.reply.body);
+    const std::string text = answer.reply.body[std::string(replyMember(c.endpoint))].get<std::string>();
+    check(Case{c.what, "", {}, c.mustContain, c.mustNotContain}, text);
+    size_t at = 0;
+    for (const auto& part : c.inOrder) {
+      const size_t found = text.find(part, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": \"" << part << "\" out of order in\n" << text;
+      if (found != std::string::npos) at = found + part.size();
+    }
+    for (const auto& part : c.onlyOnce) {
+      const size_t first = text.find(part);
+      EXPECT_TRUE(first != std::string::npos && text.find(part, first + 1) == std::string::npos)
+          << c.what << ": \"" << part << "\" not said exactly once in\n" << text;
+    }
+  }
+}
+
+TEST(AssistantStudyEndpoints, BlinkSpellsCountOnlyWholeSpells) {
+  EXPECT_FALSE(blinkSpells({{0, true}, {1000, false}}));  // one edge: no whole off spell
+  EXPECT_FALSE(blinkSpells({{0, true}, {0, false}, {0, true}}));  // no time passed
+  const auto spells = blinkSpells({{0, false}, {500, true}, {1500, false}, {2000, true}, {3000, false}});
+  ASSERT_TRUE(spells);
+  EXPECT_DOUBLE_EQ(spells->onSeconds, 1.0);
+  EXPECT_DOUBLE_EQ(spells->offSeconds, 0.5);
+  EXPECT_EQ(blinkSpellWords({0.04, 12.3}), "on about 0.1 s, off about 12 s");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "assist/assistant_answers.h"
 #include "assist/challenge_templates.h"
 #include "assist/circuit_study.h"
+#include "assist/diagnosis_explanation.h"
+#include "assist/event_narration.h"
 #include "assist/sketch_review.h"
 #include "model/catalogue.h"
 
@@ -319,7 +321,7 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
       if (r.problem()) return invalid();
       const auto studied = studyOf(summary);
       const CircuitStudy& study = *studied;
-      const std::string answer = explainFindings(findings, study);
+      const std::string answer = explainDiagnosis(findings, study);
       out.reply = ok(endpoint, answer);
       if (!settings.forModel) break;
       std::string request = "Findings to explain, each with its fix, most serious first:\n";
@@ -352,8 +354,18 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
         }
       }
       const std::string summary = r.text("circuitSummary");
+      // When the window saw each event; optional, for how fast a part blinks.
+      std::vector<double> timesMs;
+      if (json.contains("eventTimesMs") && !json["eventTimesMs"].is_null()) {
+        if (const Json* list = r.list("eventTimesMs")) {
+          for (const auto& t : *list) {
+            if (!t.is_number()) r.fail("every entry of `eventTimesMs` must be a number");
+            else timesMs.push_back(t.get<double>());
+          }
+        }
+      }
       if (r.problem()) return invalid();
-      const std::string answer = narrateEvents(events, *studyOf(summary));
+      const std::string answer = narrateTimedEvents(events, timesMs, *studyOf(summary));
       out.reply = ok(endpoint, answer);
       if (!settings.forModel) break;
       std::string request = "Events, oldest first:\n";

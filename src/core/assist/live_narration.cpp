@@ -64,25 +64,28 @@ void LiveNarration::observe(const Circuit& circuit, const Shared<SolveResult>& s
     next.previousSolveResult.reset();
     next.previousFindings.clear();
     next.pendingEvents.clear();
+    next.pendingEventTimesMs.clear();
     container_.set(std::move(next));
     return;
   }
   std::vector<Finding> findings = computeDiagnostics(buildGraph(circuit), solveResult.get());
+  const double now = scheduler_.wallClockMs();
   if (next.previousSolveResult && solveResult) {
     auto events =
         narrationEvents(*circuit.components, *next.previousSolveResult, *solveResult, next.previousFindings, findings);
     next.pendingEvents.insert(next.pendingEvents.end(), events.begin(), events.end());
+    next.pendingEventTimesMs.insert(next.pendingEventTimesMs.end(), events.size(), now);
   }
   next.previousSolveResult = solveResult;
   next.previousFindings = std::move(findings);
 
-  const double now = scheduler_.wallClockMs();
   const bool due = !next.lastSendMs || now - *next.lastSendMs >= NARRATION_INTERVAL_MS;
   if (next.pendingEvents.empty() || !due || next.inFlight) {
     container_.set(std::move(next));
     return;
   }
-  NarrateRequest request{std::exchange(next.pendingEvents, {}), buildCircuitSummary(circuit)};
+  NarrateRequest request{std::exchange(next.pendingEvents, {}), buildCircuitSummary(circuit),
+                         std::exchange(next.pendingEventTimesMs, {})};
   next.lastSendMs = now;
   next.inFlight = true;
   next.narrating = true;

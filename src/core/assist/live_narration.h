@@ -36,6 +36,7 @@ struct NarrationState {
   Shared<SolveResult> previousSolveResult;  // null when none is remembered
   std::vector<Finding> previousFindings;
   std::vector<std::string> pendingEvents;  // oldest first
+  std::vector<double> pendingEventTimesMs;  // when each pending event was seen (wall clock)
   std::optional<double> lastSendMs;        // nothing until the first send
   bool inFlight = false;
   std::optional<std::string> narration;

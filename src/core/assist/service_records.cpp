@@ -42,7 +42,13 @@ Json toJson(const ReviewCodeRequest& request) {
 Json toJson(const NarrateRequest& request) {
   Json events = Json::array();
   for (const auto& e : request.events) events.push_back(e);
-  return Json{{"events", events}, {"circuitSummary", request.circuitSummary}};
+  Json body{{"events", events}, {"circuitSummary", request.circuitSummary}};
+  if (!request.eventTimesMs.empty()) {
+    Json times = Json::array();
+    for (const double t : request.eventTimesMs) times.push_back(t);
+    body["eventTimesMs"] = times;
+  }
+  return body;
 }
 
 Json toJson(const GenerateChallengeRequest& request) {

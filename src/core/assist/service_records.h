@@ -59,6 +59,10 @@ struct ReviewCodeRequest {
 struct NarrateRequest {
   std::vector<std::string> events;  // oldest first
   std::string circuitSummary;
+  // When each event was seen (wall-clock milliseconds), so the service can tell how fast a part blinks.
+  // Sent as `eventTimesMs` after the other members when not empty; a service that does not know it
+  // ignores it.
+  std::vector<double> eventTimesMs;
 };
 
 struct GenerateChallengeRequest {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assist/sketch_run.h"
+#include "model/catalogue.h"
 #include "runtime/esp32_runtime.h"
 #include "runtime/sketch_compiler.h"
 #include "runtime/standin_board_environment.h"
@@ -390,9 +391,75 @@ std::string runtimeErrorInWords(const SketchRun& run, bool inSetup) {
   return out + ". Look at this line: the sketch can't go on past it.";
 }
 
+// Names given a single pin value: "const int LED = 13;" and "#define LED D13".
+std::map<std::string, std::string> pinAliases(const std::vector<Token>& tokens) {
+  std::map<std::string, std::string> aliases;
+  std::map<std::string, int> assignments;
+  for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+    if (tokens[i + 1].text == "=" && i + 3 < tokens.size() && tokens[i + 3].text == ";" && tokens[i + 2].text != "=") {
+      aliases[tokens[i].text] = tokens[i + 2].text;
+      ++assignments[tokens[i].text];
+    }
+    if (tokens[i].text == "define" && i > 0 && tokens[i - 1].text == "#") aliases[tokens[i + 1].text] = tokens[i + 2].text;
+  }
+  for (const auto& [name, count] : assignments) {
+    if (count > 1) aliases.erase(name);
+  }
+  return aliases;
+}
+
+// The danger of each wired pin the sketch may drive HIGH (digitalWrite or analogWrite with anything but LOW or 0) that
+// has to give more than a pin should: the pin, its current, its limit and the fix. Empty when none.
+std::string drivenPinDanger(std::string_view code, const CircuitStudy& study) {
+  const std::vector<Token> tokens = tokenize(code.substr(0, std::min(code.size(), REVIEW_MAX_BYTES)));
+  const auto aliases = pinAliases(tokens);
+  std::set<std::string> high;
+  for (const auto& c : callsOf(tokens)) {
+    if (c.args.size() != 2 || c.args[1].empty() || (c.at > 0 && tokens[c.at - 1].text == ".")) continue;
+    if (c.name != "digitalWrite" && c.name != "analogWrite") continue;
+    // Anything but a plain LOW or 0 may drive the pin: a variable that toggles does, sooner or later.
+    const Token& value = c.args[1][0];
+    const bool low = c.args[1].size() == 1 && (value.text == "LOW" || value.text == "false" || numberOf(value).value_or(1) <= 0);
+    if (!low) high.insert(pinName(c.args[0], aliases));
+  }
+  std::string out;
+  for (size_t k = 0; k < study.pins.size(); ++k) {
+    const BoardPin& pin = study.pins[k];
+    const auto& label = study.parts()[pin.board]->terminals[pin.terminal].label;
+    if (!label || !high.count(*label)) continue;
+    const double amps = pinCurrent(study, study.pinHigh[k], pin);
+    if (amps <= PIN_RECOMMENDED_AMPS) continue;
+    std::optional<size_t> led;
+    for (size_t i = 0; i < study.parts().size() && !led; ++i) {
+      if (study.parts()[i]->type == "led" && currentIn(study.pinHigh[k], *study.parts()[i]) > PIN_RECOMMENDED_AMPS / 2) led = i;
+    }
+    const bool ledHarmed = led && currentIn(study.pinHigh[k], *study.parts()[*led]) > LED_MAX_AMPS;
+    out += std::string(out.empty() ? "Safety first: W" : "\nW") + "hen the sketch drives " + pin.name + " HIGH, " + formatAmps(amps) +
+           " flows out of the " + pin.name + " pin" + (led ? " and through " + partName(study, *led) : std::string()) + ", " +
+           (amps > PIN_ABSOLUTE_MAX_AMPS ? "beyond the 40 mA an ESP32 pin can take (20 mA is the most it should give)"
+                                         : "more than the 20 mA an ESP32 pin should give (40 mA damages it)") +
+           (ledHarmed ? " and the 25 mA an LED can take" : "") +
+           (amps > PIN_ABSOLUTE_MAX_AMPS ? (ledHarmed ? ": a real pin and LED would be damaged." : ": a real pin would be damaged.") : ".") +
+           " Fix the circuit before running this: " + (led ? ledResistorFix(study, *led) : "add a resistor in series so the pin gives 20 mA or less.");
+  }
+  return out;
+}
+
 }  // namespace
 
+static std::string reviewSketchCode(std::string_view code, const CircuitStudy* study);
+
+// A pin the sketch would harm comes before everything else, and then the sketch is not praised.
 std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
+  std::string review = reviewSketchCode(code, study);
+  const std::string danger = study ? drivenPinDanger(code, *study) : std::string();
+  if (danger.empty()) return review;
+  constexpr std::string_view PRAISE = " Nice work!";
+  if (const size_t at = review.find(PRAISE); at != std::string::npos) review.erase(at, PRAISE.size());
+  return danger + "\n\n" + review;
+}
+
+static std::string reviewSketchCode(std::string_view code, const CircuitStudy* study) {
   const std::vector<Token> tokens = tokenize(code.substr(0, std::min(code.size(), REVIEW_MAX_BYTES)));
   if (tokens.empty()) {
     return "The sketch is empty. Every sketch has two parts:\n"
@@ -410,19 +477,7 @@ std::string reviewSketch(std::string_view code, const CircuitStudy* study) {
   }
   if (code.size() > REVIEW_MAX_BYTES) return "The sketch compiles. It is too long for me to review line by line.";
 
-  // Names given a single pin value: "const int LED = 13;" and "#define LED D13".
-  std::map<std::string, std::string> aliases;
-  std::map<std::string, int> assignments;
-  for (size_t i = 0; i + 2 < tokens.size(); ++i) {
-    if (tokens[i + 1].text == "=" && i + 3 < tokens.size() && tokens[i + 3].text == ";" && tokens[i + 2].text != "=") {
-      aliases[tokens[i].text] = tokens[i + 2].text;
-      ++assignments[tokens[i].text];
-    }
-    if (tokens[i].text == "define" && i > 0 && tokens[i - 1].text == "#") aliases[tokens[i + 1].text] = tokens[i + 2].text;
-  }
-  for (const auto& [name, count] : assignments) {
-    if (count > 1) aliases.erase(name);
-  }
+  const std::map<std::string, std::string> aliases = pinAliases(tokens);
 
   // Names declared nowhere compile to stubs that do nothing when called: most often a misspelt function.
   std::set<std::string> stubs;
