@@ -354,7 +354,8 @@ TEST(AssistantStudyNarrate, SaysWhatIsHappeningRatherThanEachToggle) {
   std::vector<std::string> toggles;
   for (int i = 0; i < 8; ++i) toggles.push_back("LED (" + ledId + ") turned " + (i % 2 ? "off." : "on."));
   const std::string blinking = narrateEvents(toggles, blink);
-  EXPECT_NE(blinking.find("The LED is blinking, about once a second"), std::string::npos) << blinking;
+  EXPECT_NE(blinking.find("The LED is blinking."), std::string::npos) << blinking;
+  EXPECT_EQ(blinking.find("about"), std::string::npos) << blinking;
   EXPECT_EQ(blinking.find("turned on"), std::string::npos) << blinking;
   EXPECT_EQ(blinking.find(ledId), std::string::npos) << blinking;
 

@@ -1890,16 +1890,6 @@ std::string withoutFullStop(std::string text) {
 
 std::string sentence(std::string text) { return capitalized(withoutFullStop(std::move(text))) + "."; }
 
-// Narration batches leave at most every few seconds; toggles in one batch tell how fast a part blinks.
-constexpr double NARRATION_BATCH_SECONDS = 4.0;
-
-std::string blinkWords(size_t toggles) {
-  const double perSecond = static_cast<double>(toggles) / 2.0 / NARRATION_BATCH_SECONDS;
-  if (perSecond >= 1.5) return "about " + std::to_string(static_cast<int>(std::lround(perSecond))) + " times a second";
-  if (perSecond >= 0.7) return "about once a second";
-  return "about every " + std::to_string(static_cast<int>(std::lround(1.0 / perSecond))) + " seconds";
-}
-
 }  // namespace
 
 std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitStudy& study,
@@ -2118,7 +2108,8 @@ std::string narrateEvents(const std::vector<std::string>& events, const CircuitS
     }
     const Toggles& t = toggles[k];
     const std::string name = nameOf(t);
-    if (t.count >= 3) switched.push_back(name + " is blinking, " + blinkWords(t.count));
+    // Without the times the toggles were seen at, the rate is unknown: a count of toggles in a batch does not tell it.
+    if (t.count >= 3) switched.push_back(name + " is blinking");
     else if (t.count == 2) switched.push_back(name + (t.lastOn ? " went off and came back on" : " flashed on and off again"));
     else switched.push_back(name + (t.lastOn ? " turned on" : " turned off"));
   }
