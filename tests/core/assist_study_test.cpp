@@ -288,6 +288,9 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       // A pin the circuit sets (a button to +) is read by the sketch, never driven against it.
       {"button pin is read", buildCircuitSummary(example("button.json")), {"is it safe?"}, {"Yes"}, {"Safety first", "D2"}},
       {"RGB LED on pins", buildCircuitSummary(example("rgb-led.json")), {"why is my rgb led not lighting?"}, {"R is on D9"}, {"No current flows"}},
+      {"are both lit", summaryOf(two), {"are both LEDs on?"}, {"13.91 mA", "green LED is dark", "1.94 V"}, {"An LED (light-emitting diode)"}},
+      // A learner calls the RGB LED "the LED" where the circuit has no plain one.
+      {"RGB LED called the LED", buildCircuitSummary(example("rgb-led.json")), {"what colour is the LED?"}, {"RGB"}, {"no LED", "There is no"}},
       {"OLED on SCL and SDA", buildCircuitSummary(example("oled-hello.json")), {"why does my OLED show nothing?"}, {"display.display()"}, {"no current can flow"}},
   };
   for (const auto& c : cases) check(c, chat(c));

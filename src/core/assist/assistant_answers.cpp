@@ -331,7 +331,12 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
     std::stable_sort(out.begin(), out.end(), [](const KindPhrase& a, const KindPhrase& b) { return a.length > b.length; });
     return out;
   }();
-  for (const auto& [phrase, type, length] : PHRASES) {
+  const auto hasType = [&](std::string_view type) {
+    return std::any_of(parts.begin(), parts.end(), [&](const auto& p) { return p->type == type; });
+  };
+  for (const auto& [phrase, said, length] : PHRASES) {
+    // "The LED" in a circuit whose only LED is an RGB LED means that one.
+    const std::string_view type = said == "led" && !hasType("led") && hasType("rgbled") ? std::string_view("rgbled") : said;
     for (size_t at = phraseAt(q, phrase); at != std::string::npos; at = phraseAt(q, phrase, at + 1)) {
       bool free = true;
       for (size_t k = 0; k < length; ++k) free = free && !used[at + k];
@@ -429,6 +434,10 @@ Question readQuestion(const std::string& text) {
                         "off", "broke", "broken", "burnt", "burned", "dead", "nothing happens", "wrong", "not lighting",
                         "not light", "no light", "cant", "problem", "stopped"}) &&
              !isSketchQuestion(q)) {
+    out.intent = Intent::Why;
+  } else if (!q.empty() && (q.front() == "is" || q.front() == "are") &&
+             hasAny(q, {"on", "lit", "lighting", "light", "working", "running", "spinning"}) && !isSketchQuestion(q)) {
+    // "Are both LEDs on?": which parts work and why the others do not.
     out.intent = Intent::Why;
   } else if (hasAny(q, {"power", "watts", "watt", "dissipate", "dissipates", "dissipated", "heat"}) && !howTo && !whatIs) {
     out.intent = Intent::Power;
