@@ -289,6 +289,11 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       {"button pin is read", buildCircuitSummary(example("button.json")), {"is it safe?"}, {"Yes"}, {"Safety first", "D2"}},
       {"RGB LED on pins", buildCircuitSummary(example("rgb-led.json")), {"why is my rgb led not lighting?"}, {"R is on D9"}, {"No current flows"}},
       {"are both lit", summaryOf(two), {"are both LEDs on?"}, {"13.91 mA", "green LED is dark", "1.94 V"}, {"An LED (light-emitting diode)"}},
+      // Another value for the resistor, solved: in range it changes the current, out of range the simulator opens it.
+      {"another resistor value", buildCircuitSummary(example("led-with-resistor.json")), {"what if I use 330Ω instead?"},
+       {"330 Ω", "gets dimmer", "instead of 13.91 mA"}, {"outside"}},
+      {"a resistor value out of range", buildCircuitSummary(example("led-with-resistor.json")), {"can I use a 100 ohm resistor?"},
+       {"100 Ω", "goes dark", "outside the 110 Ω–400 Ω", "open"}, {"gets brighter"}},
       // A learner calls the RGB LED "the LED" where the circuit has no plain one.
       {"RGB LED called the LED", buildCircuitSummary(example("rgb-led.json")), {"what colour is the LED?"}, {"RGB"}, {"no LED", "There is no"}},
       {"OLED on SCL and SDA", buildCircuitSummary(example("oled-hello.json")), {"why does my OLED show nothing?"}, {"display.display()"}, {"no current can flow"}},

@@ -1485,6 +1485,72 @@ std::string answerWhatIf(const Question& question, const Mentions& mentions, con
   return out;
 }
 
+// --- Another value for a resistor ("can I use a 100 ohm resistor?") ---
+
+// A resistance written in the question: "100 ohm", "1k", "4.7 kΩ", "220Ω". A bare number is not one.
+std::optional<double> resistanceIn(const std::string& raw) {
+  const auto letter = [&](size_t i) { return i < raw.size() && std::isalpha(static_cast<unsigned char>(raw[i])); };
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(raw[i])) || (i > 0 && (std::isalnum(static_cast<unsigned char>(raw[i - 1])) || raw[i - 1] == '.'))) continue;
+    size_t j = i;
+    while (j < raw.size() && (std::isdigit(static_cast<unsigned char>(raw[j])) || raw[j] == '.')) ++j;
+    const double number = std::strtod(raw.substr(i, j - i).c_str(), nullptr);
+    size_t k = j;
+    while (k < raw.size() && raw[k] == ' ') ++k;
+    double scale = 1;
+    bool unit = false;
+    if (k < raw.size() && (raw[k] == 'k' || raw[k] == 'm') && (!letter(k + 1) || raw.compare(k + 1, 3, "ohm") == 0)) {
+      scale = raw[k] == 'k' ? 1e3 : 1e6;
+      unit = true;
+      ++k;
+      while (k < raw.size() && raw[k] == ' ') ++k;
+    }
+    if (raw.compare(k, 3, "ohm") == 0 || raw.compare(k, 2, "\xCE\xA9") == 0) unit = true;
+    if (unit && number > 0) return number * scale;
+    i = j;
+  }
+  return std::nullopt;
+}
+
+bool asksValueChange(const Question& question) {
+  return hasAny(question.words, {"can i use", "could i use", "should i use", "what if", "what happens if", "what about", "if i use",
+                                 "if i change", "if i put", "if i swap", "instead", "would", "will"}) &&
+         resistanceIn(question.raw).has_value();
+}
+
+std::string answerValueChange(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
+  const auto ohms = resistanceIn(question.raw);
+  if (!ohms || study.empty()) return "";
+  std::optional<size_t> part;
+  for (const size_t i : mentions.parts) {
+    if (study.parts()[i]->type == "resistor") {
+      part = i;
+      break;
+    }
+  }
+  if (!part) {
+    const auto resistors = partsOfType(study, "resistor");
+    if (resistors.size() != 1) return "";
+    part = resistors.front();
+  }
+  ComponentList parts = study.parts();
+  auto copy = std::make_shared<Component>(*parts[*part]);
+  copy->properties.set("resistance", *ohms);
+  parts[*part] = copy;
+  const CircuitStudy after = studyCircuit(Circuit(std::make_shared<const ComponentList>(std::move(parts)), study.circuit.wires),
+                                          study.totalComponents);
+  const std::string name = partName(study, *part);
+  std::string out = capitalized("if you use " + formatOhms(*ohms) + " for " + name + ", " + changesBetween(study, after) + ".");
+  const auto ranges = effectiveRanges(after.graph);
+  if (const auto range = ranges.find(copy->id); range != ranges.end() && (*ohms < range->second.min || *ohms > range->second.max)) {
+    out += " " + formatOhms(*ohms) + " is outside the " + formatOhmsRange(range->second) +
+           " the simulator accepts for this resistor here, so it treats it as broken (open) and no current flows through it.";
+  }
+  const std::string danger = newDangers(study, after);
+  if (!danger.empty()) out += " Danger: " + danger;
+  return out;
+}
+
 // --- How fast it blinks ---
 
 bool asksBlinkRate(const Words& q) {
@@ -1953,6 +2019,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   bool safetyIncluded = false;
   // Questions about a change, the sketch's rhythm, a part's calls or a pin, before the everyday ones.
   if (asksWhatIf(question.words)) answer = answerWhatIf(question, mentions, study);
+  if (answer.empty() && asksValueChange(question)) answer = answerValueChange(question, mentions, study);
   if (answer.empty() && asksBlinkRate(question.words)) answer = answerBlinkRate(mentions, study, sketches);
   if (answer.empty() && asksPartHowTo(question.words)) answer = answerPartHowTo(question, mentions, study);
   if (answer.empty()) {
