@@ -79,6 +79,8 @@ void AssistantLauncher::whenReady(std::function<void(std::optional<QString>)> re
     return;
   }
   waiting_.push_back(std::move(ready));
+  // A service that has not said its port within a wait gets another for these callers, no more.
+  if (startDeadline_ && !startDeadline_->isActive()) startDeadline_->start(startWaitMs_);
 }
 
 qint64 AssistantLauncher::processId() const { return process_ ? process_->processId() : 0; }

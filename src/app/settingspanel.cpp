@@ -95,7 +95,7 @@ SettingsPanel::SettingsPanel(AppSession& session, QWidget* parent) : QWidget(par
   serviceNote_->setObjectName(QStringLiteral("settingsRefusal"));
   serviceNote_->setAccessibleName(tr("Assistant service note"));
   serviceNote_->setWordWrap(true);
-  serviceNote_->setStyleSheet(QStringLiteral("color: #c10007; font-size: 12px;"));
+  serviceNote_->setStyleSheet(QStringLiteral("color: #e7000b; font-size: 12px;"));
   assistant->addWidget(serviceNote_);
   column->addLayout(assistant);
 

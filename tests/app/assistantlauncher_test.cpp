@@ -136,6 +136,26 @@ class AssistantLauncherTest : public QObject {
     QVERIFY(answers(launcher.origin()));
   }
 
+  // Started by hand with --listen and no token, the service says its port and answers all the same.
+  void aServiceStartedByHandSaysItsPort() {
+    const QString program = AssistantLauncher::defaultProgram();
+    if (!QFileInfo(program).isExecutable()) QSKIP("the service is not built");
+    QProcess service;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VOLTWICK_ASSISTANT_TOKEN"));
+    service.setProcessEnvironment(env);
+    service.start(program, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    QVERIFY(service.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(service.canReadLine(), 10000);
+    const QByteArray line = service.readLine();
+    QVERIFY2(line.startsWith("port ") && line.endsWith("\n"), line.constData());
+    const int port = line.mid(5).trimmed().toInt();
+    QVERIFY(port > 0);
+    QVERIFY(answers(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    service.terminate();
+    QVERIFY(service.waitForFinished(5000));
+  }
+
   // A program that never says a port is no service: its callers hear nothing, within the wait.
   void aServiceThatSaysNoPortIsNeverUsed() {
     QTemporaryDir dir;
@@ -150,6 +170,9 @@ class AssistantLauncherTest : public QObject {
     const auto got = ready(launcher);
     QVERIFY(got && !*got);
     QVERIFY(launcher.origin().isEmpty());
+    // Asked again while it still runs: another wait, and nothing again.
+    const auto again = ready(launcher);
+    QVERIFY(again && !*again);
   }
 };
 
