@@ -1,4 +1,5 @@
-// The assistant client's transport on Qt Network, held to a fixed URL scope (redirects included).
+// The Qt Network transport of the assistant client, held to the URL scope it is given (redirects included),
+// and the check of an assistant service address the learner typed.
 #include "qthttptransport.h"
 
 #include <QHostAddress>

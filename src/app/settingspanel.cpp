@@ -1,4 +1,4 @@
-// The body of the Settings dialog: theme buttons, grid, speed, delete confirmation and auto-save, the assistant service.
+// The body of the Settings dialog: theme buttons, grid, speed, delete confirmation, auto-save and the assistant service.
 #include "settingspanel.h"
 
 #include <QCheckBox>
