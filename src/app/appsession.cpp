@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
 
+#include "assistantlauncher.h"
 #include "qthttptransport.h"
 
 vw::Expected<std::unique_ptr<AppSession>> AppSession::open(const QString& path, vw::Scheduler& scheduler) {
@@ -17,36 +20,94 @@ vw::Expected<std::unique_ptr<AppSession>> AppSession::open(const QString& path, 
 
 AppSession::AppSession(QString path, std::unique_ptr<vw::SqliteStore> storage, vw::Scheduler& scheduler)
     : path_(std::move(path)), storage_(std::move(storage)), scheduler_(scheduler) {
+  transport_.session = this;
   store_ = std::make_unique<vw::app::Store>(*storage_, scheduler_, ids_, stepper_);
   clock_ = std::make_unique<vw::SimulationClock>(*store_, history_, scheduler_);
   assistant_ = std::make_unique<vw::AssistantStore>(apiClient_);
 }
 
-void AppSession::ForwardingTransport::send(vw::HttpRequest request,
-                                           std::function<void(vw::Expected<vw::HttpResponse>)> done) {
-  if (!inner) inner = std::make_unique<QtHttpTransport>();
-  const bool local = request.url.rfind(LOCAL_ASSISTANT_ORIGIN, 0) == 0 &&
-                     request.url.size() > std::string_view(LOCAL_ASSISTANT_ORIGIN).size() &&
-                     request.url[std::string_view(LOCAL_ASSISTANT_ORIGIN).size()] == '/';
-  if (!restart || !local) {
+void AppSession::useBundledService(AssistantLauncher& launcher) {
+  setBundledService([&launcher](std::function<void(std::optional<std::string>)> ready) {
+    launcher.whenReady([ready = std::move(ready)](std::optional<QString> origin) {
+      ready(origin ? std::optional<std::string>(origin->toStdString()) : std::nullopt);
+    });
+  });
+  setServiceRestarter([&launcher](std::function<void(bool)> ready) { launcher.restart(std::move(ready)); });
+}
+
+std::optional<std::string> AppSession::typedServiceAddress() const {
+  const ServiceAddress address = checkServiceAddress(QString::fromStdString(store_->state().settings.assistantService));
+  if (!address.used()) return std::nullopt;
+  return address.baseUrl.toStdString();
+}
+
+void AppSession::ForwardingTransport::fail(Done done, std::string why) {
+  // Told later, as any reply is.
+  QTimer::singleShot(0, context.get(), [done = std::move(done), why = std::move(why)] { done(vw::Error{why}); });
+}
+
+void AppSession::ForwardingTransport::send(vw::HttpRequest request, Done done) {
+  // The client sends paths alone: the address is chosen here, as the request goes out, and only
+  // from what the learner typed or what the bundled service said.
+  if (!request.url.starts_with('/')) {
+    fail(std::move(done), "the request names no path of the assistant service");
+    return;
+  }
+  if (const auto typed = session->typedServiceAddress()) {
+    sendTo(*typed, std::move(request), std::move(done), false);
+    return;
+  }
+  if (!locate) {
+    fail(std::move(done), "no assistant service is set up");
+    return;
+  }
+  auto held = std::make_shared<std::pair<vw::HttpRequest, Done>>(std::move(request), std::move(done));
+  locate([this, held](std::optional<std::string> origin) {
+    if (!origin) {
+      fail(std::move(held->second), "the assistant service did not start");
+      return;
+    }
+    sendTo(*origin, std::move(held->first), std::move(held->second), true);
+  });
+}
+
+void AppSession::ForwardingTransport::sendTo(const std::string& base, vw::HttpRequest request, Done done,
+                                             bool mayRestart) {
+  if (!inner) {
+    auto own = std::make_unique<QtHttpTransport>();
+    network = own.get();
+    inner = std::move(own);
+  }
+  const std::string path = request.url;
+  request.url = base + path;
+  // Each request is held to the one address it goes to (redirects included).
+  if (network) network->setOrigins({QUrl(QString::fromStdString(base)).adjusted(QUrl::RemovePath).toString()});
+  if (!restart || !mayRestart) {
     inner->send(std::move(request), std::move(done));
     return;
   }
-  // The service gone (it crashed or was ended): start it once more and resend; a second failure
-  // is shown as it comes.
+  // The bundled service gone (it crashed or was ended): start it once more and resend to wherever
+  // it listens now; a second failure is shown as it comes.
   auto resend = std::make_shared<vw::HttpRequest>(request);
-  auto finish = std::make_shared<std::function<void(vw::Expected<vw::HttpResponse>)>>(std::move(done));
+  resend->url = path;
+  auto finish = std::make_shared<Done>(std::move(done));
   inner->send(std::move(request), [this, resend, finish](vw::Expected<vw::HttpResponse> reply) {
     if (reply) {
       (*finish)(std::move(reply));
       return;
     }
     restart([this, resend, finish, failure = std::move(reply)](bool up) mutable {
-      if (!up) {
+      if (!up || !locate) {
         (*finish)(std::move(failure));
         return;
       }
-      inner->send(std::move(*resend), std::move(*finish));
+      locate([this, resend, finish](std::optional<std::string> origin) {
+        if (!origin) {
+          fail(std::move(*finish), "the assistant service did not start again");
+          return;
+        }
+        sendTo(*origin, std::move(*resend), std::move(*finish), false);
+      });
     });
   });
 }

@@ -2,7 +2,9 @@
 // and the assistant (its transport, client and store).
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,9 @@
 #include "state/simulation_clock.h"
 #include "state/sqlite_store.h"
 #include "state/start_mark.h"
+
+class AssistantLauncher;
+class QtHttpTransport;
 
 class AppSession {
  public:
@@ -36,15 +41,28 @@ class AppSession {
   vw::IdSource& ids() { return ids_; }
 
   // The assistant service: requests go through the session's transport (Qt Network, held to the
-  // assistant's URL scope, unless replaced).
+  // one address each request goes to, unless replaced). The address is found as each request goes
+  // out: the one typed in Settings when it is used (checkServiceAddress), otherwise the bundled
+  // service's, once it has said its port. With neither, the request fails as unanswered.
   const vw::ApiClient& apiClient() const { return apiClient_; }
   vw::AssistantStore& assistant() { return *assistant_; }
   // Sends every later request through transport instead (tests use a fake one).
-  void setTransport(std::unique_ptr<vw::HttpTransport> transport) { transport_.inner = std::move(transport); }
-  // Starts the local service again; calls back with whether it answers now. A request to the local
-  // service that gets no answer at all asks it once, and is sent once more when the service is up.
+  void setTransport(std::unique_ptr<vw::HttpTransport> transport) {
+    transport_.inner = std::move(transport);
+    transport_.network = nullptr;
+  }
+  // Finds the bundled service: calls back with its origin ("http://127.0.0.1:PORT"), at once or once
+  // it has started, or with nothing when there is none.
+  using ServiceLocator = std::function<void(std::function<void(std::optional<std::string> origin)>)>;
+  void setBundledService(ServiceLocator locate) { transport_.locate = std::move(locate); }
+  // Starts the bundled service again; calls back with whether it answers now. A request to it that
+  // gets no answer at all asks once, and is sent once more to wherever the service now listens.
   using ServiceRestarter = std::function<void(std::function<void(bool up)>)>;
   void setServiceRestarter(ServiceRestarter restart) { transport_.restart = std::move(restart); }
+  // Finds, and restarts, the bundled service through launcher (which must outlive the session's requests).
+  void useBundledService(AssistantLauncher& launcher);
+  // The base URL a request goes to now when the learner named a service that is used, else nothing.
+  std::optional<std::string> typedServiceAddress() const;
 
   // The duties of the canvas's first showing, in order: the history is cleared, the projects and
   // the settings are loaded, and the tick clock starts. Later calls do nothing.
@@ -69,15 +87,23 @@ class AppSession {
   std::unique_ptr<vw::app::Store> store_;
   vw::HistoryStore history_;
   vw::Subscription historyReset_;
-  // Forwards to whichever transport is current, so the client can keep one reference. The Qt Network
-  // transport is made on the first request, so that opening the window does not wait for the network stack.
+  // Puts the service's address before each request's path and forwards it to whichever transport is
+  // current, so the client can keep one reference. The Qt Network transport is made on the first
+  // request, so that opening the window does not wait for the network stack.
   struct ForwardingTransport final : vw::HttpTransport {
+    using Done = std::function<void(vw::Expected<vw::HttpResponse>)>;
+    AppSession* session = nullptr;
     std::unique_ptr<vw::HttpTransport> inner;
+    QtHttpTransport* network = nullptr;  // inner, when it is the session's own
+    ServiceLocator locate;
     ServiceRestarter restart;
-    void send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) override;
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();  // ends the failures still to be told
+    void send(vw::HttpRequest request, Done done) override;
+    void sendTo(const std::string& base, vw::HttpRequest request, Done done, bool mayRestart);
+    void fail(Done done, std::string why);
   };
   ForwardingTransport transport_;
-  vw::ApiClient apiClient_{transport_};
+  vw::ApiClient apiClient_{transport_, {}};
   std::unique_ptr<vw::AssistantStore> assistant_;
   std::unique_ptr<vw::SimulationClock> clock_;
   bool started_ = false;

@@ -62,18 +62,23 @@ int main(int argc, char** argv) {
   }
   MainWindow window(**session);
   QObject::connect(&instance, &SingleInstance::raiseRequested, &window, &MainWindow::bringToFront);
-  // The local assistant service (started when nothing answers on its port, stopped on exit) and
-  // everything else the first picture does not need wait until the canvas has painted once.
+  // The bundled assistant service (started on a port it chooses, stopped on exit) and everything else
+  // the first picture does not need wait until the canvas has painted once. A request made before it
+  // has said its port waits for it.
   AssistantLauncher assistant;
-  (*session)->setServiceRestarter([&assistant](std::function<void(bool)> ready) { assistant.restart(std::move(ready)); });
-  QObject::connect(window.canvas(), &CircuitCanvas::firstFramePainted, &app, [&assistant, measureStartup] {
+  (*session)->useBundledService(assistant);
+  AppSession& started = **session;
+  QObject::connect(window.canvas(), &CircuitCanvas::firstFramePainted, &app, [&assistant, &started, measureStartup] {
     if (measureStartup) {
       std::printf("%.1f\n", StartupClock::msSinceProcessStart());
       std::fflush(stdout);
       QTimer::singleShot(0, qApp, &QApplication::quit);
       return;
     }
-    QTimer::singleShot(0, &assistant, [&assistant] { assistant.startIfNeeded(); });
+    // Not needed while the learner's own service is the one used; a request starts it when it is.
+    QTimer::singleShot(0, &assistant, [&assistant, &started] {
+      if (!started.typedServiceAddress()) assistant.start();
+    });
   });
   window.show();
   return app.exec();

@@ -1,6 +1,8 @@
-// The assistant client's transport on Qt Network, held to a fixed URL scope (redirects included).
+// The Qt Network transport of the assistant client, held to the URL scope it is given (redirects included),
+// and the check of an assistant service address the learner typed.
 #include "qthttptransport.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -35,12 +37,26 @@ bool sameOrigin(const QUrl& url, const QString& origin) {
 
 void setAssistantToken(const QString& origin, const QByteArray& token) { assistantToken() = {origin, token}; }
 
-QStringList httpScopeOrigins() {
-  QStringList origins{QString::fromLatin1(HOSTED_ASSISTANT_ORIGIN), QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN)};
-  const QUrl base(QString::fromStdString(std::string(vw::DEFAULT_API_BASE_URL)), QUrl::StrictMode);
-  if (base.isValid() && base.scheme() == QLatin1String("https") && !base.host().isEmpty())
-    origins.prepend(base.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
-  return origins;
+ServiceAddress checkServiceAddress(const QString& typed) {
+  using Verdict = ServiceAddress::Verdict;
+  const QString text = typed.trimmed();
+  if (text.isEmpty()) return {};
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return {Verdict::NotAnAddress, {}};
+  const QString scheme = url.scheme();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {Verdict::OtherScheme, {}};
+  if (!url.userInfo().isEmpty() || text.section(QLatin1String("//"), 1).section(QLatin1Char('/'), 0, 0).contains(QLatin1Char('@')))
+    return {Verdict::Credentials, {}};
+  if (url.hasQuery() || url.hasFragment()) return {Verdict::QueryOrFragment, {}};
+  if (scheme == QLatin1String("http")) {
+    // QUrl gives the host in lower case, and IPv4 and IPv6 literals in their canonical form.
+    const QString host = url.host();
+    const bool thisMachine = host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    if (!thisMachine) return {Verdict::PlainHttpElsewhere, {}};
+  }
+  QString base = url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return {Verdict::Used, base};
 }
 
 bool isInHttpScope(const QUrl& url, const QStringList& origins) {
@@ -94,9 +110,9 @@ void QtHttpTransport::send(vw::HttpRequest request, std::function<void(vw::Expec
     reply->abort();
   });
   deadline->start(timeoutMs_);
-  connect(reply, &QNetworkReply::redirected, reply, [this, reply, leftScope](const QUrl& target) {
+  connect(reply, &QNetworkReply::redirected, reply, [reply, leftScope, origins = origins_](const QUrl& target) {
     const QUrl next = reply->url().resolved(target);
-    if (isInHttpScope(next, origins_)) {
+    if (isInHttpScope(next, origins)) {
       emit reply->redirectAllowed();
     } else {
       *leftScope = next.toString();

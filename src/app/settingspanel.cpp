@@ -1,14 +1,16 @@
-// The body of the Settings dialog: theme buttons, grid, speed, delete confirmation and auto-save.
+// The body of the Settings dialog: theme buttons, grid, speed, delete confirmation, auto-save and the assistant service.
 #include "settingspanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "appsession.h"
+#include "qthttptransport.h"
 #include "sidecolumn.h"
 #include "state/settings.h"
 #include "themestyle.h"
@@ -76,11 +78,33 @@ SettingsPanel::SettingsPanel(AppSession& session, QWidget* parent) : QWidget(par
   defaults->addWidget(autoSave_);
   column->addLayout(defaults);
 
+  // Where the assistant's requests go. Empty: the service that comes with the program. Only an
+  // address the learner typed is used, and only a safe one (see checkServiceAddress).
+  auto* assistant = new QVBoxLayout;
+  assistant->addWidget(heading(tr("Assistant service")));
+  service_ = new QLineEdit;
+  service_->setAccessibleName(tr("Assistant service"));
+  service_->setPlaceholderText(tr("Empty: the assistant that comes with Voltwick"));
+  service_->setToolTip(tr("An https:// address, or http:// on this computer (127.0.0.1, localhost or [::1])"));
+  connect(service_, &QLineEdit::textEdited, this, [this, &store](const QString& text) {
+    judgeService();
+    store.updateSettings({.assistantService = text.toStdString()});
+  });
+  assistant->addWidget(service_);
+  serviceNote_ = new QLabel;
+  serviceNote_->setObjectName(QStringLiteral("settingsRefusal"));
+  serviceNote_->setAccessibleName(tr("Assistant service note"));
+  serviceNote_->setWordWrap(true);
+  serviceNote_->setStyleSheet(QStringLiteral("color: #e7000b; font-size: 12px;"));
+  assistant->addWidget(serviceNote_);
+  column->addLayout(assistant);
+
   subscription_ = store.container().subscribe([this](const auto& next, const auto& previous) {
     if (next.settings.theme != previous.settings.theme || next.settings.gridVisible != previous.settings.gridVisible ||
         next.settings.simSpeed != previous.settings.simSpeed ||
         next.settings.confirmBeforeDelete != previous.settings.confirmBeforeDelete ||
-        next.settings.autoSaveEnabled != previous.settings.autoSaveEnabled)
+        next.settings.autoSaveEnabled != previous.settings.autoSaveEnabled ||
+        next.settings.assistantService != previous.settings.assistantService)
       follow();
   });
   follow();
@@ -94,4 +118,38 @@ void SettingsPanel::follow() {
   speed_->setCurrentIndex(speed_->findData(QString::fromStdString(s.simSpeed)));
   confirm_->setChecked(s.confirmBeforeDelete);
   autoSave_->setChecked(s.autoSaveEnabled);
+  const QString service = QString::fromStdString(s.assistantService);
+  if (service_->text() != service) service_->setText(service);
+  judgeService();
+}
+
+void SettingsPanel::judgeService() {
+  const QString why = refusal(checkServiceAddress(service_->text()));
+  serviceNote_->setText(why);
+  serviceNote_->setVisible(!why.isEmpty());
+}
+
+QString SettingsPanel::refusal(const ServiceAddress& address) {
+  using Verdict = ServiceAddress::Verdict;
+  const QString instead = tr("The assistant that comes with Voltwick answers instead.");
+  switch (address.verdict) {
+    case Verdict::Bundled:
+    case Verdict::Used:
+      return {};
+    case Verdict::NotAnAddress:
+      return tr("Not used: this is not a web address. Write it as https://host or http://127.0.0.1:PORT.") + QLatin1Char(' ') +
+             instead;
+    case Verdict::OtherScheme:
+      return tr("Not used: the address must begin with https:// (or http:// for this computer).") + QLatin1Char(' ') +
+             instead;
+    case Verdict::PlainHttpElsewhere:
+      return tr("Not used: plain http:// would send your circuits unprotected across the network. Use https://, "
+                "or http:// only for this computer (127.0.0.1, localhost or [::1]).") +
+             QLatin1Char(' ') + instead;
+    case Verdict::Credentials:
+      return tr("Not used: the address must not hold a user name or password.") + QLatin1Char(' ') + instead;
+    case Verdict::QueryOrFragment:
+      return tr("Not used: the address must not end in a \"?\" query or a \"#\" part.") + QLatin1Char(' ') + instead;
+  }
+  return {};
 }

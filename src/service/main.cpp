@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   std::string modelUrl, modelName;
   int modelTimeoutMs = 20000;
   bool modelImages = false;
-  app.add_option("--listen", listen, "HOST:PORT to listen on (default 127.0.0.1:3000)");
+  app.add_option("--listen", listen, "HOST:PORT to listen on, port 0 for a free one (default 127.0.0.1:3000)");
   app.add_option("--rate-limit", options.ratePerMinute, "requests per minute per client, 0 for no limit (default 60)")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--burst", options.burst, "requests a client may send at once (default 60)")->check(CLI::PositiveNumber);
@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
   }
   std::cerr << "voltwick-assistant: listening on " << options.host << ":" << *bound
             << (options.model ? " (rule-based answers, improved by a model)" : " (rule-based answers)") << "\n";
+  // The port bound, alone on a line of standard output, for the program that started the service
+  // (with --listen HOST:0 it is the only way to learn it).
+  std::cout << "port " << *bound << std::endl;
   if (!isLoopback(options.host)) {
     std::cerr << "voltwick-assistant: note: " << options.host
               << " is not a loopback address, so other machines can reach this service\n";

@@ -35,7 +35,10 @@ struct FakeTransport final : vw::HttpTransport {
 
 struct AssistFixture : AppFixture {
   std::deque<FakeTransport::Pending> pending;
-  AssistFixture() { session->setTransport(std::make_unique<FakeTransport>(&pending)); }
+  AssistFixture() {
+    session->setTransport(std::make_unique<FakeTransport>(&pending));
+    session->setBundledService([](auto ready) { ready("http://127.0.0.1:40123"); });
+  }
   // Answers the oldest request with a status and body.
   void answer(int status, const std::string& body) {
     auto next = std::move(pending.front());

@@ -38,6 +38,7 @@ struct WindowFixture : AppFixture {
   std::function<void(bool)> restarted;  // the callback of the last restart asked for
   WindowFixture() {
     session->setTransport(std::make_unique<HeldTransport>(&pending));
+    session->setBundledService([](auto ready) { ready("http://127.0.0.1:40123"); });
     session->setServiceRestarter([this](std::function<void(bool)> ready) {
       ++restarts;
       restarted = std::move(ready);

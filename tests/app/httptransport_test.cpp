@@ -77,7 +77,8 @@ class HttpTransportTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void scopeAdmitsTheTwoOriginsOnly_data() {
+  // The scope is what the window sets for a request: here an HTTPS origin and a loopback one.
+  void scopeAdmitsItsOriginsOnly_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("admitted");
     QTest::newRow("hosted origin, a path under it") << "https://assistant.voltwick.app/api/ai/chat" << true;
@@ -99,22 +100,77 @@ class HttpTransportTest : public QObject {
     QTest::newRow("relative") << "/api/ai/chat" << false;
     QTest::newRow("not a URL") << "http://[::1" << false;
   }
-  void scopeAdmitsTheTwoOriginsOnly() {
+  void scopeAdmitsItsOriginsOnly() {
     QFETCH(QString, url);
     QFETCH(bool, admitted);
-    const QStringList origins{QString::fromLatin1(HOSTED_ASSISTANT_ORIGIN), QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN)};
+    const QStringList origins{QStringLiteral("https://assistant.voltwick.app"), QStringLiteral("http://127.0.0.1:3000")};
     QCOMPARE(isInHttpScope(QUrl(url, QUrl::StrictMode), origins), admitted);
   }
 
-  void theBuildsBaseUrlIsInScope() {
-    QVERIFY(isInHttpScope(QUrl(QString::fromStdString(std::string(vw::DEFAULT_API_BASE_URL)) + "/api/ai/chat"),
-                          httpScopeOrigins()));
+  void aTransportWithNoScopeAdmitsNothing() {
+    LoopbackServer server;
+    server.answer = [](const QByteArray&) { return reply("200 OK", "{}"); };
+    QtHttpTransport transport;
+    auto result = exchange(transport, {"POST", (server.origin() + "/api/ai/chat").toStdString(), {}, std::string("{}")});
+    QVERIFY(result && !result->ok());
+    QVERIFY(server.heads.isEmpty());
+  }
+
+  // What a learner may type as the assistant service's address: HTTPS anywhere, plain HTTP only to
+  // this machine; the address used is the one typed, without a trailing slash.
+  void aTypedServiceAddressIsUsedOnlyWhenSafe_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("baseUrl");
+    using V = ServiceAddress::Verdict;
+    const auto row = [](const char* name, const char* typed, V verdict, const char* base = "") {
+      QTest::newRow(name) << QString::fromUtf8(typed) << static_cast<int>(verdict) << QString::fromUtf8(base);
+    };
+    row("empty: the bundled service", "", V::Bundled);
+    row("blank: the bundled service", "   ", V::Bundled);
+    row("HTTPS", "https://assist.school.example", V::Used, "https://assist.school.example");
+    row("HTTPS, a trailing slash", "https://assist.school.example/", V::Used, "https://assist.school.example");
+    row("HTTPS with a port and a path", "https://assist.school.example:8443/voltwick/", V::Used,
+        "https://assist.school.example:8443/voltwick");
+    row("HTTPS, spaces around", "  https://assist.school.example  ", V::Used, "https://assist.school.example");
+    row("HTTP on 127.0.0.1", "http://127.0.0.1:8077", V::Used, "http://127.0.0.1:8077");
+    row("HTTP on another 127/8 address", "http://127.45.6.7:8077", V::Used, "http://127.45.6.7:8077");
+    row("HTTP on localhost", "http://localhost:8077", V::Used, "http://localhost:8077");
+    row("HTTP on LOCALHOST", "HTTP://LOCALHOST:8077", V::Used, "http://localhost:8077");
+    row("HTTP on [::1]", "http://[::1]:8077", V::Used, "http://[::1]:8077");
+    row("HTTP to another machine", "http://192.168.1.20:3000", V::PlainHttpElsewhere);
+    row("HTTP to a name", "http://assist.school.example", V::PlainHttpElsewhere);
+    row("HTTP to a name beginning localhost", "http://localhost.evil.test:8077", V::PlainHttpElsewhere);
+    row("HTTP to a name beginning 127.", "http://127.0.0.1.evil.test:8077", V::PlainHttpElsewhere);
+    row("HTTP on every address", "http://0.0.0.0:3000", V::PlainHttpElsewhere);
+    row("HTTP on 128.0.0.1", "http://128.0.0.1:3000", V::PlainHttpElsewhere);
+    row("HTTP on another IPv6 address", "http://[fe80::1]:3000", V::PlainHttpElsewhere);
+    row("a user name hides the host", "http://127.0.0.1:3000@evil.test/", V::Credentials);
+    row("a user name before a loopback host", "http://evil@127.0.0.1:3000", V::Credentials);
+    row("a password", "https://a:b@assist.school.example", V::Credentials);
+    row("an empty user name", "https://@assist.school.example", V::Credentials);
+    row("a query", "https://assist.school.example/?key=1", V::QueryOrFragment);
+    row("a fragment", "https://assist.school.example/#x", V::QueryOrFragment);
+    row("another scheme", "ftp://assist.school.example", V::OtherScheme);
+    row("a file", "file:///etc/passwd", V::NotAnAddress);
+    row("no scheme", "assist.school.example", V::NotAnAddress);
+    row("a host and port alone", "127.0.0.1:3000", V::NotAnAddress);
+    row("an unclosed IPv6 host", "http://[::1", V::NotAnAddress);
+    row("a port out of range", "https://assist.school.example:70000", V::NotAnAddress);
+  }
+  void aTypedServiceAddressIsUsedOnlyWhenSafe() {
+    QFETCH(QString, typed);
+    QFETCH(int, verdict);
+    QFETCH(QString, baseUrl);
+    const ServiceAddress address = checkServiceAddress(typed);
+    QCOMPARE(static_cast<int>(address.verdict), verdict);
+    QCOMPARE(address.baseUrl, baseUrl);
   }
 
   void aUrlOutsideTheScopeFailsLaterWithoutTraffic() {
     LoopbackServer server;  // in scope of nothing: its port is not the transport's
     server.answer = [](const QByteArray&) { return reply("200 OK", "{}"); };
-    QtHttpTransport transport({QString::fromLatin1(LOCAL_ASSISTANT_ORIGIN)});
+    QtHttpTransport transport({QStringLiteral("http://127.0.0.1:3000")});
     bool called = false;
     std::optional<vw::Expected<vw::HttpResponse>> result;
     transport.send({"POST", (server.origin() + "/api/ai/chat").toStdString(), {}, std::string("{}")}, [&](auto r) {

@@ -74,6 +74,33 @@ TEST_F(SettingsTest, WrongKindsAreWrittenBackAsStoredUntilSet) {
             R"({"theme":"dark","gridVisible":true,"simSpeed":"slow","confirmBeforeDelete":false,"autoSaveEnabled":true})");
 }
 
+// The assistant service address: absent from older records, written after the five fields once set,
+// read back as typed, and dropped from the record again when cleared.
+TEST_F(SettingsTest, TheAssistantServiceAddressRoundTrips) {
+  storage.write(SETTINGS_KEY, R"({"theme":"dark","zoom":2})");
+  store->initSettings();
+  EXPECT_EQ(state().settings.assistantService, "");
+  store->updateSettings({.assistantService = "https://assist.school.example"});
+  EXPECT_EQ(stored(SETTINGS_KEY),
+            R"({"theme":"dark","gridVisible":true,"simSpeed":"normal","confirmBeforeDelete":false,"autoSaveEnabled":true,)"
+            R"("assistantService":"https://assist.school.example","zoom":2})");
+  auto reread = settingsFromText(stored(SETTINGS_KEY));
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->assistantService, "https://assist.school.example");
+  EXPECT_EQ(reread->theme, "dark");
+  store->updateSettings({.assistantService = ""});
+  EXPECT_EQ(stored(SETTINGS_KEY),
+            R"({"theme":"dark","gridVisible":true,"simSpeed":"normal","confirmBeforeDelete":false,"autoSaveEnabled":true,"zoom":2})");
+
+  // A stored value of another kind is no address, and is written back as it was until set.
+  storage.write(SETTINGS_KEY, R"({"assistantService":42})");
+  store->initSettings();
+  EXPECT_EQ(state().settings.assistantService, "");
+  store->updateSettings({.simSpeed = "fast"});
+  EXPECT_EQ(stored(SETTINGS_KEY),
+            R"({"theme":"light","gridVisible":true,"simSpeed":"fast","confirmBeforeDelete":false,"autoSaveEnabled":true,"assistantService":42})");
+}
+
 TEST(Themes, NamesAndLabels) {
   EXPECT_EQ(THEMES, (std::array<std::string_view, 4>{"light", "dark", "midnight", "cyber"}));
   ASSERT_EQ(THEMES.size(), THEME_LABELS.size());

@@ -14,14 +14,6 @@
 
 namespace vw {
 
-// The service origin, without a trailing slash; a build may set VOLTWICK_API_BASE_URL. The default
-// is the program's own assistant service on this machine.
-#ifdef VOLTWICK_API_BASE_URL
-inline constexpr std::string_view DEFAULT_API_BASE_URL = VOLTWICK_API_BASE_URL;
-#else
-inline constexpr std::string_view DEFAULT_API_BASE_URL = "http://127.0.0.1:3000";
-#endif
-
 struct HttpHeader {
   std::string name;
   std::string value;
@@ -75,7 +67,10 @@ inline const ApiError* asApiError(const ApiFailure& failure) { return std::get_i
 
 struct ApiClient {
   HttpTransport& transport;
-  std::string baseUrl = std::string(DEFAULT_API_BASE_URL);
+  // The service's address without a trailing slash; a request's URL is it followed by the path.
+  // Empty: the URL is the path alone, for a transport that knows where the service is (the window's
+  // finds the service it started, or the one the learner named, only when a request goes out).
+  std::string baseUrl;
 };
 
 struct ApiRequestOptions {

@@ -7,8 +7,8 @@ namespace vw {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> FIELD_NAMES = {"theme", "gridVisible", "simSpeed", "confirmBeforeDelete",
-                                                         "autoSaveEnabled"};
+constexpr std::array<std::string_view, 6> FIELD_NAMES = {"theme",           "gridVisible",     "simSpeed",
+                                                         "confirmBeforeDelete", "autoSaveEnabled", "assistantService"};
 
 // How a script would read the value as a condition.
 bool truthOf(const Json& v) {
@@ -51,6 +51,7 @@ std::optional<Settings> settingsFromText(std::string_view text) {
     else if (key == "simSpeed") readText(value, key, s.simSpeed, s.keptValues);
     else if (key == "confirmBeforeDelete") readFlag(value, key, s.confirmBeforeDelete, s.keptValues);
     else if (key == "autoSaveEnabled") readFlag(value, key, s.autoSaveEnabled, s.keptValues);
+    else if (key == "assistantService") readText(value, key, s.assistantService, s.keptValues);
     else s.extra.emplace_back(key, std::make_shared<const Json>(value));
   }
   return s;
@@ -66,6 +67,10 @@ Settings withPatch(const Settings& settings, const SettingsPatch& patch) {
     dropKept(s.keptValues, "confirmBeforeDelete");
   }
   if (patch.autoSaveEnabled) s.autoSaveEnabled = *patch.autoSaveEnabled, dropKept(s.keptValues, "autoSaveEnabled");
+  if (patch.assistantService) {
+    s.assistantService = *patch.assistantService;
+    dropKept(s.keptValues, "assistantService");
+  }
   return s;
 }
 
@@ -76,6 +81,7 @@ Json settingsToJson(const Settings& s) {
   j["simSpeed"] = s.simSpeed;
   j["confirmBeforeDelete"] = s.confirmBeforeDelete;
   j["autoSaveEnabled"] = s.autoSaveEnabled;
+  if (!s.assistantService.empty()) j["assistantService"] = s.assistantService;
   for (const auto& [key, value] : s.keptValues) {
     if (value) j[key] = *value;
   }

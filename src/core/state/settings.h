@@ -20,9 +20,12 @@ struct Settings {
   std::string simSpeed = "normal";
   bool confirmBeforeDelete = false;
   bool autoSaveEnabled = true;
+  // The address of the assistant service the learner typed in Settings, as typed; empty: the service
+  // that comes with the program. Stored only when set, after the five fields above.
+  std::string assistantService;
   // Stored keys this version does not know, carried along in their stored order.
   ExtraKeys extra;
-  // Stored values of the five fields that were of the wrong kind: read by
+  // Stored values of the fields that were of the wrong kind: read by
   // their truth value (flags) or as no name (theme, simSpeed), and written back
   // as they were until the field is set.
   ExtraKeys keptValues;
@@ -35,13 +38,15 @@ struct SettingsPatch {
   std::optional<std::string> simSpeed;
   std::optional<bool> confirmBeforeDelete;
   std::optional<bool> autoSaveEnabled;
+  std::optional<std::string> assistantService;
 };
 
 // The defaults overlaid with the fields of a stored object; nothing when the
 // text is not JSON or not an object.
 std::optional<Settings> settingsFromText(std::string_view text);
 Settings withPatch(const Settings& settings, const SettingsPatch& patch);
-// The whole record: the five fields in their fixed order, then the carried keys.
+// The whole record: the five fields in their fixed order, the service address when set, then the
+// carried keys.
 Json settingsToJson(const Settings& settings);
 
 // Milliseconds between ticks for a speed name, or nothing for an unknown name.
