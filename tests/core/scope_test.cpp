@@ -9,6 +9,7 @@
 #include "state/circuit_file.h"
 #include "state/project.h"
 #include "state/scope_samples.h"
+#include "state/shown_moment.h"
 #include "state_fixture.h"
 
 namespace vw::test {
@@ -91,18 +92,18 @@ TEST(Scope, FollowsTheHistoryAndItsTimeTravelCursor) {
   double now = 0;
   tick(history, cosim, led, 5, now);
   history.setScrubIndex(2);
-  ASSERT_EQ(scopeCursor(history.state()), 2u);
+  ASSERT_EQ(shownMoment(AppState{}, history.state()).snapshotIndex, 2u);
   tick(history, cosim, led, HISTORY_LIMIT, now);  // the oldest moments leave; the cursor stays on its moment
   const ScopeSamples s = sampleScope(led, *history.state().snapshots);
   EXPECT_EQ(s.timesSeconds.size(), HISTORY_LIMIT);
   EXPECT_DOUBLE_EQ(s.timesSeconds.back(), 29.9);
-  EXPECT_EQ(scopeCursor(history.state()), 0u);
+  EXPECT_EQ(shownMoment(AppState{}, history.state()).snapshotIndex, 0u);
   EXPECT_EQ(formatTraceValue(s.series[0], s.series[0].values[0]), "13.9 mA");
   EXPECT_EQ(formatTraceValue(s.series[0], std::nullopt), "\u2014");
   history.setScrubIndex(HISTORY_LIMIT + 5);  // names no moment: no cursor
-  EXPECT_FALSE(scopeCursor(history.state()).has_value());
+  EXPECT_FALSE(shownMoment(AppState{}, history.state()).snapshotIndex.has_value());
   history.setScrubIndex(std::nullopt);
-  EXPECT_FALSE(scopeCursor(history.state()).has_value());
+  EXPECT_FALSE(shownMoment(AppState{}, history.state()).snapshotIndex.has_value());
 }
 
 TEST(ScopeDocument, TracesAreSavedAsAnOptionalMemberAndReadBack) {
