@@ -10,6 +10,7 @@
 #include "analysis/solve_failure.h"
 #include "model/circuit.h"
 #include "state/circuit_stepper.h"
+#include "state/course_progress.h"
 #include "state/project.h"
 #include "state/settings.h"
 #include "model/shared_value.h"
@@ -64,6 +65,8 @@ struct AppState {
   std::optional<std::string> activeCircuitId;
   Shared<CircuitRuntimeMap> circuitRuntimes = emptyValue<CircuitRuntimeMap>();
   Settings settings;
+  // The learner's lesson progress, as last read from the key-value store or marked since.
+  Shared<CourseProgress> courseProgress = emptyValue<CourseProgress>();
   StorageStatus storage;
 
   Circuit circuit() const { return Circuit(components, wires, scope); }
