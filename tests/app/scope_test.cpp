@@ -6,11 +6,11 @@
 #include <QtTest>
 
 #include "appfixture.h"
+#include "example_circuit.h"
 #include "model/catalogue.h"
 #include "propertiespanel.h"
 #include "readingtip.h"
 #include "scopestrip.h"
-#include "state/circuit_file.h"
 #include "state/settings.h"
 #include "state/sqlite_store.h"
 
@@ -18,9 +18,7 @@ namespace {
 
 // Loads the LED circuit of the examples into the editor and lets a few ticks solve it.
 void loadLedCircuit(AppFixture& f) {
-  auto file = vw::readCircuitFile(VOLTWICK_SOURCE_DIR "/examples/led-with-resistor.json");
-  QVERIFY(file.ok());
-  const vw::Circuit& c = file->circuits.front().circuit;
+  const vw::Circuit c = vw::test::exampleCircuit("led-with-resistor.json");
   f.store().importCircuit(*c.components, *c.wires);
   f.clock.advance(500);
 }

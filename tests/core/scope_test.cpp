@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "circuit_fixture.h"
+#include "example_circuit.h"
 #include "model/circuit_json.h"
 #include "runtime/cosim_step.h"
 #include "state/circuit_file.h"
@@ -14,12 +15,6 @@
 
 namespace vw::test {
 namespace {
-
-Circuit example(const std::string& name) {
-  auto file = readCircuitFile(std::string(VOLTWICK_SOURCE_DIR) + "/examples/" + name);
-  EXPECT_TRUE(file.ok());
-  return file ? file->circuits[file->activeIndex].circuit : Circuit();
-}
 
 Circuit withScope(const Circuit& c, ScopeTraceList traces) {
   return Circuit(c.components, c.wires, std::make_shared<const ScopeTraceList>(std::move(traces)));
@@ -38,7 +33,7 @@ void tick(HistoryStore& history, CoSimulation& cosim, const Circuit& circuit, in
 }
 
 TEST(Scope, TheBlinkSketchsPinIsASquareWaveBesideTheLedsCurrent) {
-  const Circuit blink = withScope(example("blink.json"), {D13, LED_CURRENT});
+  const Circuit blink = withScope(exampleCircuit("blink.json"), {D13, LED_CURRENT});
   HistoryStore history;
   CoSimulation cosim;
   double now = 0;
@@ -66,7 +61,7 @@ TEST(Scope, TheBlinkSketchsPinIsASquareWaveBesideTheLedsCurrent) {
 }
 
 TEST(Scope, ATraceOfARemovedPartEndsWithIt) {
-  const Circuit led = withScope(example("led-with-resistor.json"), {RESISTOR_VOLTAGE, LED_CURRENT});
+  const Circuit led = withScope(exampleCircuit("led-with-resistor.json"), {RESISTOR_VOLTAGE, LED_CURRENT});
   ComponentList without;
   for (const auto& c : *led.components)
     if (c->id != "resistor-1") without.push_back(c);
@@ -86,7 +81,7 @@ TEST(Scope, ATraceOfARemovedPartEndsWithIt) {
 }
 
 TEST(Scope, FollowsTheHistoryAndItsTimeTravelCursor) {
-  const Circuit led = withScope(example("led-with-resistor.json"), {LED_CURRENT});
+  const Circuit led = withScope(exampleCircuit("led-with-resistor.json"), {LED_CURRENT});
   HistoryStore history;
   CoSimulation cosim;
   double now = 0;
@@ -107,7 +102,7 @@ TEST(Scope, FollowsTheHistoryAndItsTimeTravelCursor) {
 }
 
 TEST(ScopeDocument, TracesAreSavedAsAnOptionalMemberAndReadBack) {
-  const Circuit led = example("led-with-resistor.json");
+  const Circuit led = exampleCircuit("led-with-resistor.json");
   const std::string plain = serializeCircuit(led);
   EXPECT_EQ(plain.find("\"scope\""), std::string::npos);  // no traces: written as before
 
@@ -128,7 +123,7 @@ TEST(ScopeDocument, TracesAreSavedAsAnOptionalMemberAndReadBack) {
 TEST(ScopeDocument, AnOlderReaderSeesTheDocumentItKnows) {
   // Readers before the scope required "components" and "wires" and passed over other root members;
   // with traces the document is the same document plus one root member.
-  const Circuit led = example("led-with-resistor.json");
+  const Circuit led = exampleCircuit("led-with-resistor.json");
   Json traced = circuitToJson(withScope(led, {LED_CURRENT}));
   traced.erase("scope");
   EXPECT_EQ(traced, circuitToJson(led));
@@ -141,7 +136,7 @@ TEST(ScopeDocument, AnOlderReaderSeesTheDocumentItKnows) {
 }
 
 TEST(ScopeDocument, UnreadableTracesAreDroppedAndTheCircuitStillLoads) {
-  Json doc = circuitToJson(example("led-with-resistor.json"));
+  Json doc = circuitToJson(exampleCircuit("led-with-resistor.json"));
   doc["scope"] = Json::parse(R"([
     {"componentId":"a","quantity":"current"}, 7, {"quantity":"voltage"}, {"componentId":"b","quantity":"power"},
     {"componentId":"c","pin":3}, {"componentId":"a","quantity":"current"},
