@@ -18,6 +18,7 @@
 #include "keyfocus.h"
 #include "model/geometry.h"
 #include "palettetile.h"
+#include "state/shown_moment.h"
 #include "themestyle.h"
 
 namespace {
@@ -178,6 +179,10 @@ void CircuitCanvas::inputsChanged() {
     return;
   }
   dirty_ = true;
+  // The whole surface is due now: a paint that some other change asks for first (the reading label's
+  // new text, which shows the canvas through its corners) then paints all of it, not the label's piece
+  // alone while counting the new frame as shown.
+  update();
   if (isVisible() && !frameTimer_.isActive()) frameTimer_.start();
 }
 
@@ -186,19 +191,15 @@ vw::CanvasFrame CircuitCanvas::currentFrame() const {
   const StoreState& s = session_.store().state();
   vw::CanvasFrame frame;
   frame.circuit = vw::Circuit(editorComponents(s), editorWires(s));
-  if (const auto snapshot = session_.history().viewedSnapshot()) {
-    frame.solveResult = snapshot->solveResult;
-    frame.oledFramebuffers = snapshot->oledFramebuffers;
-    frame.rgbActivity = snapshot->rgbActivity;
-    frame.viewingPast = true;
-  } else {
-    frame.solveResult = editorSolveResult(s);
-    if (s.editor.solveFailure && frame.solveResult && !frame.solveResult->converged) {
-      frame.solveFailureText = s.editor.solveFailure->text;
-      frame.blamedIds = s.editor.solveFailure->componentIds;
-    }
-    frame.oledFramebuffers = editorOledFramebuffers(s);
-    frame.rgbActivity = editorRgbActivity(s);
+  // The live parts and wires, with the results of the moment shown.
+  const vw::ShownMoment moment = vw::shownMoment(s, session_.history().state());
+  frame.solveResult = moment.solveResult;
+  frame.oledFramebuffers = moment.oledFramebuffers;
+  frame.rgbActivity = moment.rgbActivity;
+  frame.viewingPast = moment.viewingPast();
+  if (moment.solveFailure && !moment.solveResult->converged) {
+    frame.solveFailureText = moment.solveFailure->text;
+    frame.blamedIds = moment.solveFailure->componentIds;
   }
   frame.selectedId = editorSelectedId(s);
   frame.pendingWire = pendingWire_;

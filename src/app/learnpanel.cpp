@@ -11,6 +11,7 @@
 
 #include "appsession.h"
 #include "assist/course_levels.h"
+#include "assist/lesson_progress.h"
 #include "sidecolumn.h"
 #include "themestyle.h"
 
@@ -97,12 +98,17 @@ LearnPanel::LearnPanel(AppSession& session, QWidget* parent) : QWidget(parent), 
   rightColumn->addStretch(1);
   split->addWidget(scrolling(right), 1);
   column->addLayout(split, 1);
+  storeSubscription_ = session_.store().container().subscribe([this](const vw::AppState& next, const vw::AppState& previous) {
+    if (next.courseProgress != previous.courseProgress) follow();
+  });
   reload();
 }
 
+const vw::CourseProgress& LearnPanel::progress() const { return *session_.store().state().courseProgress; }
+
 void LearnPanel::reload() {
-  progress_ = vw::loadCourseProgress(session_.storage());
   selected_.reset();
+  session_.store().loadCourseProgress();
   follow();
 }
 
@@ -115,17 +121,17 @@ void LearnPanel::selectLesson(size_t level, size_t lesson) {
 void LearnPanel::setComplete(bool complete) {
   if (!selected_) return;
   const auto& level = vw::COURSE_LEVELS[selected_->first];
-  progress_ = vw::setLessonComplete(session_.store(), progress_, level.id, level.lessons[selected_->second].id, complete);
-  follow();
+  session_.store().setLessonComplete(level.id, level.lessons[selected_->second].id, complete);
 }
 
 void LearnPanel::follow() {
-  progressLine_->setText(qtext(vw::courseProgressLine(progress_)));
+  const vw::CourseProgress& record = progress();
+  progressLine_->setText(qtext(vw::courseProgressLine(record)));
   size_t n = 0;
   for (size_t l = 0; l < vw::COURSE_LEVELS.size(); ++l) {
     const auto& level = vw::COURSE_LEVELS[l];
     for (size_t i = 0; i < level.lessons.size(); ++i, ++n) {
-      const bool done = vw::isLessonComplete(progress_, level.id, level.lessons[i].id);
+      const bool done = vw::isLessonComplete(record, level.id, level.lessons[i].id);
       auto* b = lessonButtons_[n];
       b->setAccessibleName(qtext(level.lessons[i].title));
       const bool chosen = selected_ && selected_->first == l && selected_->second == i;
@@ -152,5 +158,5 @@ void LearnPanel::follow() {
   goal_->setText(QStringLiteral("Goal: ") + qtext(lesson.objective));
   explanation_->setText(qtext(lesson.explanation));
   hint_->setText(QStringLiteral("💡 ") + qtext(lesson.hint));
-  complete_->setChecked(vw::isLessonComplete(progress_, level.id, lesson.id));
+  complete_->setChecked(vw::isLessonComplete(record, level.id, lesson.id));
 }

@@ -1,4 +1,5 @@
 // The body of the Learn dialog: the levels and their lessons, the chosen lesson, and the learner's own ticks.
+// The ticks are the store's lesson progress: the panel shows it and marks lessons through the store.
 #pragma once
 
 #include <QWidget>
@@ -6,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "assist/lesson_progress.h"
+#include "state/course_progress.h"
+#include "state/state_container.h"
 
 class AppSession;
 class QCheckBox;
@@ -20,7 +22,7 @@ class LearnPanel final : public QWidget {
  public:
   explicit LearnPanel(AppSession& session, QWidget* parent = nullptr);
 
-  // Reads the progress record from the store again and starts with no lesson chosen.
+  // Has the store read the progress record again, and starts with no lesson chosen.
   void reload();
   void selectLesson(size_t level, size_t lesson);
 
@@ -29,14 +31,15 @@ class LearnPanel final : public QWidget {
   const std::vector<QPushButton*>& lessonButtons() const { return lessonButtons_; }
   QCheckBox* completeBox() const { return complete_; }
   QLabel* placeholder() const { return placeholder_; }
-  const vw::CourseProgress& progress() const { return progress_; }
+  // The record the panel shows: the store's.
+  const vw::CourseProgress& progress() const;
 
  private:
   void follow();
   void setComplete(bool complete);
 
   AppSession& session_;
-  vw::CourseProgress progress_;
+  vw::Subscription storeSubscription_;
   std::optional<std::pair<size_t, size_t>> selected_;
   QLabel* progressLine_ = nullptr;
   std::vector<QPushButton*> lessonButtons_;

@@ -6,11 +6,10 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "analysis/netlist.h"
-#include "analysis/part_reading.h"
 #include "appsession.h"
 #include "circuitcanvas.h"
 #include "model/geometry.h"
+#include "state/shown_moment.h"
 
 namespace {
 
@@ -35,29 +34,9 @@ std::optional<CanvasTarget> canvasTargetAt(const vw::ComponentList& components, 
   return std::nullopt;
 }
 
-ShownMoment shownMoment(AppSession& session) {
-  const auto& live = session.store().state();
-  const auto& history = session.history();
-  auto snapshot = history.viewedSnapshot();
-  if (!snapshot && !history.paused() && !history.state().snapshots->empty()) snapshot = history.state().snapshots->back();
-  // A moment recorded without its circuit is read against the live one.
-  if (snapshot && snapshot->circuit.components != vw::emptyComponentList())
-    return {snapshot->circuit, snapshot->solveResult};
-  if (snapshot) return {live.circuit(), snapshot->solveResult};
-  return {live.circuit(), live.editor.solveResult};
-}
-
 QString readingTipText(AppSession& session, const CanvasTarget& target) {
-  const ShownMoment moment = shownMoment(session);
-  const auto& components = *moment.circuit.components;
-  const auto index = indexOf(components, target.componentId);
-  if (!index) return {};
-  const vw::SolveResult& result = moment.result ? *moment.result : vw::SolveResult{};
-  const vw::CircuitGraph graph = vw::buildGraph(moment.circuit);
-  const std::string reading = target.pin ? vw::pinReadingText(graph, *index, *target.pin, result)
-                                         : vw::partReadingText(graph, *index, result);
-  if (reading.empty()) return {};
-  return QString::fromStdString(vw::partDisplayName(components, *index) + "\n" + reading);
+  const vw::ShownMoment moment = vw::shownMoment(session.store().state(), session.history().state());
+  return QString::fromStdString(vw::shownReadingText(moment, target.componentId, target.pin));
 }
 
 ReadingTip::ReadingTip(CircuitCanvas* canvas, AppSession& session)

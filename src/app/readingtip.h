@@ -6,9 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/dc_solver.h"
 #include "model/circuit.h"
-#include "model/shared_value.h"
 #include "state/state_container.h"
 
 class AppSession;
@@ -25,15 +23,8 @@ struct CanvasTarget {
 // What lies under a canvas point: a labelled board pin first, then the topmost part.
 std::optional<CanvasTarget> canvasTargetAt(const vw::ComponentList& components, QPointF point);
 
-// The circuit and result the canvas shows: the moment time travel shows, else the newest tick's.
-struct ShownMoment {
-  vw::Circuit circuit;
-  vw::Shared<vw::SolveResult> result;
-};
-ShownMoment shownMoment(AppSession& session);
-
-// The label's text for a target in the shown moment: the part's name, then its reading;
-// empty when the moment has no reading for it.
+// The label's text for a target in the moment the window shows (the canvas's and the scope's): the
+// part's name, then its reading; empty when the moment has no reading for it.
 QString readingTipText(AppSession& session, const CanvasTarget& target);
 
 // Watches the pointer over the canvas and shows the label after it rests REST_MS on a target; the

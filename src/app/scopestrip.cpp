@@ -19,6 +19,7 @@
 #include "model/catalogue.h"
 #include "readingtip.h"
 #include "scope_painter.h"
+#include "state/shown_moment.h"
 
 namespace {
 
@@ -120,9 +121,12 @@ void ScopeStrip::update() {
     view_->setFrame({});
     return;
   }
+  const vw::HistoryState& history = session_.history().state();
+  const vw::ShownMoment moment = vw::shownMoment(s, history);
   vw::ScopeFrame frame;
-  frame.samples = vw::sampleScope(s.circuit(), *session_.history().state().snapshots);
-  frame.cursor = vw::scopeCursor(session_.history().state());
+  frame.samples = vw::sampleScope(s.circuit(), *history.snapshots);
+  frame.cursor = moment.snapshotIndex;
+  frame.shownValues = vw::shownTraceValues(moment, *s.scope);
   frame.theme = s.settings.theme;
   view_->setFrame(std::move(frame));
   show();

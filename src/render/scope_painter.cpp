@@ -95,7 +95,9 @@ void paintScope(QPainter& painter, const QRectF& area, const ScopeFrame& frame) 
     const QColor colour = scopeTraceColor(frame.theme, i);
     painter.fillRect(QRectF(x, titleMiddle - 4, 10, 8), colour);
     x += 14;
-    const std::optional<double> value = shownMoment && *shownMoment < s.values.size() ? s.values[*shownMoment] : std::nullopt;
+    const std::optional<double> value = i < frame.shownValues.size() ? frame.shownValues[i]
+                                        : shownMoment && *shownMoment < s.values.size() ? s.values[*shownMoment]
+                                                                                        : std::nullopt;
     const QString text = qtext(s.name + " " + formatTraceValue(s, value));
     painter.setPen(ink);
     drawCanvasText(painter, text, TextFace::SansMedium, TEXT_SIZE, x, titleMiddle, HAlign::Left, VAlign::Middle);

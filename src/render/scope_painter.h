@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QRectF>
 
@@ -16,11 +17,14 @@ namespace vw {
 struct ScopeFrame {
   ScopeSamples samples;
   std::optional<size_t> cursor;  // the moment time travel shows, as an index of the samples
+  // Each trace's value in the moment the window shows, for the title row; when empty, the value at
+  // the cursor, else the newest.
+  std::vector<std::optional<double>> shownValues;
   std::string theme = "light";
 };
 
-// Paints the scope into area: a title row with each trace's colour, name and value (the cursor's
-// value, else the newest), then one lane per trace scaled to its own range with its extremes written
+// Paints the scope into area: a title row with each trace's colour, name and value (shownValues, else
+// the cursor's value, else the newest), then one lane per trace scaled to its own range with its extremes written
 // at its left, drawn in steps (a value holds from its tick to the next), and the time axis under them.
 void paintScope(QPainter& painter, const QRectF& area, const ScopeFrame& frame);
 

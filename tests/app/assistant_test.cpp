@@ -14,42 +14,23 @@
 #include "assistantrequestview.h"
 #include "challengepanel.h"
 #include "dialogframe.h"
+#include "held_transport.h"
 #include "livenarrationpanel.h"
 #include "photoimportpanel.h"
 
 namespace {
 
-// Holds each request until the test answers it.
-struct FakeTransport final : vw::HttpTransport {
-  struct Pending {
-    vw::HttpRequest request;
-    std::function<void(vw::Expected<vw::HttpResponse>)> done;
-  };
-  std::deque<Pending>* pending;
-  explicit FakeTransport(std::deque<Pending>* queue) : pending(queue) {}
-  void send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) override {
-    if (request.method == "GET") return;  // what the service can do: left unanswered, as an older service's
-    pending->push_back({std::move(request), std::move(done)});
-  }
-};
-
 struct AssistFixture : AppFixture {
-  std::deque<FakeTransport::Pending> pending;
+  std::deque<vw::test::HeldRequest> pending;
   AssistFixture() {
-    session->setTransport(std::make_unique<FakeTransport>(&pending));
+    auto transport = std::make_unique<vw::test::HeldTransport>(&pending);
+    transport->ignoredMethod = "GET";  // what the service can do: left unanswered, as an older service's
+    session->setTransport(std::move(transport));
     session->setBundledService([](auto ready) { ready("http://127.0.0.1:40123"); });
   }
   // Answers the oldest request with a status and body.
-  void answer(int status, const std::string& body) {
-    auto next = std::move(pending.front());
-    pending.pop_front();
-    next.done(vw::HttpResponse{status, body});
-  }
-  void failTransport() {
-    auto next = std::move(pending.front());
-    pending.pop_front();
-    next.done(vw::Error{"connection refused"});
-  }
+  void answer(int status, const std::string& body) { vw::test::answerOldest(pending, vw::HttpResponse{status, body}); }
+  void failTransport() { vw::test::answerOldest(pending, vw::Error{"connection refused"}); }
   // The member of the oldest request's body.
   QJsonValue sent(const char* member) const {
     return QJsonDocument::fromJson(QByteArray::fromStdString(pending.front().request.body.value_or(""))).object()[member];

@@ -13,44 +13,28 @@
 #include "assistantchatpanel.h"
 #include "challengepanel.h"
 #include "dialogframe.h"
+#include "held_transport.h"
 #include "livenarrationpanel.h"
 #include "photoimportpanel.h"
 
 namespace {
 
-struct Pending {
-  vw::HttpRequest request;
-  std::function<void(vw::Expected<vw::HttpResponse>)> done;
-};
-
-// Holds each request until the test answers it.
-struct HeldTransport final : vw::HttpTransport {
-  std::deque<Pending>* pending;
-  explicit HeldTransport(std::deque<Pending>* queue) : pending(queue) {}
-  void send(vw::HttpRequest request, std::function<void(vw::Expected<vw::HttpResponse>)> done) override {
-    pending->push_back({std::move(request), std::move(done)});
-  }
-};
+using Pending = vw::test::HeldRequest;
 
 struct WindowFixture : AppFixture {
   std::deque<Pending> pending;
   int restarts = 0;
   std::function<void(bool)> restarted;  // the callback of the last restart asked for
   WindowFixture() {
-    session->setTransport(std::make_unique<HeldTransport>(&pending));
+    session->setTransport(std::make_unique<vw::test::HeldTransport>(&pending));
     session->setBundledService([](auto ready) { ready("http://127.0.0.1:40123"); });
     session->setServiceRestarter([this](std::function<void(bool)> ready) {
       ++restarts;
       restarted = std::move(ready);
     });
   }
-  Pending next() {
-    Pending p = std::move(pending.front());
-    pending.pop_front();
-    return p;
-  }
-  void answer(int status, const std::string& body) { next().done(vw::HttpResponse{status, body}); }
-  void fail() { next().done(vw::Error{"connection refused"}); }
+  void answer(int status, const std::string& body) { vw::test::answerOldest(pending, vw::HttpResponse{status, body}); }
+  void fail() { vw::test::answerOldest(pending, vw::Error{"connection refused"}); }
 };
 
 const QString CONNECTION = QStringLiteral("Could not reach the AI assistant. Check your connection and try again.");

@@ -2,13 +2,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include "appfixture.h"
+#include "example_circuit.h"
+#include "model/catalogue.h"
 #include "propertiespanel.h"
 #include "readingtip.h"
 #include "scopestrip.h"
-#include "state/circuit_file.h"
 #include "state/settings.h"
 #include "state/sqlite_store.h"
 
@@ -16,14 +18,57 @@ namespace {
 
 // Loads the LED circuit of the examples into the editor and lets a few ticks solve it.
 void loadLedCircuit(AppFixture& f) {
-  auto file = vw::readCircuitFile(VOLTWICK_SOURCE_DIR "/examples/led-with-resistor.json");
-  QVERIFY(file.ok());
-  const vw::Circuit& c = file->circuits.front().circuit;
+  const vw::Circuit c = vw::test::exampleCircuit("led-with-resistor.json");
   f.store().importCircuit(*c.components, *c.wires);
   f.clock.advance(500);
 }
 
 ReadingTip* tipOf(AppFixture& f) { return f.canvas()->findChild<ReadingTip*>(); }
+
+// Whether the canvas on the screen is what a whole fresh painting of it shows now (the clock stands
+// still between ticks, so the current dots stand where they did).
+bool screenShowsTheCanvasFrame(AppFixture& f) {
+  const QImage screen = f.window->screen()->grabWindow(f.window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect at(f.canvas()->mapTo(f.window.get(), QPoint(0, 0)), f.canvas()->size());
+  return screen.copy(at) == f.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The LED's current as each view shows it: the canvas's frame, the scope's title row and the label.
+struct ShownCurrents {
+  double canvas = 0;
+  std::optional<double> scope;
+  QString label;
+};
+
+double currentIn(const vw::SolveResult& result, const std::string& id) {
+  for (const auto& [part, amps] : result.branchCurrents)
+    if (part == id) return amps;
+  return 0;
+}
+
+ShownCurrents shownCurrents(AppFixture& f, const std::string& id) {
+  ShownCurrents c;
+  c.canvas = currentIn(*f.canvas()->currentFrame().solveResult, id);
+  const auto& values = f.window->scope()->view()->frame().shownValues;
+  if (!values.empty()) c.scope = values.front();
+  c.label = tipOf(f)->label()->isVisible() ? tipOf(f)->label()->text() : QString();
+  return c;
+}
+
+// The canvas, the scope and the label show one moment: the same current, and the screen is up to date.
+void expectOneMoment(AppFixture& f, const char* where) {
+  const ShownCurrents c = shownCurrents(f, "led-1");
+  QVERIFY2(c.scope && *c.scope == c.canvas, where);
+  const QString reading = c.canvas > 1e-9 ? QString::fromStdString(vw::formatReadingAmps(c.canvas))
+                                          : QStringLiteral("no current");
+  QVERIFY2(c.label.startsWith(QStringLiteral("LED\n") + reading), qPrintable(QString::fromLatin1(where) + ": " + c.label));
+  QTRY_VERIFY2_WITH_TIMEOUT(screenShowsTheCanvasFrame(f), where, 1000);
+}
+#define EXPECT_ONE_MOMENT(f, where)        \
+  do {                                     \
+    expectOneMoment(f, where);             \
+    if (QTest::currentTestFailed()) return; \
+  } while (false)
 
 }  // namespace
 
@@ -69,6 +114,44 @@ class ScopeTest : public QObject {
     QVERIFY2(tipOf(f)->label()->text().contains(QStringLiteral("9.41 mA")), qPrintable(tipOf(f)->label()->text()));
     f.session->history().setScrubIndex(0);  // a moment before the change
     QVERIFY(tipOf(f)->label()->text().contains(QStringLiteral("13.9 mA")));
+  }
+
+  void theLabelTheCanvasAndTheScopeShowOneMoment() {
+    AppFixture f;
+    QVERIFY(f.store().openExample("blink"));
+    f.canvas()->setView(1, QPointF(0, 0));
+    f.store().addScopeTrace({"led-1", vw::ScopeQuantity::Current, std::nullopt});
+    f.clock.advance(150);
+    tipOf(f)->showFor({"led-1", std::nullopt});
+    // Live, over the sketch's switching on and off: each tick shows in every view at once.
+    bool sawLit = false, sawDark = false;
+    for (int tick = 0; tick < 25; ++tick) {
+      f.clock.advance(100);
+      EXPECT_ONE_MOMENT(f, "live");
+      (shownCurrents(f, "led-1").canvas > 0 ? sawLit : sawDark) = true;
+    }
+    QVERIFY(sawLit && sawDark);
+    // A past moment with the LED in the other state than now.
+    const auto& snapshots = *f.session->history().state().snapshots;
+    const bool litNow = shownCurrents(f, "led-1").canvas > 0;
+    size_t past = snapshots.size() - 1;
+    while (past > 0 && (currentIn(*snapshots[past]->solveResult, "led-1") > 0) == litNow) --past;
+    f.session->history().setScrubIndex(past);
+    QVERIFY(f.canvas()->currentFrame().viewingPast);
+    QCOMPARE(f.window->scope()->view()->frame().cursor, std::optional<size_t>(past));
+    QVERIFY((shownCurrents(f, "led-1").canvas > 0) != litNow);
+    EXPECT_ONE_MOMENT(f, "past");
+    // Back to live, then the circuit changes: until the next tick every view keeps the last moment,
+    // after it every view shows the new one.
+    f.session->history().setScrubIndex(std::nullopt);
+    while (shownCurrents(f, "led-1").canvas <= 0) f.clock.advance(100);
+    const double before = shownCurrents(f, "led-1").canvas;
+    f.store().setProperty("resistor-1", "resistance", 1000.0);
+    EXPECT_ONE_MOMENT(f, "changed, before the tick");
+    QCOMPARE(shownCurrents(f, "led-1").canvas, before);
+    f.clock.advance(100);
+    QVERIFY(shownCurrents(f, "led-1").canvas < before);
+    EXPECT_ONE_MOMENT(f, "changed, after the tick");
   }
 
   void theShortcutShowsTheSelectedPartsReading() {

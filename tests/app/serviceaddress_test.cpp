@@ -60,12 +60,13 @@ class ServiceAddressTest : public QObject {
 
  private slots:
   void init() {
-    if (!stranger_) {
-      // Another program may hold the port for a while (an older window's service): wait it out.
+    if (!stranger_ && !waited_) {
+      // Another program may hold the port for a while (an older window's service): wait it out, once.
+      waited_ = true;
       auto stranger = std::make_unique<Stranger>();
-      if (!QTest::qWaitFor([&] { return stranger->listen(OLD_PORT); }, 30000)) QSKIP("another program holds 127.0.0.1:3000");
-      stranger_ = std::move(stranger);
+      if (QTest::qWaitFor([&] { return stranger->listen(OLD_PORT); }, 30000)) stranger_ = std::move(stranger);
     }
+    if (!stranger_) QSKIP("another program holds 127.0.0.1:3000");
     stranger_->connections = 0;
     stranger_->heard.clear();
   }
@@ -182,6 +183,7 @@ class ServiceAddressTest : public QObject {
 
  private:
   std::unique_ptr<Stranger> stranger_;
+  bool waited_ = false;
 };
 
 QTEST_MAIN(ServiceAddressTest)

@@ -13,7 +13,7 @@
 namespace vw {
 namespace {
 
-using test::ScriptedTransport;
+using test::HeldTransport;
 
 constexpr const char* BASE = "https://ai.example";
 
@@ -30,7 +30,7 @@ TEST(ApiRequest, AddsContentTypeOnlyWhenABodyHasNone) {
       {{{"Content-Typo", "x"}}, true, {{"Content-Typo", "x"}, {"Content-Type", "application/json"}}},
   };
   for (const auto& c : cases) {
-    ScriptedTransport transport;
+    HeldTransport transport;
     ApiRequestOptions options{"POST", c.given, c.body ? std::optional<std::string>("{}") : std::nullopt};
     apiRequest(ApiClient{transport, BASE}, "/api/ai/chat", options, nullptr);
     ASSERT_EQ(transport.requests.size(), 1u);
@@ -57,7 +57,7 @@ TEST(ApiRequest, DecodesRepliesAndFailures) {
       {"success", 299, R"({"reply":"hi","error":"ignored"})", std::nullopt, R"({"reply":"hi","error":"ignored"})"},
   };
   for (const auto& c : cases) {
-    ScriptedTransport transport;
+    HeldTransport transport;
     std::optional<ApiResult<Json>> got;
     apiRequest(ApiClient{transport, BASE}, "/p", {}, [&](ApiResult<Json> r) { got = std::move(r); });
     EXPECT_FALSE(got) << "replies arrive through the transport, later";
@@ -75,7 +75,7 @@ TEST(ApiRequest, DecodesRepliesAndFailures) {
     }
   }
 
-  ScriptedTransport transport;
+  HeldTransport transport;
   std::optional<ApiResult<Json>> got;
   apiRequest(ApiClient{transport, BASE}, "/p", {}, [&](ApiResult<Json> r) { got = std::move(r); });
   transport.failTransport("URL outside the allowed scope");
@@ -138,7 +138,7 @@ TEST(ApiErrorTexts, EachFeatureHasItsColumn) {
 }
 
 TEST(Endpoints, SendTheirMembersInOrderAndReadTheirReplies) {
-  ScriptedTransport transport;
+  HeldTransport transport;
   const ApiClient client{transport, BASE};
   std::optional<ApiResult<GenerateChallengeReply>> challenge;
   apiGenerateChallenge(client, {"light an LED", "S"}, [&](auto r) { challenge = std::move(r); });
@@ -164,7 +164,7 @@ TEST(Endpoints, SendTheirMembersInOrderAndReadTheirReplies) {
 }
 
 struct AssistantStoreTest : ::testing::Test {
-  ScriptedTransport transport;
+  HeldTransport transport;
   AssistantStore store{ApiClient{transport, BASE}};
 
   std::vector<ChatMessage> chat() const { return *store.state().chat.value; }
@@ -245,7 +245,7 @@ TEST_F(AssistantStoreTest, DiagnosisAndReviewClearTheOldResultThenLandTheNewOne)
 }
 
 TEST(AssistantStoreLifetime, RepliesAfterTheStoreIsGoneAreDropped) {
-  ScriptedTransport transport;
+  HeldTransport transport;
   auto store = std::make_unique<AssistantStore>(ApiClient{transport, BASE});
   store->sendChatMessage("hi", "S");
   store.reset();
@@ -283,7 +283,7 @@ TEST(NarrationEvents, OnOffFindingsAndSolverStateInOrder) {
 }
 
 struct NarrationTest : ::testing::Test {
-  ScriptedTransport transport;
+  HeldTransport transport;
   ManualScheduler clock{1'700'000'000'000};
   LiveNarration narration{ApiClient{transport, BASE}, clock};
   Circuit circuit = test::CircuitBuilder().add("led", "d").build();
@@ -379,7 +379,7 @@ TEST_F(NarrationTest, DisablingForgetsTheSnapshotButNotTheLastSend) {
 }
 
 TEST(NarrationLifetime, ARequestInFlightWhenTheDialogClosesHasNoEffect) {
-  ScriptedTransport transport;
+  HeldTransport transport;
   ManualScheduler clock{0};
   const Circuit circuit = test::CircuitBuilder().add("led", "d").build();
   auto narration = std::make_unique<LiveNarration>(ApiClient{transport, BASE}, clock);

@@ -8,7 +8,7 @@
 namespace vw {
 namespace {
 
-using test::ScriptedTransport;
+using test::HeldTransport;
 
 const char* const CONNECTION = "Could not reach the AI assistant. Check your connection and try again.";
 const char* const RATE_LIMITED = "You've sent a lot of requests -- wait a moment and try again.";
@@ -18,7 +18,7 @@ const char* const LED_CHALLENGE = R"({"challenge":{"title":"Glow","goal":"Light 
   "comparator":">","thresholdAbs":0.001,"description":"LED current"}]}]}})";
 
 struct DialogsTest : test::StoreFixture {
-  ScriptedTransport transport;
+  HeldTransport transport;
   AssistantStore assistant{ApiClient{transport, "https://ai.example"}};
 
   DialogsTest() { store->initProjects(); }

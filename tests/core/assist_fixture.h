@@ -1,11 +1,7 @@
-// Shared pieces of the assistant tests: a scripted transport, an in-memory key-value store and solve results by hand.
+// Shared pieces of the assistant tests: the held transport, an in-memory key-value store and solve results by hand.
 #pragma once
 
-#include <deque>
-#include <fstream>
-#include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,38 +10,12 @@
 
 #include "analysis/dc_solver.h"
 #include "assist/api_client.h"
+#include "example_circuit.h"
+#include "held_transport.h"
 #include "model/circuit_json.h"
 #include "state/key_value_store.h"
 
 namespace vw::test {
-
-// Keeps every request and answers them only when told, oldest first, as the
-// host's asynchronous HTTP client would.
-class ScriptedTransport final : public HttpTransport {
- public:
-  void send(HttpRequest request, std::function<void(Expected<HttpResponse>)> done) override {
-    requests.push_back(request);
-    pending_.push_back(std::move(done));
-  }
-  // Answers the oldest request still waiting. Returns false when none waits.
-  bool reply(int status, const std::string& body) { return answer(HttpResponse{status, body}); }
-  bool failTransport(const std::string& message) { return answer(Error{message}); }
-  size_t waiting() const { return pending_.size(); }
-  // The JSON body of request i, parsed.
-  Json body(size_t i) const { return *parseJson(requests.at(i).body.value_or("null")); }
-
-  std::vector<HttpRequest> requests;
-
- private:
-  bool answer(Expected<HttpResponse> response) {
-    if (pending_.empty()) return false;
-    auto done = std::move(pending_.front());
-    pending_.pop_front();
-    done(std::move(response));
-    return true;
-  }
-  std::deque<std::function<void(Expected<HttpResponse>)>> pending_;
-};
 
 // A key-value store in memory that counts its writes.
 class MemoryStore final : public KeyValueStore {
@@ -74,18 +44,6 @@ inline SolveResult solvedWith(std::vector<std::pair<std::string, double>> curren
   SolveResult r;
   r.branchCurrents = std::move(currents);
   return r;
-}
-
-// An example circuit of the project; of a project export, its first circuit.
-inline Circuit exampleCircuit(const std::string& name) {
-  std::ifstream in(std::string(VOLTWICK_SOURCE_DIR "/examples/") + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto json = parseJson(text.str());
-  auto circuit = json && json->contains("circuits") ? parseCircuit(dumpJson((*json)["circuits"][0]["circuit"]))
-                                                    : parseCircuit(text.str());
-  EXPECT_TRUE(circuit.ok()) << name;
-  return circuit ? *circuit : Circuit();
 }
 
 inline SolveResult failedSolve(std::optional<std::string> error) {

@@ -57,8 +57,6 @@ class Made {
   WireList wires_;
 };
 
-Circuit example(const std::string& name) { return test::exampleCircuit(name); }
-
 // The magnitude of a part's current as the window solves it, with a board pin driven when named.
 double amps(const Made& made, const std::string& id, const std::string& highPin = "") {
   SolveOptions options;
@@ -200,7 +198,7 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
   const Made esp = espLedNoResistor(), nine = batteryResistorLed(9, 220), five = batteryResistorLed(5, 220),
              two = twoLedsOneResistor(), bare = bareLed(5), shorted = shortedBattery(), open = openSwitch(),
              reds = twoRedLeds(), crowd = crowded(), reversed = batteryResistorLed(5, 220, true), loose = looseCurrentSource();
-  const Circuit blink = example("blink.json"), divider = example("voltage-divider.json");
+  const Circuit blink = test::exampleCircuit("blink.json"), divider = test::exampleCircuit("voltage-divider.json");
   const std::string blinkSummary = buildCircuitSummary(blink);
   const std::string espHigh = formatAmps(amps(esp, "led", "esp.D13"));
   const std::string nineAmps = formatAmps(amps(nine, "led"));
@@ -286,17 +284,17 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       {"greeting", summaryOf(five), {"hello!"}, {"Hi!"}, {"didn't understand"}},
       {"thanks with ok", summaryOf(five), {"ok thanks"}, {"welcome"}, {"nothing in it is over its limits"}},
       // A pin the circuit sets (a button to +) is read by the sketch, never driven against it.
-      {"button pin is read", buildCircuitSummary(example("button.json")), {"is it safe?"}, {"Yes"}, {"Safety first", "D2"}},
-      {"RGB LED on pins", buildCircuitSummary(example("rgb-led.json")), {"why is my rgb led not lighting?"}, {"R is on D9"}, {"No current flows"}},
+      {"button pin is read", buildCircuitSummary(test::exampleCircuit("button.json")), {"is it safe?"}, {"Yes"}, {"Safety first", "D2"}},
+      {"RGB LED on pins", buildCircuitSummary(test::exampleCircuit("rgb-led.json")), {"why is my rgb led not lighting?"}, {"R is on D9"}, {"No current flows"}},
       {"are both lit", summaryOf(two), {"are both LEDs on?"}, {"13.91 mA", "green LED is dark", "1.94 V"}, {"An LED (light-emitting diode)"}},
       // Another value for the resistor, solved: in range it changes the current, out of range the simulator opens it.
-      {"another resistor value", buildCircuitSummary(example("led-with-resistor.json")), {"what if I use 330Ω instead?"},
+      {"another resistor value", buildCircuitSummary(test::exampleCircuit("led-with-resistor.json")), {"what if I use 330Ω instead?"},
        {"330 Ω", "gets dimmer", "instead of 13.91 mA"}, {"outside"}},
-      {"a resistor value out of range", buildCircuitSummary(example("led-with-resistor.json")), {"can I use a 100 ohm resistor?"},
+      {"a resistor value out of range", buildCircuitSummary(test::exampleCircuit("led-with-resistor.json")), {"can I use a 100 ohm resistor?"},
        {"100 Ω", "goes dark", "outside the 110 Ω–400 Ω", "open"}, {"gets brighter"}},
       // A learner calls the RGB LED "the LED" where the circuit has no plain one.
-      {"RGB LED called the LED", buildCircuitSummary(example("rgb-led.json")), {"what colour is the LED?"}, {"RGB"}, {"no LED", "There is no"}},
-      {"OLED on SCL and SDA", buildCircuitSummary(example("oled-hello.json")), {"why does my OLED show nothing?"}, {"display.display()"}, {"no current can flow"}},
+      {"RGB LED called the LED", buildCircuitSummary(test::exampleCircuit("rgb-led.json")), {"what colour is the LED?"}, {"RGB"}, {"no LED", "There is no"}},
+      {"OLED on SCL and SDA", buildCircuitSummary(test::exampleCircuit("oled-hello.json")), {"why does my OLED show nothing?"}, {"display.display()"}, {"no current can flow"}},
   };
   for (const auto& c : cases) check(c, chat(c));
   // Safety first means first.
@@ -353,7 +351,7 @@ TEST(AssistantStudyDiagnose, DangersAndCausesComeFirstAndNothingWrongIsCalledFin
 }
 
 TEST(AssistantStudyNarrate, SaysWhatIsHappeningRatherThanEachToggle) {
-  const Circuit circuit = example("blink.json");
+  const Circuit circuit = test::exampleCircuit("blink.json");
   const std::string blink = buildCircuitSummary(circuit);
   std::string ledId;
   for (const auto& c : *circuit.components) {
@@ -375,7 +373,7 @@ TEST(AssistantStudyNarrate, SaysWhatIsHappeningRatherThanEachToggle) {
 // What the service answers over its endpoints, checked against the solve: the blink rate from the
 // toggle times, a part in danger told first and once, LEDs sharing a resistor told as they are.
 TEST(AssistantStudyEndpoints, NarrationDiagnosisAndReviewAgreeWithTheSolve) {
-  const Circuit blinkCircuit = example("blink.json");
+  const Circuit blinkCircuit = test::exampleCircuit("blink.json");
   const std::string blink = buildCircuitSummary(blinkCircuit);
   std::string blinkLed;
   for (const auto& c : *blinkCircuit.components) {

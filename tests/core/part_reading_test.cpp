@@ -3,17 +3,12 @@
 
 #include "analysis/part_reading.h"
 #include "circuit_fixture.h"
+#include "example_circuit.h"
 #include "state/circuit_file.h"
 #include "runtime/cosim_step.h"
 
 namespace vw::test {
 namespace {
-
-Circuit example(const std::string& name) {
-  auto file = readCircuitFile(std::string(VOLTWICK_SOURCE_DIR) + "/examples/" + name);
-  EXPECT_TRUE(file.ok());
-  return file ? file->circuits[file->activeIndex].circuit : Circuit();
-}
 
 size_t indexOf(const Circuit& c, const std::string& id) {
   for (size_t i = 0; i < c.components->size(); ++i)
@@ -53,17 +48,17 @@ TEST(PartReadings, TextsForPartsAndResults) {
                            .add("resistor", "r").set("resistance", 1e6)
                            .loop({0, 1}).build();
   const ReadingCase cases[] = {
-      {"LED circuit resistor", example("led-with-resistor.json"), "resistor-1", true,
+      {"LED circuit resistor", exampleCircuit("led-with-resistor.json"), "resistor-1", true,
        "13.9 mA \u00B7 3.06 V \u00B7 42.6 mW"},
-      {"LED circuit LED", example("led-with-resistor.json"), "led-1", true, "13.9 mA \u00B7 1.94 V \u00B7 27.0 mW"},
+      {"LED circuit LED", exampleCircuit("led-with-resistor.json"), "led-1", true, "13.9 mA \u00B7 1.94 V \u00B7 27.0 mW"},
       {"a source reads what it supplies", divider, "b", true, "3.00 mA \u00B7 9.00 V \u00B7 27.0 mW"},
       {"divider low side", divider, "r1", true, "3.00 mA \u00B7 3.00 V \u00B7 9.00 mW"},
       {"nanoamps: three digits in µA, power below a nanowatt", tiny, "r", true, "0.0100 \u00B5A \u00B7 10.0 mV \u00B7 0.00 W"},
       {"open switch", openLoop, "s", true, "no current \u00B7 5.00 V"},
       {"resistor behind an open switch", openLoop, "r", true, "no current \u00B7 0.00 V"},
-      {"shorted battery", example("shorted-battery.json"), "battery-1", true, "not solved"},
+      {"shorted battery", exampleCircuit("shorted-battery.json"), "battery-1", true, "not solved"},
       {"before the first solve", divider, "r1", false, "not solved"},
-      {"a board has no reading of its own", example("blink.json"), "board", true, ""},
+      {"a board has no reading of its own", exampleCircuit("blink.json"), "board", true, ""},
   };
   for (const auto& c : cases) {
     const SolveResult result = c.solve ? solveCircuit(c.circuit) : SolveResult{};
@@ -83,7 +78,7 @@ TEST(PartReadings, ABrokenPartReadsNoCurrent) {
 }
 
 TEST(PartReadings, BoardPinsReadTheirVoltageAndMode) {
-  const Circuit blink = example("blink.json");
+  const Circuit blink = exampleCircuit("blink.json");
   const size_t board = indexOf(blink, "board");
   CoSimulation cosim;
   cosim.stepCircuit("c", blink, 0);

@@ -4,21 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "circuit_fixture.h"
+#include "example_circuit.h"
 #include "model/circuit_json.h"
 #include "runtime/cosim_step.h"
 #include "state/circuit_file.h"
 #include "state/project.h"
 #include "state/scope_samples.h"
+#include "state/shown_moment.h"
 #include "state_fixture.h"
 
 namespace vw::test {
 namespace {
-
-Circuit example(const std::string& name) {
-  auto file = readCircuitFile(std::string(VOLTWICK_SOURCE_DIR) + "/examples/" + name);
-  EXPECT_TRUE(file.ok());
-  return file ? file->circuits[file->activeIndex].circuit : Circuit();
-}
 
 Circuit withScope(const Circuit& c, ScopeTraceList traces) {
   return Circuit(c.components, c.wires, std::make_shared<const ScopeTraceList>(std::move(traces)));
@@ -37,7 +33,7 @@ void tick(HistoryStore& history, CoSimulation& cosim, const Circuit& circuit, in
 }
 
 TEST(Scope, TheBlinkSketchsPinIsASquareWaveBesideTheLedsCurrent) {
-  const Circuit blink = withScope(example("blink.json"), {D13, LED_CURRENT});
+  const Circuit blink = withScope(exampleCircuit("blink.json"), {D13, LED_CURRENT});
   HistoryStore history;
   CoSimulation cosim;
   double now = 0;
@@ -65,7 +61,7 @@ TEST(Scope, TheBlinkSketchsPinIsASquareWaveBesideTheLedsCurrent) {
 }
 
 TEST(Scope, ATraceOfARemovedPartEndsWithIt) {
-  const Circuit led = withScope(example("led-with-resistor.json"), {RESISTOR_VOLTAGE, LED_CURRENT});
+  const Circuit led = withScope(exampleCircuit("led-with-resistor.json"), {RESISTOR_VOLTAGE, LED_CURRENT});
   ComponentList without;
   for (const auto& c : *led.components)
     if (c->id != "resistor-1") without.push_back(c);
@@ -85,28 +81,28 @@ TEST(Scope, ATraceOfARemovedPartEndsWithIt) {
 }
 
 TEST(Scope, FollowsTheHistoryAndItsTimeTravelCursor) {
-  const Circuit led = withScope(example("led-with-resistor.json"), {LED_CURRENT});
+  const Circuit led = withScope(exampleCircuit("led-with-resistor.json"), {LED_CURRENT});
   HistoryStore history;
   CoSimulation cosim;
   double now = 0;
   tick(history, cosim, led, 5, now);
   history.setScrubIndex(2);
-  ASSERT_EQ(scopeCursor(history.state()), 2u);
+  ASSERT_EQ(shownMoment(AppState{}, history.state()).snapshotIndex, 2u);
   tick(history, cosim, led, HISTORY_LIMIT, now);  // the oldest moments leave; the cursor stays on its moment
   const ScopeSamples s = sampleScope(led, *history.state().snapshots);
   EXPECT_EQ(s.timesSeconds.size(), HISTORY_LIMIT);
   EXPECT_DOUBLE_EQ(s.timesSeconds.back(), 29.9);
-  EXPECT_EQ(scopeCursor(history.state()), 0u);
+  EXPECT_EQ(shownMoment(AppState{}, history.state()).snapshotIndex, 0u);
   EXPECT_EQ(formatTraceValue(s.series[0], s.series[0].values[0]), "13.9 mA");
   EXPECT_EQ(formatTraceValue(s.series[0], std::nullopt), "\u2014");
   history.setScrubIndex(HISTORY_LIMIT + 5);  // names no moment: no cursor
-  EXPECT_FALSE(scopeCursor(history.state()).has_value());
+  EXPECT_FALSE(shownMoment(AppState{}, history.state()).snapshotIndex.has_value());
   history.setScrubIndex(std::nullopt);
-  EXPECT_FALSE(scopeCursor(history.state()).has_value());
+  EXPECT_FALSE(shownMoment(AppState{}, history.state()).snapshotIndex.has_value());
 }
 
 TEST(ScopeDocument, TracesAreSavedAsAnOptionalMemberAndReadBack) {
-  const Circuit led = example("led-with-resistor.json");
+  const Circuit led = exampleCircuit("led-with-resistor.json");
   const std::string plain = serializeCircuit(led);
   EXPECT_EQ(plain.find("\"scope\""), std::string::npos);  // no traces: written as before
 
@@ -127,7 +123,7 @@ TEST(ScopeDocument, TracesAreSavedAsAnOptionalMemberAndReadBack) {
 TEST(ScopeDocument, AnOlderReaderSeesTheDocumentItKnows) {
   // Readers before the scope required "components" and "wires" and passed over other root members;
   // with traces the document is the same document plus one root member.
-  const Circuit led = example("led-with-resistor.json");
+  const Circuit led = exampleCircuit("led-with-resistor.json");
   Json traced = circuitToJson(withScope(led, {LED_CURRENT}));
   traced.erase("scope");
   EXPECT_EQ(traced, circuitToJson(led));
@@ -140,7 +136,7 @@ TEST(ScopeDocument, AnOlderReaderSeesTheDocumentItKnows) {
 }
 
 TEST(ScopeDocument, UnreadableTracesAreDroppedAndTheCircuitStillLoads) {
-  Json doc = circuitToJson(example("led-with-resistor.json"));
+  Json doc = circuitToJson(exampleCircuit("led-with-resistor.json"));
   doc["scope"] = Json::parse(R"([
     {"componentId":"a","quantity":"current"}, 7, {"quantity":"voltage"}, {"componentId":"b","quantity":"power"},
     {"componentId":"c","pin":3}, {"componentId":"a","quantity":"current"},

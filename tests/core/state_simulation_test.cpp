@@ -1,6 +1,7 @@
 // The simulation tick over the open project, the history store and the tick timer.
 #include "circuit_fixture.h"
 #include "state/history_store.h"
+#include "state/shown_moment.h"
 #include "state/simulation_clock.h"
 #include "state_fixture.h"
 
@@ -114,6 +115,58 @@ TEST_F(SimulationTest, TheHistoryIsClearedWhenTheCircuitInTheEditorChanges) {
   store->addCircuit("Two");
   EXPECT_EQ(snapshots(), 0u);
   EXPECT_FALSE(history.paused());
+}
+
+TEST_F(SimulationTest, TheShownMomentIsTheNewestSolveOrTheViewedSnapshotReadAgainstTheCircuitItSolved) {
+  const Circuit loop = CircuitBuilder().add("battery", "cell").add("resistor", "r").loop({0, 1}).build();
+  store->importCircuit(*loop.components, *loop.wires);
+  const std::vector<ScopeTrace> current{{"r", ScopeQuantity::Current, std::nullopt}};
+  SimulationClock timer(*store, history, clock);
+  timer.start();
+  clock.advance(200);
+  ShownMoment live = shownMoment(state(), history.state());
+  EXPECT_FALSE(live.viewingPast());
+  EXPECT_FALSE(live.paused);
+  EXPECT_EQ(live.solveResult, state().editor.solveResult);
+  EXPECT_EQ(live.circuit.components, state().components);
+  EXPECT_EQ(live.graph->nodeCount, 2);
+  EXPECT_EQ(shownReadingText(live, "r"), "Resistor\n22.7 mA \u00B7 5.00 V \u00B7 114 mW");
+  // The netlist is built once for the lists: ticks of the unchanged circuit and their snapshots share it.
+  const Shared<CircuitGraph> graph = live.graph;
+  EXPECT_EQ(history.state().snapshots->front()->graph, graph);
+  EXPECT_EQ(history.state().snapshots->back()->graph, graph);
+
+  // An edit shows at the next tick; until then the moment is read against the circuit it solved.
+  store->setProperty("r", "resistance", 1000.0);
+  live = shownMoment(state(), history.state());
+  EXPECT_EQ(live.graph, graph);
+  EXPECT_NE(live.circuit.components, state().components);
+  EXPECT_EQ(shownReadingText(live, "r"), "Resistor\n22.7 mA \u00B7 5.00 V \u00B7 114 mW");
+  store->deleteComponent("cell");
+  EXPECT_EQ(shownReadingText(shownMoment(state(), history.state()), "r"),
+            "Resistor\n22.7 mA \u00B7 5.00 V \u00B7 114 mW");
+  store->undo();
+  clock.advance(100);
+  live = shownMoment(state(), history.state());
+  EXPECT_NE(live.graph, graph);
+  EXPECT_EQ(shownReadingText(live, "r"), "Resistor\n5.00 mA \u00B7 5.00 V \u00B7 25.0 mW");
+  EXPECT_EQ(shownTraceValues(live, current), std::vector<std::optional<double>>{0.005});
+
+  // Time travel shows the snapshot, with its own circuit's readings, and pauses.
+  history.setScrubIndex(0);
+  const ShownMoment past = shownMoment(state(), history.state());
+  EXPECT_EQ(past.snapshotIndex, 0u);
+  EXPECT_TRUE(past.paused);
+  EXPECT_EQ(past.solveResult, history.state().snapshots->front()->solveResult);
+  EXPECT_EQ(past.graph, graph);
+  EXPECT_EQ(shownReadingText(past, "r"), "Resistor\n22.7 mA \u00B7 5.00 V \u00B7 114 mW");
+  EXPECT_EQ(shownReadingText(past, "nothing"), "");
+  // An index that names no snapshot shows the newest results, still paused.
+  history.setScrubIndex(500);
+  const ShownMoment none = shownMoment(state(), history.state());
+  EXPECT_FALSE(none.viewingPast());
+  EXPECT_TRUE(none.paused);
+  EXPECT_EQ(none.solveResult, state().editor.solveResult);
 }
 
 TEST_F(SimulationTest, TheClockTicksAtTheSpeedsPeriodAndPausesWhileScrubbing) {

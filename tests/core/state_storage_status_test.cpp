@@ -39,19 +39,28 @@ struct StorageStatusTest : ::testing::Test {
   const StorageStatus& status() const { return store.state().storage; }
 };
 
-// Lesson progress is written through the store, so its failures show like the store's own.
-TEST_F(StorageStatusTest, LessonProgressWritesAreReportedLikeEveryOther) {
+// Marking a lesson is a store action: the state holds the new record, and a failed write shows like
+// the store's own and leaves the stored text as it was.
+TEST_F(StorageStatusTest, LessonProgressIsMarkedThroughTheStoreAndItsWritesAreReportedLikeEveryOther) {
   store.initProjects();
+  ASSERT_TRUE(storage.write(COURSE_PROGRESS_KEY, R"({"completedLessons":["x:y"]})").ok());
+  store.loadCourseProgress();
+  EXPECT_EQ(store.state().courseProgress->completedLessons, std::vector<std::string>{"x:y"});
+
   storage.failWith = "attempt to write a readonly database";
-  const auto marked = setLessonComplete(store, CourseProgress{}, "basics", "ohms-law", true);
-  EXPECT_EQ(marked.completedLessons, std::vector<std::string>{"basics:ohms-law"});
+  store.setLessonComplete("basics", "ohms-law", true);
+  const CourseProgress marked{{"x:y", "basics:ohms-law"}};
+  EXPECT_EQ(*store.state().courseProgress, marked);
   EXPECT_EQ(status().writeError, "attempt to write a readonly database");
-  EXPECT_EQ(loadCourseProgress(storage), CourseProgress{});
+  EXPECT_EQ(loadCourseProgress(storage).completedLessons, std::vector<std::string>{"x:y"});
 
   storage.failWith.reset();
-  setLessonComplete(store, marked, "basics", "ohms-law", true);
+  store.setLessonComplete("basics", "ohms-law", true);  // unchanged, written all the same
   EXPECT_FALSE(status().writeError);
   EXPECT_EQ(loadCourseProgress(storage), marked);
+  store.setLessonComplete("basics", "ohms-law", false);
+  EXPECT_EQ(store.state().courseProgress->completedLessons, std::vector<std::string>{"x:y"});
+  EXPECT_EQ(loadCourseProgress(storage), *store.state().courseProgress);
 }
 
 TEST_F(StorageStatusTest, AFailedWriteShowsUntilTheNextGoodOne) {

@@ -81,11 +81,4 @@ size_t courseLessonCount() {
   return count;
 }
 
-std::string lessonKey(std::string_view levelId, std::string_view lessonId) {
-  std::string key(levelId);
-  key += ':';
-  key += lessonId;
-  return key;
-}
-
 }  // namespace vw

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state/course_progress.h"  // lessonKey
+
 namespace vw {
 
 struct Lesson {
@@ -26,8 +28,5 @@ extern const std::vector<CourseLevel> COURSE_LEVELS;
 
 // The number of lessons in the curriculum (12).
 size_t courseLessonCount();
-
-// "basics:light-an-led": the level id, a colon and the lesson id.
-std::string lessonKey(std::string_view levelId, std::string_view lessonId);
 
 }  // namespace vw

@@ -1,67 +1,14 @@
-// Lesson progress: the learner's completed lessons, kept in the key-value store.
+// Lesson progress beside the curriculum: marking a lesson straight in a key-value store, and the Learn dialog's progress line.
 #include "assist/lesson_progress.h"
 
-#include <algorithm>
-
 #include "assist/course_levels.h"
-#include "model/json_text.h"
 
 namespace vw {
-
-CourseProgress courseProgressFromText(std::string_view text) {
-  const auto json = parseJson(text);
-  if (!json || !json->is_object()) return {};
-  const auto it = json->find("completedLessons");
-  if (it == json->end() || !it->is_array()) return {};
-  CourseProgress progress;
-  for (const auto& entry : *it) {
-    if (entry.is_string()) progress.completedLessons.push_back(entry.get<std::string>());
-  }
-  return progress;
-}
-
-std::string courseProgressToText(const CourseProgress& progress) {
-  Json list = Json::array();
-  for (const auto& key : progress.completedLessons) list.push_back(key);
-  return dumpJson(Json{{"completedLessons", list}});
-}
-
-CourseProgress loadCourseProgress(KeyValueStore& storage) {
-  const auto text = storage.get(COURSE_PROGRESS_KEY);
-  return text ? courseProgressFromText(*text) : CourseProgress{};
-}
-
-bool isLessonComplete(const CourseProgress& progress, std::string_view levelId, std::string_view lessonId) {
-  const std::string key = lessonKey(levelId, lessonId);
-  return std::find(progress.completedLessons.begin(), progress.completedLessons.end(), key) !=
-         progress.completedLessons.end();
-}
-
-CourseProgress withLessonComplete(const CourseProgress& progress, std::string_view levelId, std::string_view lessonId,
-                                  bool complete) {
-  CourseProgress next = progress;
-  if (complete != isLessonComplete(progress, levelId, lessonId)) {
-    const std::string key = lessonKey(levelId, lessonId);
-    if (complete) {
-      next.completedLessons.push_back(key);
-    } else {
-      std::erase(next.completedLessons, key);
-    }
-  }
-  return next;
-}
 
 CourseProgress setLessonComplete(KeyValueStore& storage, const CourseProgress& progress, std::string_view levelId,
                                  std::string_view lessonId, bool complete) {
   CourseProgress next = withLessonComplete(progress, levelId, lessonId, complete);
   storage.write(COURSE_PROGRESS_KEY, courseProgressToText(next));
-  return next;
-}
-
-CourseProgress setLessonComplete(AppStore& store, const CourseProgress& progress, std::string_view levelId,
-                                 std::string_view lessonId, bool complete) {
-  CourseProgress next = withLessonComplete(progress, levelId, lessonId, complete);
-  store.saveRecord(COURSE_PROGRESS_KEY, courseProgressToText(next));
   return next;
 }
 

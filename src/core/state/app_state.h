@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "analysis/dc_solver.h"
+#include "analysis/netlist.h"
 #include "analysis/solve_failure.h"
 #include "model/circuit.h"
 #include "state/circuit_stepper.h"
+#include "state/course_progress.h"
 #include "state/project.h"
 #include "state/settings.h"
 #include "model/shared_value.h"
@@ -26,6 +28,11 @@ struct CircuitRuntime {
   Shared<UndoStack> past = emptyValue<UndoStack>();
   Shared<UndoStack> future = emptyValue<UndoStack>();
   Shared<SolveResult> solveResult = emptyValue<SolveResult>();
+  // The components and wires that solve was of, and their netlist: the result's node names belong to
+  // them, not to the live lists an edit since has replaced. A step of unchanged lists keeps the graph,
+  // so it is built once for each value of the lists (empty before the first step).
+  Circuit solvedCircuit;
+  Shared<CircuitGraph> solvedGraph = emptyValue<CircuitGraph>();
   // Why that solve failed and which parts are to blame, when the wiring shows it.
   std::optional<SolveFailureExplanation> solveFailure;
   Shared<OledFramebufferMap> oledFramebuffers = emptyValue<OledFramebufferMap>();
@@ -58,6 +65,8 @@ struct AppState {
   std::optional<std::string> activeCircuitId;
   Shared<CircuitRuntimeMap> circuitRuntimes = emptyValue<CircuitRuntimeMap>();
   Settings settings;
+  // The learner's lesson progress, as last read from the key-value store or marked since.
+  Shared<CourseProgress> courseProgress = emptyValue<CourseProgress>();
   StorageStatus storage;
 
   Circuit circuit() const { return Circuit(components, wires, scope); }

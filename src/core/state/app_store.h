@@ -101,10 +101,14 @@ class AppStore {
   void initSettings();
   void updateSettings(const SettingsPatch& patch);
 
-  // --- The learner's other records ---
-  // Writes text under key (lesson progress), reported like the store's own writes: a failure
-  // shows in state().storage until the next good write.
-  void saveRecord(std::string_view key, std::string_view text);
+  // --- Lesson progress ---
+  // Reads the progress record from the key-value store into state().courseProgress (the empty record
+  // when nothing valid is stored).
+  void loadCourseProgress();
+  // Marks or unmarks the lesson (unmarking removes every copy of its key) and writes the record, also
+  // when nothing changed. A failed write is reported like the store's own (state().storage) and leaves
+  // the stored text as it was; the state holds the new record all the same.
+  void setLessonComplete(std::string_view levelId, std::string_view lessonId, bool complete);
 
   // --- Simulation ---
   void tickSimulation(double nowMs);

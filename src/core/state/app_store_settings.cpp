@@ -24,9 +24,21 @@ void AppStore::updateSettings(const SettingsPatch& patch) {
   if (patch.theme && !patch.theme->empty() && applyTheme_) applyTheme_(*patch.theme);
 }
 
-void AppStore::saveRecord(std::string_view key, std::string_view text) {
-  writeKey(key, text);
-  if (state().storage != storageStatus()) container_.change([&](AppState& s) { s.storage = storageStatus(); });
+void AppStore::loadCourseProgress() {
+  auto progress = std::make_shared<const CourseProgress>(vw::loadCourseProgress(storage_));
+  if (*progress == *state().courseProgress) return;
+  container_.change([&](AppState& s) { s.courseProgress = std::move(progress); });
+}
+
+void AppStore::setLessonComplete(std::string_view levelId, std::string_view lessonId, bool complete) {
+  auto progress = std::make_shared<const CourseProgress>(withLessonComplete(*state().courseProgress, levelId, lessonId, complete));
+  writeKey(COURSE_PROGRESS_KEY, courseProgressToText(*progress));
+  const bool changed = *progress != *state().courseProgress;
+  if (!changed && state().storage == storageStatus()) return;
+  container_.change([&](AppState& s) {
+    if (changed) s.courseProgress = std::move(progress);
+    s.storage = storageStatus();
+  });
 }
 
 }  // namespace vw

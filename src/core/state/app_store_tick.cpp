@@ -18,9 +18,13 @@ Shared<SerialMap> withNewLines(const Shared<SerialMap>& kept, const SerialMap& n
 CircuitRuntime afterStep(const CircuitRuntime& previous, const StepResult& step, const Circuit& circuit) {
   CircuitRuntime next = previous;
   next.solveResult = step.solveResult;
+  if (circuit.components != previous.solvedCircuit.components || circuit.wires != previous.solvedCircuit.wires ||
+      !previous.solvedGraph)
+    next.solvedGraph = std::make_shared<const CircuitGraph>(buildGraph(circuit));
+  next.solvedCircuit = circuit;
   next.solveFailure.reset();
   if (step.solveResult && !step.solveResult->converged) {
-    next.solveFailure = explainSolveFailure(buildGraph(circuit), *step.solveResult);
+    next.solveFailure = explainSolveFailure(*next.solvedGraph, *step.solveResult);
   }
   next.oledFramebuffers = step.oledFramebuffers;
   next.esp32Errors = step.esp32Errors;

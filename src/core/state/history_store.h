@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "analysis/dc_solver.h"
+#include "analysis/netlist.h"
+#include "analysis/solve_failure.h"
 #include "state/app_state.h"
 #include "state/circuit_stepper.h"
 #include "model/shared_value.h"
@@ -21,9 +23,11 @@ struct HistorySnapshot {
   Shared<OledFramebufferMap> oledFramebuffers = emptyValue<OledFramebufferMap>();
   Shared<RgbActivityMap> rgbActivity = emptyValue<RgbActivityMap>();
   SerialMap serialTail;  // each board's last SERIAL_TAIL_LINES lines, boards in first-simulated order
-  // The components and wires that tick solved (shared lists, not copies): the node numbers of the
-  // result belong to them, so a past moment's readings are taken against them.
+  // The components and wires that tick solved (shared lists, not copies) and their netlist: the node
+  // numbers of the result belong to them, so a past moment's readings are taken against them.
   Circuit circuit;
+  Shared<CircuitGraph> graph = emptyValue<CircuitGraph>();
+  std::optional<SolveFailureExplanation> solveFailure;  // why that solve failed, when the wiring shows it
 };
 
 struct HistoryState {
@@ -36,6 +40,9 @@ class HistoryStore {
   const HistoryState& state() const { return container_.read(); }
   StateContainer<HistoryState>& container() { return container_; }
 
+  // Records the moment a runtime holds after a tick: its results with the circuit they solved.
+  void pushSnapshot(double tMs, const CircuitRuntime& runtime);
+  // The same from its parts; the netlist is built here (once for a run of moments of the same lists).
   void pushSnapshot(double tMs, Shared<SolveResult> solveResult, Shared<OledFramebufferMap> oledFramebuffers,
                     Shared<RgbActivityMap> rgbActivity, const SerialMap& esp32Serial, Circuit circuit = {});
   void setScrubIndex(std::optional<size_t> index);
@@ -49,6 +56,7 @@ class HistoryStore {
   Subscription clearOnCircuitChange(StateContainer<AppState>& store);
 
  private:
+  void append(Shared<HistorySnapshot> snapshot);
   StateContainer<HistoryState> container_;
 };
 

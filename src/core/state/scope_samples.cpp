@@ -87,28 +87,14 @@ ScopeSamples sampleScope(const Circuit& live, std::span<const Shared<HistorySnap
     samples.series.push_back(std::move(s));
   }
   samples.timesSeconds.reserve(snapshots.size());
-  // Consecutive moments mostly share their lists, so each graph is built once for a run of them.
-  const void* graphComponents = nullptr;
-  const void* graphWires = nullptr;
-  CircuitGraph graph;
+  // Each moment carries the netlist of the lists it solved (moments of unchanged lists share one).
   for (const auto& snapshot : snapshots) {
     samples.timesSeconds.push_back((snapshot->tMs - snapshots.front()->tMs) / 1000);
     if (traces.empty()) continue;
-    const Circuit& c = snapshot->circuit;
-    if (c.components.get() != graphComponents || c.wires.get() != graphWires) {
-      graph = buildGraph(c);
-      graphComponents = c.components.get();
-      graphWires = c.wires.get();
-    }
-    const auto values = sampleTraces(graph, *snapshot->solveResult, traces);
+    const auto values = sampleTraces(*snapshot->graph, *snapshot->solveResult, traces);
     for (size_t i = 0; i < values.size(); ++i) samples.series[i].values.push_back(values[i]);
   }
   return samples;
-}
-
-std::optional<size_t> scopeCursor(const HistoryState& history) {
-  if (!history.scrubIndex || *history.scrubIndex >= history.snapshots->size()) return std::nullopt;
-  return history.scrubIndex;
 }
 
 std::string formatTraceValue(const ScopeSeries& series, std::optional<double> value) {

@@ -38,13 +38,10 @@ std::vector<std::optional<double>> sampleTraces(const CircuitGraph& graph, const
 std::string traceName(const ScopeTrace& trace, std::span<const Circuit> circuits);
 std::string traceUnit(const ScopeTrace& trace);
 
-// Samples the traces of the live circuit over the snapshots, oldest first; each moment is read
+// Samples the traces of the live circuit over the snapshots, oldest first (samples and snapshots
+// share their indices, so the scope's cursor is the shown moment's snapshotIndex); each moment is read
 // against the components and wires that moment solved, so a trace ends where its part was removed.
 ScopeSamples sampleScope(const Circuit& live, std::span<const Shared<HistorySnapshot>> snapshots);
-
-// Where the scope's cursor stands: the moment time travel shows, or nothing while live or when the
-// scrub index names no moment. Samples and snapshots share their indices.
-std::optional<size_t> scopeCursor(const HistoryState& history);
 
 // The value with its unit in three significant digits ("13.9 mA", "3.06 V"), or "—" for none.
 std::string formatTraceValue(const ScopeSeries& series, std::optional<double> value);

@@ -52,9 +52,7 @@ void SimulationClock::tick() {
   if (history_.paused()) return;
   const double now = scheduler_.monotonicMs();
   store_.tickSimulation(now);
-  const AppState& s = store_.state();
-  history_.pushSnapshot(now, s.editor.solveResult, s.editor.oledFramebuffers, s.editor.rgbActivity, *s.editor.esp32Serial,
-                        s.circuit());
+  history_.pushSnapshot(now, store_.state().editor);
 }
 
 }  // namespace vw
