@@ -141,7 +141,7 @@ void LearnPanel::follow() {
       const QString title = qtext(level.lessons[i].title);
       b->ensurePolished();
       int height = 0;
-      for (const QString mark : {QStringLiteral("✅"), QStringLiteral("⬜")}) {
+      for (const QString& mark : {QStringLiteral("✅"), QStringLiteral("⬜")}) {
         b->setText(mark + QLatin1Char(' ') + title);
         height = std::max(height, b->sizeHint().height());
       }

@@ -78,7 +78,7 @@ ToolbarWidget::ToolbarWidget(AppSession& session, QWidget* parent) : QWidget(par
   };
   auto& store = session_.store();
   rotate_ = addHeldButton(QStringLiteral("Rotate"));
-  connect(rotate_, &QPushButton::clicked, this, [this, &store] {
+  connect(rotate_, &QPushButton::clicked, this, [&store] {
     if (auto id = vw::app::editorSelectedId(store.state())) store.rotateComponent(*id);
   });
   delete_ = addHeldButton(QStringLiteral("Delete"));

@@ -135,7 +135,7 @@ void paintScope(QPainter& painter, const QRectF& area, const ScopeFrame& frame) 
     }
     const auto [lo, hi] = *range;
     const QRectF plot = lane.adjusted(0, 4, 0, -4);
-    const auto yAt = [&](double v) { return plot.bottom() - (v - lo) / (hi - lo) * plot.height(); };
+    const auto yAt = [&, lo = lo, hi = hi](double v) { return plot.bottom() - (v - lo) / (hi - lo) * plot.height(); };
     // The lane's own extremes at their heights (one label for a value that never changes).
     double least = hi, most = lo;
     for (const auto& v : s.values) {

@@ -32,8 +32,11 @@ class PersistenceTest : public QObject {
   void aStartThatNeverGotGoingIsNotRepeated() {
     auto folder = std::make_shared<QTemporaryDir>();
     std::string crashed;
+    // The run that dies, and its session: never closed while the test runs, only freed once it is over.
+    auto dying = std::make_unique<AppFixture>(folder);
+    std::unique_ptr<AppSession> neverClosed;
     {
-      AppFixture f(folder);
+      AppFixture& f = *dying;
       f.store().addComponent("battery", 120, 200);
       f.store().saveActiveCircuit();
       crashed = *f.state().activeProjectId;
@@ -41,7 +44,7 @@ class PersistenceTest : public QObject {
       QVERIFY(f.session->storage().get(vw::START_MARK_KEY));  // no tick shown yet
       // The process dies here: the window goes, the session is never closed.
       f.window.reset();
-      (void)f.session.release();
+      neverClosed = std::move(f.session);
     }
     std::string fresh;
     {

@@ -102,7 +102,7 @@ void AssistantStore::runCodeReview(const std::string& code, std::optional<std::s
 
 template <class Reply>
 ApiCallback<Reply> AssistantStore::whileOpen(const unsigned& epoch, std::function<void(ApiResult<Reply>)> done) {
-  return [this, alive = std::weak_ptr<bool>(alive_), &epoch, sent = epoch, done = std::move(done)](ApiResult<Reply> reply) {
+  return [alive = std::weak_ptr<bool>(alive_), &epoch, sent = epoch, done = std::move(done)](ApiResult<Reply> reply) {
     if (!alive.lock() || epoch != sent) return;
     done(std::move(reply));
   };
