@@ -86,8 +86,8 @@ void paintScope(QPainter& painter, const QRectF& area, const ScopeFrame& frame) 
   painter.setClipRect(area);
 
   // Title row: each trace's colour, name and value at the cursor (or the newest moment).
-  const std::optional<size_t> shownMoment =
-      frame.cursor && *frame.cursor < moments ? frame.cursor : (moments ? std::optional(moments - 1) : std::nullopt);
+  // (past the end when there is no moment at all)
+  const size_t shownMoment = frame.cursor && *frame.cursor < moments ? *frame.cursor : moments ? moments - 1 : moments;
   double x = area.left() + PADDING;
   const double titleMiddle = area.top() + TITLE_HEIGHT / 2;
   for (size_t i = 0; i < count; ++i) {
@@ -96,7 +96,7 @@ void paintScope(QPainter& painter, const QRectF& area, const ScopeFrame& frame) 
     painter.fillRect(QRectF(x, titleMiddle - 4, 10, 8), colour);
     x += 14;
     const std::optional<double> value = i < frame.shownValues.size() ? frame.shownValues[i]
-                                        : shownMoment && *shownMoment < s.values.size() ? s.values[*shownMoment]
+                                        : shownMoment < s.values.size() ? s.values[shownMoment]
                                                                                         : std::nullopt;
     const QString text = qtext(s.name + " " + formatTraceValue(s, value));
     painter.setPen(ink);
