@@ -322,6 +322,8 @@ void keepSelectionIfPresent(AppState& s) {
 
 void AppStore::undo() {
   if (state().editor.past->empty()) return;
+  // A gesture still open (a field being visited) ends here: what follows is a step of its own.
+  transactionOpen_ = false;
   container_.change([](AppState& s) {
     const UndoStack& old = *s.editor.past;
     Circuit entry = old.back();
@@ -339,6 +341,7 @@ void AppStore::undo() {
 
 void AppStore::redo() {
   if (state().editor.future->empty()) return;
+  transactionOpen_ = false;
   container_.change([](AppState& s) {
     const UndoStack& old = *s.editor.future;
     Circuit entry = old.front();
