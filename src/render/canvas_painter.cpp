@@ -159,11 +159,33 @@ bool sameRgbLevels(const RgbActivityMap* a, const RgbActivityMap* b) {
   return a && b && *a == *b;
 }
 
-// Lines one unit wide covering the unit column right of each x and the unit row below each y,
-// as pixel-aligned fills.
+// Lines one unit wide covering the unit column right of each x and the unit row below each y. Under an
+// upright zoom each line is a run of whole device pixels from the pixel its x (or y) falls in, as many as
+// the zoom rounds to and one at least, so that no line falls between pixel centres and vanishes (at 84 %
+// a unit is 0.84 pixels) or blurs into two half-tone columns.
 void drawGrid(QPainter& p, const QColor& color) {
-  for (int x = 0; x <= CANVAS_WIDTH; x += static_cast<int>(GRID_SIZE)) p.fillRect(QRectF(x, 0, 1, CANVAS_HEIGHT), color);
-  for (int y = 0; y <= CANVAS_HEIGHT; y += static_cast<int>(GRID_SIZE)) p.fillRect(QRectF(0, y, CANVAS_WIDTH, 1), color);
+  const auto step = static_cast<int>(GRID_SIZE);
+  const QTransform world = p.worldTransform();
+  if (world.isRotating() || world.m11() <= 0 || world.m22() <= 0) {
+    for (int x = 0; x <= CANVAS_WIDTH; x += step) p.fillRect(QRectF(x, 0, 1, CANVAS_HEIGHT), color);
+    for (int y = 0; y <= CANVAS_HEIGHT; y += step) p.fillRect(QRectF(0, y, CANVAS_WIDTH, 1), color);
+    return;
+  }
+  const double dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+  const double sx = world.m11() * dpr, sy = world.m22() * dpr, dx = world.dx() * dpr, dy = world.dy() * dpr;
+  // The device pixel a canvas coordinate falls in (a hair of rounding error does not move it back one).
+  const auto pixelX = [&](double x) { return std::floor(x * sx + dx + 1e-6); };
+  const auto pixelY = [&](double y) { return std::floor(y * sy + dy + 1e-6); };
+  const double wide = std::max(1.0, std::round(sx)), high = std::max(1.0, std::round(sy));
+  const double left = pixelX(0), top = pixelY(0);
+  const double right = std::ceil(CANVAS_WIDTH * sx + dx - 1e-6), bottom = std::ceil(CANVAS_HEIGHT * sy + dy - 1e-6);
+  p.save();
+  p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  // The lines on the far edges cover the unit beyond the surface, outside it as at every zoom.
+  for (int x = 0; x < CANVAS_WIDTH; x += step) p.fillRect(QRectF(pixelX(x), top, wide, bottom - top), color);
+  for (int y = 0; y < CANVAS_HEIGHT; y += step) p.fillRect(QRectF(left, pixelY(y), right - left, high), color);
+  p.restore();
 }
 
 // The layer under the current dots: the theme's background, the grid and the wires. It changes only

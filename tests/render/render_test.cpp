@@ -772,6 +772,50 @@ class RenderTest : public QObject {
     EXPECT_COLOR(plain.at(40, 20), bg, 0);
   }
 
+  // At any zoom every grid line shows, as a run of whole pixels as wide as the zoom rounds to (one at
+  // least), with nothing but background between two lines.
+  void everyGridLineShowsAtEveryZoom_data() {
+    QTest::addColumn<double>("scale");
+    for (const double scale : {0.25, 0.5, 0.84, 0.9, 1.0, 1.3, 1.5, 2.0, 2.75})
+      QTest::newRow(qPrintable(QString::number(scale))) << scale;
+  }
+  void everyGridLineShowsAtEveryZoom() {
+    QFETCH(double, scale);
+    CanvasFrame frame;
+    const QColor bg(0xff, 0xff, 0xff), line(0xe5, 0xe7, 0xeb);
+    for (const bool antialiased : {false, true}) {
+      const auto pic = paint(
+          [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing, antialiased);
+            paintCanvasFrame(p, frame);
+          },
+          scale, 960);
+      const int width = static_cast<int>(std::lround(CANVAS_WIDTH * scale));
+      const int height = static_cast<int>(std::lround(CANVAS_HEIGHT * scale));
+      const int thick = std::max(1, static_cast<int>(std::lround(scale)));
+      // Along a row between two horizontal lines, and down a column between two vertical ones.
+      const int row = static_cast<int>(20 * scale), column = static_cast<int>(20 * scale);
+      for (const bool across : {true, false}) {
+        const int length = across ? width : height;
+        std::vector<std::pair<int, int>> runs;  // the first pixel and the width of each line
+        for (int i = 0; i < length; ++i) {
+          const QColor c = across ? pic.image.pixelColor(i, row) : pic.image.pixelColor(column, i);
+          if (distance(c, bg) == 0) continue;
+          EXPECT_COLOR(c, line, 0);
+          if (!runs.empty() && runs.back().first + runs.back().second == i) ++runs.back().second;
+          else runs.push_back({i, 1});
+        }
+        const int lines = (across ? CANVAS_WIDTH : CANVAS_HEIGHT) / 40;  // the last one lies on the far edge
+        QCOMPARE(static_cast<int>(runs.size()), lines);
+        for (size_t k = 0; k < runs.size(); ++k) {
+          QCOMPARE(runs[k].second, thick);
+          QVERIFY2(std::abs(runs[k].first - 40 * static_cast<double>(k) * scale) < 1,
+                   qPrintable(QStringLiteral("line %1 at %2").arg(k).arg(runs[k].first)));
+        }
+      }
+    }
+  }
+
   void noticesOverTheCanvas_data() {
     QTest::addColumn<bool>("past");
     QTest::addColumn<bool>("failed");
