@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "analysis/wire_currents.h"
 #include "model/catalogue.h"
 #include "glow_cache.h"
 #include "model/geometry.h"
@@ -113,19 +114,25 @@ struct ResultIndex {
   }
 };
 
-// The current along a wire from its first terminal to its second, as one end sees it.
-double wireCurrent(const TerminalIndex& terminals, const ResultIndex& result, const Wire& wire) {
-  const auto* from = terminals.find(wire.fromTerminal);
-  const auto* to = terminals.find(wire.toTerminal);
-  if (!from || !to) return 0;
-  const auto seen = [&](const TerminalIndex::Entry& end) -> std::optional<double> {
-    auto amps = result.current(end.owner->id);
-    if (!amps) return std::nullopt;
-    return end.index == 1 ? *amps : -*amps;
+// The current each wire of the frame carries in its shown result (none without one), worked out once
+// for each circuit and result: frames come far more often than ticks.
+const std::vector<double>& shownWireCurrents(const CanvasFrame& frame) {
+  struct Kept {
+    ComponentListPtr components;
+    WireListPtr wires;
+    Shared<SolveResult> result;
+    std::vector<double> amps;
   };
-  if (auto atFrom = seen(*from)) return *atFrom;
-  if (auto atTo = seen(*to)) return -*atTo;
-  return 0;
+  thread_local Kept kept;
+  if (kept.components != frame.circuit.components || kept.wires != frame.circuit.wires ||
+      kept.result != frame.solveResult || kept.amps.size() != frame.circuit.wires->size()) {
+    kept.components = frame.circuit.components;
+    kept.wires = frame.circuit.wires;
+    kept.result = frame.solveResult;
+    kept.amps = frame.solveResult ? computeWireCurrents(frame.circuit, *frame.solveResult)
+                                  : std::vector<double>(frame.circuit.wires->size(), 0.0);
+  }
+  return kept.amps;
 }
 
 // The line a wire is drawn along, from its first terminal to its second; none when an end is missing.
@@ -273,11 +280,12 @@ void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
   layer.wire = colorFromHex(theme.wire).rgba();
   layer.gridVisible = frame.gridVisible;
   std::vector<double> currents;
-  for (const auto& wire : *frame.circuit.wires) {
-    const auto line = wireLine(terminals, *wire);
+  const std::vector<double>& wireAmps = shownWireCurrents(frame);
+  for (size_t k = 0; k < frame.circuit.wires->size(); ++k) {
+    const auto line = wireLine(terminals, *(*frame.circuit.wires)[k]);
     if (!line) continue;
     layer.wires.push_back(*line);
-    currents.push_back(wireCurrent(terminals, result, *wire));
+    currents.push_back(wireAmps[k]);
   }
   drawStaticLayer(painter, layer);
   for (size_t i = 0; i < currents.size(); ++i)
@@ -319,9 +327,10 @@ bool frameAnimated(const CanvasFrame& frame) {
   for (const auto& c : components)
     if (bodyAnimated(*c, computeActivity(c->type, result.current(c->id).value_or(0)))) return true;
   const TerminalIndex terminals(components);
-  for (const auto& wire : *frame.circuit.wires) {
-    const auto line = wireLine(terminals, *wire);
-    if (line && currentFlowShows(line->p1(), line->p2(), wireCurrent(terminals, result, *wire))) return true;
+  const std::vector<double>& wireAmps = shownWireCurrents(frame);
+  for (size_t k = 0; k < frame.circuit.wires->size(); ++k) {
+    const auto line = wireLine(terminals, *(*frame.circuit.wires)[k]);
+    if (line && currentFlowShows(line->p1(), line->p2(), wireAmps[k])) return true;
   }
   return false;
 }

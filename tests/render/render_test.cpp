@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include "analysis/dc_solver.h"
 #include "canvas_painter.h"
 #include "glow_cache.h"
 #include "model/catalogue.h"
@@ -482,6 +483,54 @@ class RenderTest : public QObject {
       ++probed;
     }
     QVERIFY(probed > 8);
+  }
+
+  // A reversed LED's loop beside a resistor across the battery: the battery's wire to the dead loop's
+  // resistor shows no dots, the one to the live resistor does.
+  void dotsRunOnlyWhereCurrentFlows() {
+    const auto placed = [](const char* id, std::string_view type, double x, double y) {
+      return withRecomputedTerminals(createComponent(id, type, x, y, 0));
+    };
+    const Component bat = placed("bat", "battery", 200, 100), r1 = placed("r1", "resistor", 440, 100),
+                    led = placed("led", "led", 680, 100), r2 = placed("r2", "resistor", 440, 400);
+    WireList wires;
+    const auto wire = [&](const Component& a, size_t ta, const Component& b, size_t tb) {
+      auto w = std::make_shared<Wire>();
+      w->id = "w" + std::to_string(wires.size());
+      w->fromTerminal = a.terminals[ta].id;
+      w->toTerminal = b.terminals[tb].id;
+      wires.push_back(w);
+    };
+    wire(bat, 1, r1, 0);
+    wire(r1, 1, led, 1);  // the LED the wrong way round
+    wire(led, 0, bat, 0);
+    wire(bat, 1, r2, 0);
+    wire(r2, 1, bat, 0);
+    CanvasFrame frame;
+    frame.circuit = Circuit(ComponentList{std::make_shared<Component>(bat), std::make_shared<Component>(r1),
+                                          std::make_shared<Component>(led), std::make_shared<Component>(r2)},
+                            wires);
+    frame.solveResult = std::make_shared<SolveResult>(solveCircuit(frame.circuit));
+    QVERIFY(frame.solveResult->converged);
+    QCOMPARE(*frame.solveResult->branchCurrent("r1"), 0.0);
+    frame.gridVisible = false;
+    // Orange pixels along the stretch of a wire clear of the parts at its ends.
+    const auto orangeAlong = [](const Picture& pic, QPointF from, QPointF to) {
+      int orange = 0;
+      for (double s = 0.2; s <= 0.8; s += 0.005) {
+        const QPointF at = from + (to - from) * s;
+        if (distance(pic.at(at.x(), at.y()), ORANGE) < 40) ++orange;
+      }
+      return orange;
+    };
+    const QPointF plus(bat.terminals[1].x, bat.terminals[1].y);
+    for (const double t : {0.0, 0.05, 0.1}) {
+      frame.timeSeconds = t;
+      const auto pic = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 2, 960);
+      QCOMPARE(orangeAlong(pic, plus, QPointF(r1.terminals[0].x, r1.terminals[0].y)), 0);
+      QVERIFY(orangeAlong(pic, plus, QPointF(r2.terminals[0].x, r2.terminals[0].y)) > 0);
+    }
+    QVERIFY(frameAnimated(frame));
   }
 
   // A resistor wired to a ground (or a motor on its own) carrying the given current.
