@@ -50,6 +50,11 @@ AssistantRequestView::AssistantRequestView(AppSession& session, Config config, Q
     if (config_.request(next) != config_.request(previous)) refresh();
   });
   if (!config_.topic.empty()) askAgainWhileShown(this, session_, config_.topic, config_.ask);
+  if (config_.answeredCircuit) {
+    circuitChanges_ = session_.store().container().subscribe([this](const auto& next, const auto& previous) {
+      if (next.components != previous.components || next.wires != previous.wires) refresh();
+    });
+  }
   refresh();
 }
 
@@ -87,13 +92,20 @@ void askAgainWhileShown(QWidget* view, AppSession& session, const std::string& t
 }
 
 void AssistantRequestView::refresh() {
-  const auto& request = config_.request(session_.assistant().state());
+  const auto& assistant = session_.assistant().state();
+  const auto& request = config_.request(assistant);
   showRequest(button_, config_.buttonText, config_.busyText, error_, request);
+  // An answer about a circuit no longer in the editor is not shown (it comes back with that circuit, on Undo).
+  std::optional<std::string> answer = request.value;
+  if (answer && config_.answeredCircuit) {
+    const auto about = config_.answeredCircuit(assistant);
+    if (about && !vw::sameComponentsAndWires(*about, session_.store().state().circuit())) answer.reset();
+  }
   if (answerArea_) {
-    answer_->setText(request.value ? qtext(*request.value) : QString());
-    answerArea_->setVisible(request.value.has_value());
+    answer_->setText(answer ? qtext(*answer) : QString());
+    answerArea_->setVisible(answer.has_value());
   } else {
-    showOptional(answer_, request.value);
+    showOptional(answer_, answer);
   }
 }
 
@@ -107,7 +119,8 @@ AssistantRequestView* newDiagnosisExplainer(AppSession& session, std::function<s
                   session.assistant().runAiDiagnosis(vw::buildCircuitSummary(session.store().state().circuit()),
                                                      shownFindings ? shownFindings() : std::vector<vw::Finding>{});
                 },
-                .topic = vw::AssistantStore::DIAGNOSIS_TOPIC});
+                .topic = vw::AssistantStore::DIAGNOSIS_TOPIC,
+                .answeredCircuit = [](const vw::AssistantState& s) { return s.diagnosisCircuit; }});
 }
 
 AssistantRequestView* newCodeReview(AppSession& session, const std::string& boardId) {

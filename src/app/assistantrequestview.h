@@ -36,6 +36,9 @@ class AssistantRequestView final : public QWidget {
     // The assistant store's topic of the request: while the view shows, it is the view a reply to
     // another circuit's request is asked again for.
     std::string topic;
+    // The circuit the answer is about, when it stands only for that circuit (the explanation of its
+    // findings): the answer shows while the editor holds that circuit's components and wires.
+    std::function<std::optional<vw::Circuit>(const vw::AssistantState&)> answeredCircuit;
   };
 
   AssistantRequestView(AppSession& session, Config config, QWidget* parent = nullptr);
@@ -54,6 +57,7 @@ class AssistantRequestView final : public QWidget {
   QScrollArea* answerArea_ = nullptr;  // only when the answer scrolls
   QLabel* answer_ = nullptr;
   vw::Subscription subscription_;
+  vw::Subscription circuitChanges_;  // with answeredCircuit: the editor's circuit, to hide an answer of another
 };
 
 // Makes view the open view of the assistant store's topic while it shows: a reply to a request of the

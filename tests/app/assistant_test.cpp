@@ -154,6 +154,11 @@ class AssistantTest : public QObject {
     f.answer(200, R"({"explanation":"The battery is shorted."})");
     QCOMPARE(explainer->answer()->text(), QStringLiteral("The battery is shorted."));
     QVERIFY(explainer->answer()->isVisible());
+    // Shown with its circuit only: an edit hides it, and Undo brings the circuit and it back.
+    f.store().addComponent("led", 400, 400);
+    QVERIFY(!explainer->answer()->isVisible());
+    f.store().undo();
+    QVERIFY(explainer->answer()->isVisible());
 
     // With the dialog closed, an answer to an earlier circuit is dropped and nothing is asked.
     explainer->button()->click();
@@ -164,6 +169,38 @@ class AssistantTest : public QObject {
     QVERIFY(f.pending.empty());
     QVERIFY(!f.session->assistant().state().diagnosis.loading);
     QVERIFY(!f.session->assistant().state().diagnosis.value);
+  }
+
+  // The chat and the challenge ask again, while they show, when the circuit changed under their question.
+  void theChatAndTheChallengeAskAgainAboutTheChangedCircuit() {
+    AssistFixture f;
+    AssistantChatPanel chat(*f.session);
+    chat.show();
+    chat.input()->setText(QStringLiteral("why is my LED dark?"));
+    QTest::keyClick(chat.input(), Qt::Key_Return);
+    f.store().addComponent("led", 200, 200);
+    f.answer(200, R"({"reply":"There is no LED."})");
+    QCOMPARE(chat.bubbleTexts(), QStringList{"why is my LED dark?"});
+    QVERIFY(chat.thinkingShown());
+    QCOMPARE(f.pending.size(), size_t(1));
+    QVERIFY(f.sent("circuitSummary").toString().contains(QStringLiteral("LED")));
+    QCOMPARE(f.sent("messages").toArray().size(), 1);  // the question once, not twice
+    f.answer(200, R"({"reply":"It has no battery."})");
+    QCOMPARE(chat.bubbleTexts(), (QStringList{"why is my LED dark?", "It has no battery."}));
+    chat.hide();
+
+    ChallengePanel challenge(*f.session);
+    challenge.show();
+    challenge.goalField()->setText(QStringLiteral("light an LED"));
+    challenge.generateButton()->click();
+    f.store().addComponent("battery", 400, 200);
+    f.answer(200, R"({"challenge":{"title":"Old","goal":"Light it","checks":[]}})");
+    QVERIFY(!challenge.challenge());
+    QCOMPARE(f.pending.size(), size_t(1));
+    QVERIFY(f.sent("circuitSummary").toString().contains(QStringLiteral("Battery")));
+    f.answer(200, R"({"challenge":{"title":"New","goal":"Light it","checks":[]}})");
+    QVERIFY(challenge.challenge());
+    QCOMPARE(challenge.challenge()->title, std::string("New"));
   }
 
   // A review shows in the panel of the board it reviewed only, not in another project's board with the same id.

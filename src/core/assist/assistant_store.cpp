@@ -96,6 +96,7 @@ void AssistantStore::runAiDiagnosis(const std::string& circuitSummary, const std
                   if (!alive.lock()) return;
                   if (!admit(asked, [](AssistantState& s) { s.diagnosis.loading = false; })) return;
                   container_.change([&](AssistantState& s) {
+                    s.diagnosisCircuit = asked.circuit;
                     if (result) {
                       s.diagnosis.value = result->explanation;
                     } else {

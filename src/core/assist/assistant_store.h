@@ -57,6 +57,7 @@ struct PhotoDialogState {
 struct AssistantState {
   RequestState<Shared<ChatMessageList>> chat{emptyValue<ChatMessageList>(), false, std::nullopt};  // oldest first
   RequestState<std::optional<std::string>> diagnosis;   // the explanation
+  std::optional<Circuit> diagnosisCircuit;              // the circuit it explains (none without a circuit source)
   RequestState<std::optional<std::string>> codeReview;  // the review
   std::string codeReviewBoard;                           // the board the review (asked or done) is of
   ChallengeDialogState challengeDialog;
