@@ -832,10 +832,12 @@ class RenderTest : public QObject {
     QFETCH(double, scale);
     CanvasFrame frame;
     const QColor bg(0xff, 0xff, 0xff), line(0xe5, 0xe7, 0xeb);
-    for (const bool antialiased : {false, true}) {
+    // Antialiased or not, and panned by a fraction of a pixel (the frame is then painted directly).
+    for (const auto& [antialiased, shift] : {std::pair{false, 0.0}, std::pair{true, 0.0}, std::pair{true, 0.37}}) {
       const auto pic = paint(
           [&](QPainter& p) {
             p.setRenderHint(QPainter::Antialiasing, antialiased);
+            p.translate(shift / scale, shift / scale);
             paintCanvasFrame(p, frame);
           },
           scale, 960);
@@ -858,7 +860,7 @@ class RenderTest : public QObject {
         QCOMPARE(static_cast<int>(runs.size()), lines);
         for (size_t k = 0; k < runs.size(); ++k) {
           QCOMPARE(runs[k].second, thick);
-          QVERIFY2(std::abs(runs[k].first - 40 * static_cast<double>(k) * scale) < 1,
+          QVERIFY2(std::abs(runs[k].first - 40 * static_cast<double>(k) * scale - shift) < 1,
                    qPrintable(QStringLiteral("line %1 at %2").arg(k).arg(runs[k].first)));
         }
       }
