@@ -24,6 +24,8 @@ AppSession::AppSession(QString path, std::unique_ptr<vw::SqliteStore> storage, v
   store_ = std::make_unique<vw::app::Store>(*storage_, scheduler_, ids_, stepper_);
   clock_ = std::make_unique<vw::SimulationClock>(*store_, history_, scheduler_);
   assistant_ = std::make_unique<vw::AssistantStore>(apiClient_);
+  // Replies to requests about another circuit than the one in the editor are dropped.
+  assistant_->setCircuitSource([this] { return store_->state().circuit(); });
 }
 
 void AppSession::useBundledService(AssistantLauncher& launcher) {

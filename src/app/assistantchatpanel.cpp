@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "appsession.h"
+#include "assistantrequestview.h"
 #include "assist/circuit_summary.h"
 #include "assistviews.h"
 #include "viewrefresh.h"
@@ -82,6 +83,11 @@ AssistantChatPanel::AssistantChatPanel(AppSession& session, QWidget* parent) : Q
   row->addWidget(send_);
   column->addLayout(row);
 
+  // An answer about another circuit than the one shown is dropped and asked again while the chat shows.
+  askAgainWhileShown(this, session_, vw::AssistantStore::CHAT_TOPIC, [this] {
+    const vw::Circuit circuit = session_.store().state().circuit();
+    session_.assistant().askChatAgain(vw::buildCircuitSummary(circuit), vw::boardSketchesOf(circuit));
+  });
   refresh_ = new ViewRefresh(this, [this] { refresh(); });
   subscription_ = session_.assistant().container().subscribe([this](const auto& next, const auto& previous) {
     if (next.chat != previous.chat) refresh_->changed();

@@ -2,6 +2,7 @@
 // explanation and the code review are two configurations of it.
 #include "assistantrequestview.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QPushButton>
 #include <QScrollArea>
@@ -48,17 +49,63 @@ AssistantRequestView::AssistantRequestView(AppSession& session, Config config, Q
   subscription_ = session_.assistant().container().subscribe([this](const auto& next, const auto& previous) {
     if (config_.request(next) != config_.request(previous)) refresh();
   });
+  if (!config_.topic.empty()) askAgainWhileShown(this, session_, config_.topic, config_.ask);
+  if (config_.answeredCircuit) {
+    circuitChanges_ = session_.store().container().subscribe([this](const auto& next, const auto& previous) {
+      if (next.components != previous.components || next.wires != previous.wires) refresh();
+    });
+  }
   refresh();
 }
 
+namespace {
+
+// Holds the topic's open view while the widget it watches shows.
+class OpenWhileShown final : public QObject {
+ public:
+  OpenWhileShown(QWidget* view, AppSession& session, std::string topic, std::function<void()> askAgain)
+      : QObject(view), session_(session), topic_(std::move(topic)), askAgain_(std::move(askAgain)) {
+    view->installEventFilter(this);
+    if (view->isVisible()) open();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) open();
+    else if (event->type() == QEvent::Hide) open_.unsubscribe();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void open() { open_ = session_.assistant().replies().openView(topic_, askAgain_); }
+
+  AppSession& session_;
+  std::string topic_;
+  std::function<void()> askAgain_;
+  vw::Subscription open_;
+};
+
+}  // namespace
+
+void askAgainWhileShown(QWidget* view, AppSession& session, const std::string& topic, std::function<void()> askAgain) {
+  new OpenWhileShown(view, session, topic, std::move(askAgain));
+}
+
 void AssistantRequestView::refresh() {
-  const auto& request = config_.request(session_.assistant().state());
+  const auto& assistant = session_.assistant().state();
+  const auto& request = config_.request(assistant);
   showRequest(button_, config_.buttonText, config_.busyText, error_, request);
+  // An answer about a circuit no longer in the editor is not shown (it comes back with that circuit, on Undo).
+  std::optional<std::string> answer = request.value;
+  if (answer && config_.answeredCircuit) {
+    const auto about = config_.answeredCircuit(assistant);
+    if (about && !vw::sameComponentsAndWires(*about, session_.store().state().circuit())) answer.reset();
+  }
   if (answerArea_) {
-    answer_->setText(request.value ? qtext(*request.value) : QString());
-    answerArea_->setVisible(request.value.has_value());
+    answer_->setText(answer ? qtext(*answer) : QString());
+    answerArea_->setVisible(answer.has_value());
   } else {
-    showOptional(answer_, request.value);
+    showOptional(answer_, answer);
   }
 }
 
@@ -71,20 +118,32 @@ AssistantRequestView* newDiagnosisExplainer(AppSession& session, std::function<s
                 .ask = [&session, shownFindings = std::move(shownFindings)] {
                   session.assistant().runAiDiagnosis(vw::buildCircuitSummary(session.store().state().circuit()),
                                                      shownFindings ? shownFindings() : std::vector<vw::Finding>{});
-                }});
+                },
+                .topic = vw::AssistantStore::DIAGNOSIS_TOPIC,
+                .answeredCircuit = [](const vw::AssistantState& s) { return s.diagnosisCircuit; }});
 }
 
-AssistantRequestView* newCodeReview(AppSession& session) {
+AssistantRequestView* newCodeReview(AppSession& session, const std::string& boardId) {
+  // Board ids repeat between projects (every example's board is "board"): the circuit tells them apart.
+  const std::string board = session.store().state().activeCircuitId.value_or("") + "/" + boardId;
   return new AssistantRequestView(
       session, {.buttonText = QStringLiteral("Review with AI"),
                 .busyText = QStringLiteral("Reviewing…"),
                 .compact = true,
                 .answerMaxHeight = 128,
-                .request = [](const vw::AssistantState& s) -> const AssistantRequestView::Request& { return s.codeReview; },
-                .ask = [&session] {
+                .request = [board](const vw::AssistantState& s) -> const AssistantRequestView::Request& {
+                  static const AssistantRequestView::Request none;
+                  return s.codeReviewBoard == board ? s.codeReview : none;
+                },
+                .ask = [&session, boardId, board] {
+                  const auto& state = session.store().state();
                   std::string code;
-                  if (const auto selected = vw::app::selectedComponent(session.store().state()))
-                    if (const auto* text = selected->properties.text("code")) code = *text;
-                  session.assistant().runCodeReview(code, vw::buildCircuitSummary(session.store().state().circuit()));
-                }});
+                  for (const auto& c : *vw::app::editorComponents(state))
+                    if (c->id == boardId) {
+                      if (const auto* text = c->properties.text("code")) code = *text;
+                      break;
+                    }
+                  session.assistant().runCodeReview(code, vw::buildCircuitSummary(state.circuit()), board);
+                },
+                .topic = vw::AssistantStore::codeReviewTopic(board)});
 }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "appsession.h"
+#include "assistantrequestview.h"
 #include "assist/circuit_summary.h"
 #include "assistviews.h"
 #include "themestyle.h"
@@ -84,6 +85,7 @@ ChallengePanel::ChallengePanel(AppSession& session, QWidget* parent) : QWidget(p
   subscription_ = session_.assistant().container().subscribe([this](const auto& next, const auto& previous) {
     if (next.challengeDialog != previous.challengeDialog) refresh(next.challengeDialog, &previous.challengeDialog);
   });
+  askAgainWhileShown(this, session_, vw::AssistantStore::CHALLENGE_TOPIC, [this] { submit(); });
   refresh(session_.assistant().state().challengeDialog, nullptr);
 }
 

@@ -66,8 +66,12 @@ PropertiesPanel::PropertiesPanel(AppSession& session, QWidget* parent) : QScroll
 }
 
 void PropertiesPanel::follow() {
-  const vw::ComponentPtr selected = vw::app::selectedComponent(session_.store().state());
-  const bool same = selected ? (shownId_ && *shownId_ == selected->id && shownType_ == selected->type) : !shownId_;
+  const auto& state = session_.store().state();
+  const vw::ComponentPtr selected = vw::app::selectedComponent(state);
+  // Parts of another circuit are other parts, even with the same id (examples share their boards' ids).
+  const bool same = selected ? (shownId_ && *shownId_ == selected->id && shownType_ == selected->type &&
+                                shownCircuit_ == state.activeCircuitId)
+                             : !shownId_;
   if (!same) {
     rebuild(selected.get());
   } else if (selected) {
@@ -127,6 +131,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
   }
   shownId_ = component->id;
   shownType_ = component->type;
+  shownCircuit_ = session_.store().state().activeCircuitId;
   auto* typeLabel = label(qtext(vw::componentLabelOrType(component->type)));
   QFont typeFont = typeLabel->font();
   typeFont.setPixelSize(14);
@@ -194,7 +199,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
       column->addWidget(label(SKETCH_HELP, "helpText"));
       errorNote_ = label(QString(), "errorNote");
       column->addWidget(errorNote_);
-      column->addWidget(newCodeReview(session_));
+      column->addWidget(newCodeReview(session_, id));
       column->addWidget(label(QStringLiteral("Serial Monitor")));
       serial_ = new SerialMonitor;
       column->addWidget(serial_);

@@ -56,6 +56,7 @@ class PropertiesPanel final : public QScrollArea {
   QWidget* sections_ = nullptr;
   std::optional<std::string> shownId_;
   std::string shownType_;
+  std::optional<std::string> shownCircuit_;  // the circuit the shown part is in
   std::string valueKey_;
   ValueField* field_ = nullptr;
   QLabel* valueLabel_ = nullptr;

@@ -2,6 +2,7 @@
 #include "sketcheditor.h"
 
 #include <QFontDatabase>
+#include <algorithm>
 #include <QPainter>
 #include <QTextBlock>
 
@@ -48,10 +49,18 @@ void SketchEditor::setLarge(bool large) {
 }
 
 void SketchEditor::showCode(const QString& code) {
-  if (hasFocus() || code == toPlainText()) return;
+  if (code == toPlainText()) return;
+  // A text stored from elsewhere while the user types here (Undo from the toolbar) replaces the typed
+  // one; the cursor stays where it was, as far as the new text reaches.
+  const int cursorAt = hasFocus() ? textCursor().position() : -1;
   showing_ = true;
   setPlainText(code);
   showing_ = false;
+  if (cursorAt >= 0) {
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::min(cursorAt, static_cast<int>(code.size())));
+    setTextCursor(cursor);
+  }
   markErrorLine();
 }
 

@@ -9,7 +9,7 @@ class SketchEditor final : public QPlainTextEdit {
  public:
   explicit SketchEditor(QWidget* parent = nullptr);
 
-  // Shows the stored sketch, unless the user is typing in the editor.
+  // Shows the stored sketch; while the user types it is the typed text, unless it was replaced from elsewhere.
   void showCode(const QString& code);
   // Marks the 1-based line of the board's error (0: none).
   void showErrorLine(int line);

@@ -17,7 +17,9 @@ double ValueField::parse(const QString& text) {
 }
 
 void ValueField::showValue(double value) {
-  if (hasFocus()) return;
+  // While the user types, the text stays as typed ("4.50", "") as long as it reads as the stored value;
+  // a value stored from elsewhere (Undo, a preset) replaces it.
+  if (hasFocus() && parse(text()) == value) return;
   const QString text = QString::number(value, 'g', 15);
   if (text != this->text()) setText(text);
 }

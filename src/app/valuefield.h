@@ -10,7 +10,7 @@ class ValueField final : public QLineEdit {
   // minimum and step govern the arrow keys only; step 0 means any step (the arrow keys move by 1).
   ValueField(double minimum, double step, QWidget* parent = nullptr);
 
-  // Shows the stored value, unless the user is typing in the field.
+  // Shows the stored value; a text being typed that reads as that value is kept as it is.
   void showValue(double value);
   // The text as a number: an empty or unreadable text gives 0.
   static double parse(const QString& text);

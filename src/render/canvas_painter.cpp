@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "analysis/wire_currents.h"
 #include "model/catalogue.h"
 #include "glow_cache.h"
 #include "model/geometry.h"
@@ -113,19 +114,25 @@ struct ResultIndex {
   }
 };
 
-// The current along a wire from its first terminal to its second, as one end sees it.
-double wireCurrent(const TerminalIndex& terminals, const ResultIndex& result, const Wire& wire) {
-  const auto* from = terminals.find(wire.fromTerminal);
-  const auto* to = terminals.find(wire.toTerminal);
-  if (!from || !to) return 0;
-  const auto seen = [&](const TerminalIndex::Entry& end) -> std::optional<double> {
-    auto amps = result.current(end.owner->id);
-    if (!amps) return std::nullopt;
-    return end.index == 1 ? *amps : -*amps;
+// The current each wire of the frame carries in its shown result (none without one), worked out once
+// for each circuit and result: frames come far more often than ticks.
+const std::vector<double>& shownWireCurrents(const CanvasFrame& frame) {
+  struct Kept {
+    ComponentListPtr components;
+    WireListPtr wires;
+    Shared<SolveResult> result;
+    std::vector<double> amps;
   };
-  if (auto atFrom = seen(*from)) return *atFrom;
-  if (auto atTo = seen(*to)) return -*atTo;
-  return 0;
+  thread_local Kept kept;
+  if (kept.components != frame.circuit.components || kept.wires != frame.circuit.wires ||
+      kept.result != frame.solveResult || kept.amps.size() != frame.circuit.wires->size()) {
+    kept.components = frame.circuit.components;
+    kept.wires = frame.circuit.wires;
+    kept.result = frame.solveResult;
+    kept.amps = frame.solveResult ? computeWireCurrents(frame.circuit, *frame.solveResult)
+                                  : std::vector<double>(frame.circuit.wires->size(), 0.0);
+  }
+  return kept.amps;
 }
 
 // The line a wire is drawn along, from its first terminal to its second; none when an end is missing.
@@ -159,11 +166,33 @@ bool sameRgbLevels(const RgbActivityMap* a, const RgbActivityMap* b) {
   return a && b && *a == *b;
 }
 
-// Lines one unit wide covering the unit column right of each x and the unit row below each y,
-// as pixel-aligned fills.
+// Lines one unit wide covering the unit column right of each x and the unit row below each y. Under an
+// upright zoom each line is a run of whole device pixels from the pixel its x (or y) falls in, as many as
+// the zoom rounds to and one at least, so that no line falls between pixel centres and vanishes (at 84 %
+// a unit is 0.84 pixels) or blurs into two half-tone columns.
 void drawGrid(QPainter& p, const QColor& color) {
-  for (int x = 0; x <= CANVAS_WIDTH; x += static_cast<int>(GRID_SIZE)) p.fillRect(QRectF(x, 0, 1, CANVAS_HEIGHT), color);
-  for (int y = 0; y <= CANVAS_HEIGHT; y += static_cast<int>(GRID_SIZE)) p.fillRect(QRectF(0, y, CANVAS_WIDTH, 1), color);
+  const auto step = static_cast<int>(GRID_SIZE);
+  const QTransform world = p.worldTransform();
+  if (world.isRotating() || world.m11() <= 0 || world.m22() <= 0) {
+    for (int x = 0; x <= CANVAS_WIDTH; x += step) p.fillRect(QRectF(x, 0, 1, CANVAS_HEIGHT), color);
+    for (int y = 0; y <= CANVAS_HEIGHT; y += step) p.fillRect(QRectF(0, y, CANVAS_WIDTH, 1), color);
+    return;
+  }
+  const double dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+  const double sx = world.m11() * dpr, sy = world.m22() * dpr, dx = world.dx() * dpr, dy = world.dy() * dpr;
+  // The device pixel a canvas coordinate falls in (a hair of rounding error does not move it back one).
+  const auto pixelX = [&](double x) { return std::floor(x * sx + dx + 1e-6); };
+  const auto pixelY = [&](double y) { return std::floor(y * sy + dy + 1e-6); };
+  const double wide = std::max(1.0, std::round(sx)), high = std::max(1.0, std::round(sy));
+  const double left = pixelX(0), top = pixelY(0);
+  const double right = std::ceil(CANVAS_WIDTH * sx + dx - 1e-6), bottom = std::ceil(CANVAS_HEIGHT * sy + dy - 1e-6);
+  p.save();
+  p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  // The lines on the far edges cover the unit beyond the surface, outside it as at every zoom.
+  for (int x = 0; x < CANVAS_WIDTH; x += step) p.fillRect(QRectF(pixelX(x), top, wide, bottom - top), color);
+  for (int y = 0; y < CANVAS_HEIGHT; y += step) p.fillRect(QRectF(left, pixelY(y), right - left, high), color);
+  p.restore();
 }
 
 // The layer under the current dots: the theme's background, the grid and the wires. It changes only
@@ -251,11 +280,12 @@ void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
   layer.wire = colorFromHex(theme.wire).rgba();
   layer.gridVisible = frame.gridVisible;
   std::vector<double> currents;
-  for (const auto& wire : *frame.circuit.wires) {
-    const auto line = wireLine(terminals, *wire);
+  const std::vector<double>& wireAmps = shownWireCurrents(frame);
+  for (size_t k = 0; k < frame.circuit.wires->size(); ++k) {
+    const auto line = wireLine(terminals, *(*frame.circuit.wires)[k]);
     if (!line) continue;
     layer.wires.push_back(*line);
-    currents.push_back(wireCurrent(terminals, result, *wire));
+    currents.push_back(wireAmps[k]);
   }
   drawStaticLayer(painter, layer);
   for (size_t i = 0; i < currents.size(); ++i)
@@ -297,9 +327,10 @@ bool frameAnimated(const CanvasFrame& frame) {
   for (const auto& c : components)
     if (bodyAnimated(*c, computeActivity(c->type, result.current(c->id).value_or(0)))) return true;
   const TerminalIndex terminals(components);
-  for (const auto& wire : *frame.circuit.wires) {
-    const auto line = wireLine(terminals, *wire);
-    if (line && currentFlowShows(line->p1(), line->p2(), wireCurrent(terminals, result, *wire))) return true;
+  const std::vector<double>& wireAmps = shownWireCurrents(frame);
+  for (size_t k = 0; k < frame.circuit.wires->size(); ++k) {
+    const auto line = wireLine(terminals, *(*frame.circuit.wires)[k]);
+    if (line && currentFlowShows(line->p1(), line->p2(), wireAmps[k])) return true;
   }
   return false;
 }

@@ -14,7 +14,9 @@
 #include "assistantrequestview.h"
 #include "challengepanel.h"
 #include "dialogframe.h"
+#include "dialogkinds.h"
 #include "held_transport.h"
+#include "propertiespanel.h"
 #include "livenarrationpanel.h"
 #include "photoimportpanel.h"
 
@@ -105,7 +107,7 @@ class AssistantTest : public QObject {
     QCOMPARE(explainer->answer()->text(), QStringLiteral("All fine.\nReally."));
     QVERIFY(explainer->button()->isEnabled());
 
-    std::unique_ptr<AssistantRequestView> review(newCodeReview(*f.session));
+    std::unique_ptr<AssistantRequestView> review(newCodeReview(*f.session, "board"));
     review->button()->click();
     QCOMPARE(review->button()->text(), QStringLiteral("Reviewing…"));
     QCOMPARE(f.sent("code"), QJsonValue(QString()));
@@ -113,6 +115,106 @@ class AssistantTest : public QObject {
     f.answer(200, "not json");  // a reply without its member leaves the review empty
     QCOMPARE(review->button()->text(), QStringLiteral("Review with AI"));
     QVERIFY(review->errorLine()->isHidden());
+  }
+
+  // Diagnose, "Explain with AI", then a short is added while the answer is on its way: the answer about the
+  // earlier circuit never shows; the question is asked again about the circuit with the short.
+  void anExplanationOfAnEarlierCircuitIsAskedAgain() {
+    AssistFixture f;
+    f.window->openDialog(DialogKind::Diagnostics);
+    DialogFrame* frame = f.window->openDialog();
+    auto* explainer = frame->findChild<AssistantRequestView*>();
+    QVERIFY(explainer && explainer->isVisible());
+    explainer->button()->click();
+    QCOMPARE(f.pending.size(), size_t(1));
+    QVERIFY(!f.sent("circuitSummary").toString().contains(QStringLiteral("Battery")));
+    const std::string battery = f.store().addComponent("battery", 200, 200);
+    f.store().addWire(f.component(battery)->terminals[0].id, f.component(battery)->terminals[1].id);
+    f.answer(200, R"({"explanation":"The old faults."})");
+    QVERIFY(!explainer->answer()->isVisible());
+    QCOMPARE(explainer->button()->text(), QStringLiteral("Asking the AI assistant…"));
+    QCOMPARE(f.pending.size(), size_t(1));
+    QVERIFY(f.sent("circuitSummary").toString().contains(QStringLiteral("Battery")));
+    f.answer(200, R"({"explanation":"The battery is shorted."})");
+    QCOMPARE(explainer->answer()->text(), QStringLiteral("The battery is shorted."));
+    QVERIFY(explainer->answer()->isVisible());
+    // Shown with its circuit only: an edit hides it, and Undo brings the circuit and it back.
+    f.store().addComponent("led", 400, 400);
+    QVERIFY(!explainer->answer()->isVisible());
+    f.store().undo();
+    QVERIFY(explainer->answer()->isVisible());
+
+    // With the dialog closed, an answer to an earlier circuit is dropped and nothing is asked.
+    explainer->button()->click();
+    frame->dismiss();
+    QVERIFY(!explainer->isVisible());
+    f.store().addComponent("resistor", 400, 200);
+    f.answer(200, R"({"explanation":"Stale."})");
+    QVERIFY(f.pending.empty());
+    QVERIFY(!f.session->assistant().state().diagnosis.loading);
+    QVERIFY(!f.session->assistant().state().diagnosis.value);
+  }
+
+  // The chat and the challenge ask again, while they show, when the circuit changed under their question.
+  void theChatAndTheChallengeAskAgainAboutTheChangedCircuit() {
+    AssistFixture f;
+    AssistantChatPanel chat(*f.session);
+    chat.show();
+    chat.input()->setText(QStringLiteral("why is my LED dark?"));
+    QTest::keyClick(chat.input(), Qt::Key_Return);
+    f.store().addComponent("led", 200, 200);
+    f.answer(200, R"({"reply":"There is no LED."})");
+    QCOMPARE(chat.bubbleTexts(), QStringList{"why is my LED dark?"});
+    QVERIFY(chat.thinkingShown());
+    QCOMPARE(f.pending.size(), size_t(1));
+    QVERIFY(f.sent("circuitSummary").toString().contains(QStringLiteral("LED")));
+    QCOMPARE(f.sent("messages").toArray().size(), 1);  // the question once, not twice
+    f.answer(200, R"({"reply":"It has no battery."})");
+    QCOMPARE(chat.bubbleTexts(), (QStringList{"why is my LED dark?", "It has no battery."}));
+    chat.hide();
+
+    ChallengePanel challenge(*f.session);
+    challenge.show();
+    challenge.goalField()->setText(QStringLiteral("light an LED"));
+    challenge.generateButton()->click();
+    f.store().addComponent("battery", 400, 200);
+    f.answer(200, R"({"challenge":{"title":"Old","goal":"Light it","checks":[]}})");
+    QVERIFY(!challenge.challenge());
+    QCOMPARE(f.pending.size(), size_t(1));
+    QVERIFY(f.sent("circuitSummary").toString().contains(QStringLiteral("Battery")));
+    f.answer(200, R"({"challenge":{"title":"New","goal":"Light it","checks":[]}})");
+    QVERIFY(challenge.challenge());
+    QCOMPARE(challenge.challenge()->title, std::string("New"));
+  }
+
+  // A review shows in the panel of the board it reviewed only, not in another project's board with the same id.
+  void aReviewStaysWithItsBoard() {
+    AssistFixture f;
+    // The review view of the panel's sections shown now (those left go later).
+    const auto shownReview = [&]() -> AssistantRequestView* {
+      for (auto* view : f.window->properties()->findChildren<AssistantRequestView*>())
+        if (view->isVisibleTo(f.window->properties())) return view;
+      return nullptr;
+    };
+    const auto reviewShown = [&] {
+      auto* review = shownReview();
+      return review && review->answer()->isVisibleTo(f.window->properties()) ? review->answer()->text() : QString();
+    };
+    QVERIFY(f.store().openExample("potentiometer"));
+    const std::string potentiometer = *f.state().activeProjectId;
+    f.store().selectComponent("board");
+    AssistantRequestView* review = shownReview();
+    QVERIFY(review);
+    review->button()->click();
+    f.answer(200, R"({"review":"Reads A0 well."})");
+    QCOMPARE(reviewShown(), QStringLiteral("Reads A0 well."));
+    QVERIFY(f.store().openExample("rgb-led"));
+    f.store().selectComponent("board");
+    QCOMPARE(reviewShown(), QString());
+    QVERIFY(shownReview() && shownReview()->button()->isEnabled());
+    f.store().switchProject(potentiometer);
+    f.store().selectComponent("board");
+    QCOMPARE(reviewShown(), QStringLiteral("Reads A0 well."));
   }
 
   void narrationBatchesSolveResultsOnTheClock() {

@@ -7,6 +7,7 @@
 #include "appfixture.h"
 #include "model/circuit_json.h"
 #include "dialogframe.h"
+#include "toolbarwidget.h"
 #include "propertiespanel.h"
 #include "serialmonitor.h"
 #include "sketcheditor.h"
@@ -59,6 +60,37 @@ class PropertiesTest : public QObject {
     f.store().undo();
     QCOMPARE(*f.component(id)->properties.number("resistance"), 220.0);
     QCOMPARE(field->text(), QStringLiteral("220"));
+  }
+
+  // The toolbar's buttons take no focus, so Undo comes while the field is still being visited.
+  void undoDuringAFieldVisitShowsTheRestoredValue() {
+    AppFixture f;
+    const std::string id = f.store().addComponent("resistor", 200, 200);
+    f.store().setProperty(id, "resistance", 1000.0);
+    auto* panel = f.window->properties();
+    ValueField* field = panel->valueField();
+    QCOMPARE(field->text(), QStringLiteral("1000"));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("1"));
+    QCOMPARE(*f.component(id)->properties.number("resistance"), 1.0);
+    buttonIn(f.window->toolbar(), QStringLiteral("Undo"))->click();
+    QVERIFY(field->hasFocus());
+    QCOMPARE(*f.component(id)->properties.number("resistance"), 1000.0);
+    QCOMPARE(panel->valueLabel()->text(), QStringLiteral("Resistance — 1 kΩ"));
+    QCOMPARE(field->text(), QStringLiteral("1000"));
+    // Typing on after the Undo is a step of its own, which Undo takes back.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("22"));
+    QCOMPARE(*f.component(id)->properties.number("resistance"), 22.0);
+    f.store().undo();
+    QCOMPARE(*f.component(id)->properties.number("resistance"), 1000.0);
+    QCOMPARE(field->text(), QStringLiteral("1000"));
+    // While typing, a text that reads as the stored value stays as typed.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("4.50"));
+    QCOMPARE(field->text(), QStringLiteral("4.50"));
+    QCOMPARE(*f.component(id)->properties.number("resistance"), 4.5);
   }
 
   void presetsAreOneStepEach() {
@@ -135,6 +167,22 @@ class PropertiesTest : public QObject {
     QVERIFY(f.component(id));  // the circuit was not undone
     QCOMPARE(f.undoSteps(), steps + 1);
     QCOMPARE(QString::fromStdString(*f.component(id)->properties.text("code")), editor->toPlainText());
+  }
+
+  void theToolbarsUndoDuringASketchVisitShowsTheRestoredSketch() {
+    AppFixture f;
+    const std::string id = f.store().addComponent("esp32", 200, 200);
+    SketchEditor* editor = f.window->properties()->sketchEditor();
+    const QString original = editor->toPlainText();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("// note"));
+    buttonIn(f.window->toolbar(), QStringLiteral("Undo"))->click();
+    QVERIFY(editor->hasFocus());
+    QCOMPARE(editor->toPlainText(), original);
+    QTest::keyClicks(editor, QStringLiteral("x"));  // typing on keeps the restored text
+    QCOMPARE(QString::fromStdString(*f.component(id)->properties.text("code")), editor->toPlainText());
+    QVERIFY(!editor->toPlainText().contains(QStringLiteral("note")));
   }
 
   void theSketchOpensLargeWithTheSameEditor() {

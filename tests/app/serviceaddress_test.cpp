@@ -91,7 +91,7 @@ class ServiceAddressTest : public QObject {
     const auto& state = f.session->assistant().state().codeReview;
     QVERIFY2(state.value && !state.error, state.error.value_or("").c_str());
     QVERIFY(state.value->find("stranger") == std::string::npos);
-    QCOMPARE(stranger_->connections, 0);
+    QVERIFY2(stranger_->connections == 0, stranger_->heard.constData());
 
     // Killed, it is started again on a new port and the request is sent there.
     const QString before = launcher.origin();

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "assist/assistant_answers.h"
+#include "analysis/dc_solver.h"
+#include "analysis/netlist.h"
+#include "assist/diagnostics.h"
+#include "assist/diagnosis_explanation.h"
 #include "assist_fixture.h"
 #include "assist/assistant_service.h"
 #include "assist/challenge.h"
@@ -129,6 +133,34 @@ TEST(AssistantDiagnose, ExplainsMostSeriousFirstAndDescribesACleanCircuit) {
 
   const std::string clean = explainFindings({}, study);
   EXPECT_NE(clean.find(formatAmps(currentOf(exampleCircuit("led-with-resistor.json"), "led-1"))), std::string::npos) << clean;
+}
+
+// The Diagnostics dialog folds a battery's short into the solver's finding; told alone, or beside the short's
+// own finding, each item says what it is about without leaning on another.
+TEST(AssistantDiagnose, AShortThatStopsTheSolveIsToldOnItsOwn) {
+  Circuit circuit = exampleCircuit("led-with-resistor.json");
+  const Component& battery = *circuit.components->front();
+  ASSERT_EQ(battery.type, "battery");
+  auto wires = std::make_shared<WireList>(*circuit.wires);
+  wires->push_back(std::make_shared<const Wire>(Wire{"short", battery.terminals[0].id, battery.terminals[1].id, {}}));
+  circuit.wires = wires;
+  const SolveResult solve = solveCircuit(circuit);
+  ASSERT_FALSE(solve.converged);
+  const auto all = computeDiagnostics(buildGraph(circuit), &solve);
+  const auto shown = findingsToShow(all);
+  ASSERT_EQ(shown.size(), 1u);  // the solver's finding, naming the short
+  const CircuitStudy study = studyCircuit(buildCircuitSummary(circuit));
+  for (const auto* findings : {&shown, &all}) {
+    const std::string text = explainDiagnosis(briefFindings(*findings), study);
+    for (size_t item = text.find("\n"); item != std::string::npos; item = text.find("\n", item + 1)) {
+      const size_t dot = text.find(". ", item);
+      ASSERT_NE(dot, std::string::npos) << text;
+      EXPECT_FALSE(text.compare(dot + 2, 15, "Because of that") == 0) << text;
+    }
+    EXPECT_NE(text.find("Safety first: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Fix: remove "), std::string::npos) << text;
+    EXPECT_NE(text.find("can't solve the circuit"), std::string::npos) << text;
+  }
 }
 
 TEST(AssistantNarrate, TellsTheEventsInOrderInOneOrTwoSentences) {

@@ -102,6 +102,26 @@ TEST_F(EditingTest, ADragInATransactionIsOneStep) {
   EXPECT_EQ(component(0).y, 0);
 }
 
+// A field still being visited when Undo or Redo comes: what is typed after them is a step of its own.
+TEST_F(EditingTest, UndoAndRedoEndTheTransactionTheyInterrupt) {
+  const std::string id = store->addComponent("resistor", 0, 0);
+  for (const bool redoFirst : {false, true}) {
+    store->setProperty(id, "resistance", 1000.0);
+    store->beginTransaction();
+    store->setProperty(id, "resistance", 1.0);
+    store->undo();
+    if (redoFirst) {
+      store->redo();
+      EXPECT_EQ(component(0).properties.number("resistance"), 1.0);
+    }
+    store->beginTransaction();
+    store->setProperty(id, "resistance", 22.0);
+    store->endTransaction();
+    store->undo();
+    EXPECT_EQ(component(0).properties.number("resistance"), redoFirst ? 1.0 : 1000.0) << redoFirst;
+  }
+}
+
 TEST_F(EditingTest, OtherActionsRecordEvenInsideATransaction) {
   const std::string id = store->addComponent("switch", 0, 0);
   store->beginTransaction();

@@ -1,4 +1,6 @@
 // Projects and circuits: loading at start with the older layouts, the project and circuit actions, and autosave.
+#include <functional>
+
 #include "model/circuit_json.h"
 #include "state_fixture.h"
 
@@ -281,6 +283,31 @@ TEST_F(ProjectsTest, SwitchingProjectsForgetsTheSimulationOfTheProjectLeft) {
   store->switchProject(first);  // already open
   store->switchProject("missing");
   EXPECT_EQ(state().activeProjectId, first);
+}
+
+// Examples share their board ids ("board"), so lines kept across a change of project would show under
+// another project's board.
+TEST_F(ProjectsTest, EveryWayOfOpeningAnotherProjectStartsItsSerialMonitorsEmpty) {
+  const std::vector<std::pair<std::string, std::function<void(AppStore&, const std::string& left)>>> ways{
+      {"open an example", [](AppStore& s, const std::string&) { s.openExample("rgb-led"); }},
+      {"create a project", [](AppStore& s, const std::string&) { s.createProject("New"); }},
+      {"duplicate it", [](AppStore& s, const std::string& left) { s.duplicateProject(left); }},
+      {"switch to another", [](AppStore& s, const std::string&) { s.switchProject(s.state().projects->front()->id); }},
+      {"delete it", [](AppStore& s, const std::string& left) { s.deleteProject(left); }},
+  };
+  store->initProjects();
+  for (const auto& [way, open] : ways) {
+    ASSERT_TRUE(store->openExample("potentiometer"));
+    const std::string left = *state().activeProjectId;
+    stepper.serialPerStep[*state().activeCircuitId] = SerialMap().with("board", {"A0 = 930"});
+    store->tickSimulation(100);
+    ASSERT_NE(state().editor.esp32Serial->find("board"), nullptr);
+    open(*store, left);
+    ASSERT_NE(state().activeProjectId, left) << way;
+    EXPECT_EQ(state().editor.esp32Serial->find("board"), nullptr) << way;
+    store->tickSimulation(200);
+    EXPECT_EQ(state().editor.esp32Serial->find("board"), nullptr) << way;
+  }
 }
 
 TEST_F(ProjectsTest, RenamingKeepsUpdatedAtAndSavingMovesIt) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include "analysis/dc_solver.h"
 #include "canvas_painter.h"
 #include "glow_cache.h"
 #include "model/catalogue.h"
@@ -484,6 +485,54 @@ class RenderTest : public QObject {
     QVERIFY(probed > 8);
   }
 
+  // A reversed LED's loop beside a resistor across the battery: the battery's wire to the dead loop's
+  // resistor shows no dots, the one to the live resistor does.
+  void dotsRunOnlyWhereCurrentFlows() {
+    const auto placed = [](const char* id, std::string_view type, double x, double y) {
+      return withRecomputedTerminals(createComponent(id, type, x, y, 0));
+    };
+    const Component bat = placed("bat", "battery", 200, 100), r1 = placed("r1", "resistor", 440, 100),
+                    led = placed("led", "led", 680, 100), r2 = placed("r2", "resistor", 440, 400);
+    WireList wires;
+    const auto wire = [&](const Component& a, size_t ta, const Component& b, size_t tb) {
+      auto w = std::make_shared<Wire>();
+      w->id = "w" + std::to_string(wires.size());
+      w->fromTerminal = a.terminals[ta].id;
+      w->toTerminal = b.terminals[tb].id;
+      wires.push_back(w);
+    };
+    wire(bat, 1, r1, 0);
+    wire(r1, 1, led, 1);  // the LED the wrong way round
+    wire(led, 0, bat, 0);
+    wire(bat, 1, r2, 0);
+    wire(r2, 1, bat, 0);
+    CanvasFrame frame;
+    frame.circuit = Circuit(ComponentList{std::make_shared<Component>(bat), std::make_shared<Component>(r1),
+                                          std::make_shared<Component>(led), std::make_shared<Component>(r2)},
+                            wires);
+    frame.solveResult = std::make_shared<SolveResult>(solveCircuit(frame.circuit));
+    QVERIFY(frame.solveResult->converged);
+    QCOMPARE(*frame.solveResult->branchCurrent("r1"), 0.0);
+    frame.gridVisible = false;
+    // Orange pixels along the stretch of a wire clear of the parts at its ends.
+    const auto orangeAlong = [](const Picture& pic, QPointF from, QPointF to) {
+      int orange = 0;
+      for (double s = 0.2; s <= 0.8; s += 0.005) {
+        const QPointF at = from + (to - from) * s;
+        if (distance(pic.at(at.x(), at.y()), ORANGE) < 40) ++orange;
+      }
+      return orange;
+    };
+    const QPointF plus(bat.terminals[1].x, bat.terminals[1].y);
+    for (const double t : {0.0, 0.05, 0.1}) {
+      frame.timeSeconds = t;
+      const auto pic = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 2, 960);
+      QCOMPARE(orangeAlong(pic, plus, QPointF(r1.terminals[0].x, r1.terminals[0].y)), 0);
+      QVERIFY(orangeAlong(pic, plus, QPointF(r2.terminals[0].x, r2.terminals[0].y)) > 0);
+    }
+    QVERIFY(frameAnimated(frame));
+  }
+
   // A resistor wired to a ground (or a motor on its own) carrying the given current.
   static CanvasFrame carrying(std::string_view type, double amps) {
     Component c = part(type, 600, 120);
@@ -770,6 +819,52 @@ class RenderTest : public QObject {
     frame.gridVisible = false;
     const auto plain = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 1, 960);
     EXPECT_COLOR(plain.at(40, 20), bg, 0);
+  }
+
+  // At any zoom every grid line shows, as a run of whole pixels as wide as the zoom rounds to (one at
+  // least), with nothing but background between two lines.
+  void everyGridLineShowsAtEveryZoom_data() {
+    QTest::addColumn<double>("scale");
+    for (const double scale : {0.25, 0.5, 0.84, 0.9, 1.0, 1.3, 1.5, 2.0, 2.75})
+      QTest::newRow(qPrintable(QString::number(scale))) << scale;
+  }
+  void everyGridLineShowsAtEveryZoom() {
+    QFETCH(double, scale);
+    CanvasFrame frame;
+    const QColor bg(0xff, 0xff, 0xff), line(0xe5, 0xe7, 0xeb);
+    // Antialiased or not, and panned by a fraction of a pixel (the frame is then painted directly).
+    for (const auto& [antialiased, shift] : {std::pair{false, 0.0}, std::pair{true, 0.0}, std::pair{true, 0.37}}) {
+      const auto pic = paint(
+          [&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing, antialiased);
+            p.translate(shift / scale, shift / scale);
+            paintCanvasFrame(p, frame);
+          },
+          scale, 960);
+      const int width = static_cast<int>(std::lround(CANVAS_WIDTH * scale));
+      const int height = static_cast<int>(std::lround(CANVAS_HEIGHT * scale));
+      const int thick = std::max(1, static_cast<int>(std::lround(scale)));
+      // Along a row between two horizontal lines, and down a column between two vertical ones.
+      const int row = static_cast<int>(20 * scale), column = static_cast<int>(20 * scale);
+      for (const bool across : {true, false}) {
+        const int length = across ? width : height;
+        std::vector<std::pair<int, int>> runs;  // the first pixel and the width of each line
+        for (int i = 0; i < length; ++i) {
+          const QColor c = across ? pic.image.pixelColor(i, row) : pic.image.pixelColor(column, i);
+          if (distance(c, bg) == 0) continue;
+          EXPECT_COLOR(c, line, 0);
+          if (!runs.empty() && runs.back().first + runs.back().second == i) ++runs.back().second;
+          else runs.push_back({i, 1});
+        }
+        const int lines = (across ? CANVAS_WIDTH : CANVAS_HEIGHT) / 40;  // the last one lies on the far edge
+        QCOMPARE(static_cast<int>(runs.size()), lines);
+        for (size_t k = 0; k < runs.size(); ++k) {
+          QCOMPARE(runs[k].second, thick);
+          QVERIFY2(std::abs(runs[k].first - 40 * static_cast<double>(k) * scale - shift) < 1,
+                   qPrintable(QStringLiteral("line %1 at %2").arg(k).arg(runs[k].first)));
+        }
+      }
+    }
   }
 
   void noticesOverTheCanvas_data() {

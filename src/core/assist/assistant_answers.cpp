@@ -1038,7 +1038,7 @@ std::string explainOne(const std::string& message, const CircuitStudy& study) {
   };
   if (m.find("singular matrix") != std::string::npos) {
     const std::string cause = solveFailureText(study);
-    if (cause != study.solve.error.value_or("")) return "Because of that, the simulator can't solve the circuit. " + cause;
+    if (cause != study.solve.error.value_or("")) return "The simulator can't solve the circuit. " + cause;
     return "The simulator can't solve the circuit: part of it floats (is not connected back to the rest) or a source "
            "is shorted. Fix: make sure every part is wired at both ends into a loop, and that no wire joins a battery's "
            "+ and - directly.";
@@ -2106,8 +2106,25 @@ std::string explainFindings(const std::vector<FindingBrief>& findings, const Cir
   for (const auto& d : study.dangers) {
     if (d.hazard && d.kind != DangerKind::Short) items.push_back("Safety first: " + d.text + " Fix: " + d.fix);
   }
+  // A short that stops the solve, sent only as the solver's finding (the Diagnostics dialog folds the
+  // short's own finding into it), is told first as the danger it is, with what it does to the solve.
+  const auto says = [&](std::string_view words) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [&](const FindingBrief& f) { return lowercased(f.message).find(words) != std::string::npos; });
+  };
+  bool shortTold = false;
+  if (says("singular matrix") && !says("short-circuited")) {
+    for (const auto& d : study.dangers) {
+      if (d.kind != DangerKind::Short) continue;
+      items.push_back("Safety first: " + d.text + " Fix: " + d.fix + " Because of that, the simulator can't solve the circuit.");
+      shortTold = true;
+      break;
+    }
+  }
   std::vector<const FindingBrief*> ordered;
-  for (const auto& f : findings) ordered.push_back(&f);
+  for (const auto& f : findings) {
+    if (!(shortTold && lowercased(f.message).find("singular matrix") != std::string::npos)) ordered.push_back(&f);
+  }
   std::stable_sort(ordered.begin(), ordered.end(), [](const FindingBrief* a, const FindingBrief* b) {
     return findingRank(a->message) < findingRank(b->message);
   });

@@ -22,6 +22,14 @@ std::string trimmed(const std::string& text) {
 
 AssistantStore::AssistantStore(ApiClient client) : client_(std::move(client)) {}
 
+bool AssistantStore::admit(const CircuitReplies::Asked& asked, const std::function<void(AssistantState&)>& stopLoading) {
+  const auto fate = replies_.fateOf(asked);
+  if (fate == CircuitReplies::Fate::Show) return true;
+  container_.change(stopLoading);
+  if (fate == CircuitReplies::Fate::AskAgain) replies_.askAgain(asked);
+  return false;
+}
+
 void AssistantStore::sendChatMessage(const std::string& text, const std::string& circuitSummary,
                                      std::vector<BoardSketch> sketches) {
   auto outgoing = std::make_shared<ChatMessageList>(*state().chat.value);
@@ -32,24 +40,41 @@ void AssistantStore::sendChatMessage(const std::string& text, const std::string&
     s.chat.loading = true;
     s.chat.error.reset();
   });
-  std::weak_ptr<bool> alive = alive_;
-  apiAiChat(client_, ChatRequest{*sent, circuitSummary, std::move(sketches)}, [this, alive, sent](ApiResult<ChatReply> result) {
-    if (!alive.lock()) return;
-    if (result) {
-      auto answered = std::make_shared<ChatMessageList>(*sent);
-      answered->push_back({"assistant", result->reply.value_or("")});
-      container_.change([&](AssistantState& s) {
-        s.chat.value = std::move(answered);
-        s.chat.loading = false;
-      });
-    } else {
-      const std::string message = aiErrorMessage(result.error());
-      container_.change([&](AssistantState& s) {
-        s.chat.loading = false;
-        s.chat.error = message;
-      });
-    }
+  askChat(sent, circuitSummary, std::move(sketches));
+}
+
+void AssistantStore::askChatAgain(const std::string& circuitSummary, std::vector<BoardSketch> sketches) {
+  if (!chatSent_ || state().chat.loading) return;
+  container_.change([](AssistantState& s) {
+    s.chat.loading = true;
+    s.chat.error.reset();
   });
+  askChat(chatSent_, circuitSummary, std::move(sketches));
+}
+
+void AssistantStore::askChat(const Shared<ChatMessageList>& sent, const std::string& circuitSummary,
+                             std::vector<BoardSketch> sketches) {
+  chatSent_ = sent;
+  std::weak_ptr<bool> alive = alive_;
+  apiAiChat(client_, ChatRequest{*sent, circuitSummary, std::move(sketches)},
+            [this, alive, sent, asked = replies_.asking(CHAT_TOPIC)](ApiResult<ChatReply> result) {
+              if (!alive.lock()) return;
+              if (!admit(asked, [](AssistantState& s) { s.chat.loading = false; })) return;
+              if (result) {
+                auto answered = std::make_shared<ChatMessageList>(*sent);
+                answered->push_back({"assistant", result->reply.value_or("")});
+                container_.change([&](AssistantState& s) {
+                  s.chat.value = std::move(answered);
+                  s.chat.loading = false;
+                });
+              } else {
+                const std::string message = aiErrorMessage(result.error());
+                container_.change([&](AssistantState& s) {
+                  s.chat.loading = false;
+                  s.chat.error = message;
+                });
+              }
+            });
 }
 
 void AssistantStore::clearChat() {
@@ -67,9 +92,11 @@ void AssistantStore::runAiDiagnosis(const std::string& circuitSummary, const std
   });
   std::weak_ptr<bool> alive = alive_;
   apiAiDiagnose(client_, DiagnoseRequest{circuitSummary, briefFindings(findings)},
-                [this, alive](ApiResult<DiagnoseReply> result) {
+                [this, alive, asked = replies_.asking(DIAGNOSIS_TOPIC)](ApiResult<DiagnoseReply> result) {
                   if (!alive.lock()) return;
+                  if (!admit(asked, [](AssistantState& s) { s.diagnosis.loading = false; })) return;
                   container_.change([&](AssistantState& s) {
+                    s.diagnosisCircuit = asked.circuit;
                     if (result) {
                       s.diagnosis.value = result->explanation;
                     } else {
@@ -80,24 +107,29 @@ void AssistantStore::runAiDiagnosis(const std::string& circuitSummary, const std
                 });
 }
 
-void AssistantStore::runCodeReview(const std::string& code, std::optional<std::string> circuitSummary) {
-  container_.change([](AssistantState& s) {
+void AssistantStore::runCodeReview(const std::string& code, std::optional<std::string> circuitSummary, std::string board) {
+  const unsigned serial = ++reviewSerial_;
+  container_.change([&](AssistantState& s) {
     s.codeReview.loading = true;
     s.codeReview.error.reset();
     s.codeReview.value.reset();
+    s.codeReviewBoard = board;
   });
   std::weak_ptr<bool> alive = alive_;
-  apiAiReviewCode(client_, ReviewCodeRequest{code, std::move(circuitSummary)}, [this, alive](ApiResult<ReviewCodeReply> result) {
-    if (!alive.lock()) return;
-    container_.change([&](AssistantState& s) {
-      if (result) {
-        s.codeReview.value = result->review;
-      } else {
-        s.codeReview.error = aiErrorMessage(result.error());
-      }
-      s.codeReview.loading = false;
-    });
-  });
+  apiAiReviewCode(client_, ReviewCodeRequest{code, std::move(circuitSummary)},
+                  [this, alive, serial, asked = replies_.asking(codeReviewTopic(board))](ApiResult<ReviewCodeReply> result) {
+                    // A review asked since (of this board or another) takes the place of this one.
+                    if (!alive.lock() || serial != reviewSerial_) return;
+                    if (!admit(asked, [](AssistantState& s) { s.codeReview.loading = false; })) return;
+                    container_.change([&](AssistantState& s) {
+                      if (result) {
+                        s.codeReview.value = result->review;
+                      } else {
+                        s.codeReview.error = aiErrorMessage(result.error());
+                      }
+                      s.codeReview.loading = false;
+                    });
+                  });
 }
 
 template <class Reply>
@@ -120,6 +152,7 @@ bool AssistantStore::canGenerateChallenge() const {
 
 void AssistantStore::generateChallenge(const std::string& circuitSummary) {
   if (!canGenerateChallenge()) return;
+  const auto asked = replies_.asking(CHALLENGE_TOPIC);
   container_.change([](AssistantState& s) {
     s.challengeDialog.challenge.loading = true;
     s.challengeDialog.challenge.error.reset();
@@ -127,7 +160,8 @@ void AssistantStore::generateChallenge(const std::string& circuitSummary) {
   });
   GenerateChallengeRequest request{trimmed(state().challengeDialog.goal), circuitSummary};
   apiGenerateChallenge(client_, request,
-                       whileOpen<GenerateChallengeReply>(challengeEpoch_, [this](ApiResult<GenerateChallengeReply> reply) {
+                       whileOpen<GenerateChallengeReply>(challengeEpoch_, [this, asked](ApiResult<GenerateChallengeReply> reply) {
+                         if (!admit(asked, [](AssistantState& s) { s.challengeDialog.challenge.loading = false; })) return;
                          container_.change([&](AssistantState& s) {
                            auto& challenge = s.challengeDialog.challenge;
                            if (!reply)

@@ -11,6 +11,7 @@
 
 #include "assist/api_client.h"
 #include "assist/challenge.h"
+#include "assist/circuit_replies.h"
 #include "assist/diagnostics.h"
 #include "assist/reconstruction_record.h"
 #include "assist/service_records.h"
@@ -56,7 +57,9 @@ struct PhotoDialogState {
 struct AssistantState {
   RequestState<Shared<ChatMessageList>> chat{emptyValue<ChatMessageList>(), false, std::nullopt};  // oldest first
   RequestState<std::optional<std::string>> diagnosis;   // the explanation
+  std::optional<Circuit> diagnosisCircuit;              // the circuit it explains (none without a circuit source)
   RequestState<std::optional<std::string>> codeReview;  // the review
+  std::string codeReviewBoard;                           // the board the review (asked or done) is of
   ChallengeDialogState challengeDialog;
   PhotoDialogState photoDialog;
 };
@@ -79,15 +82,31 @@ class AssistantStore {
   const AssistantState& state() const { return container_.read(); }
   StateContainer<AssistantState>& container() { return container_; }
 
+  // The topics of the requests about the circuit, each shown by one view. Replies to them follow
+  // CircuitReplies' rule: one that answers other components or wires than the current ones is dropped,
+  // and asked again once while its view is open. The review's topic names the board it is of.
+  static constexpr const char* CHAT_TOPIC = "chat";
+  static constexpr const char* DIAGNOSIS_TOPIC = "diagnosis";
+  static constexpr const char* CHALLENGE_TOPIC = "challenge";
+  static std::string codeReviewTopic(const std::string& board) { return "code review " + board; }
+  CircuitReplies& replies() { return replies_; }
+  // Where the circuit in the editor is read (without it, no reply is dropped).
+  void setCircuitSource(std::function<Circuit()> circuitNow) { replies_.setCircuitSource(std::move(circuitNow)); }
+
   // Appends the user's message and sends the whole conversation. The answer is
   // appended to the conversation as it stood when the message was sent.
   // sketches, when given, are the circuit's board sketches, sent along for answers about what they do.
   void sendChatMessage(const std::string& text, const std::string& circuitSummary, std::vector<BoardSketch> sketches = {});
+  // Sends the conversation as it was last sent once more, about the circuit as it is now (the chat's
+  // view asks so when an answer to another circuit was dropped).
+  void askChatAgain(const std::string& circuitSummary, std::vector<BoardSketch> sketches = {});
   // Empties the conversation and clears the error; a pending answer still lands.
   void clearChat();
   void runAiDiagnosis(const std::string& circuitSummary, const std::vector<Finding>& findings);
-  // circuitSummary, when given, is the circuit the board sits in.
-  void runCodeReview(const std::string& code, std::optional<std::string> circuitSummary = std::nullopt);
+  // circuitSummary, when given, is the circuit the board sits in. board names the board the review is of
+  // (its circuit and its id): the review is shown with that board only.
+  void runCodeReview(const std::string& code, std::optional<std::string> circuitSummary = std::nullopt,
+                     std::string board = {});
 
   // --- The Challenge dialog ---
   void setChallengeGoal(const std::string& goal);
@@ -121,8 +140,16 @@ class AssistantStore {
   template <class Reply>
   ApiCallback<Reply> whileOpen(const unsigned& epoch, std::function<void(ApiResult<Reply>)> done);
 
+  // Whether a reply to the request asked is shown; otherwise stopLoading ends its busy state and, when the
+  // rule says so, the request is made again.
+  bool admit(const CircuitReplies::Asked& asked, const std::function<void(AssistantState&)>& stopLoading);
+  void askChat(const Shared<ChatMessageList>& sent, const std::string& circuitSummary, std::vector<BoardSketch> sketches);
+
   ApiClient client_;
   StateContainer<AssistantState> container_;
+  CircuitReplies replies_;
+  Shared<ChatMessageList> chatSent_;  // the conversation as last sent
+  unsigned reviewSerial_ = 0;         // counts the reviews asked; only the latest one's reply lands
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   unsigned challengeEpoch_ = 0;  // counts the closings of each dialog
   unsigned photoEpoch_ = 0;

@@ -51,7 +51,22 @@ std::vector<std::string> narrationEvents(const ComponentList& components, const 
   return events;
 }
 
-LiveNarration::LiveNarration(ApiClient client, Scheduler& scheduler) : client_(std::move(client)), scheduler_(scheduler) {}
+LiveNarration::LiveNarration(ApiClient client, Scheduler& scheduler) : client_(std::move(client)), scheduler_(scheduler) {
+  // The narration is shown for as long as this lives (the dialog is open).
+  view_ = replies_.openView(TOPIC, [this] {
+    if (!lastSent_ || !circuitNow_) return;
+    NarrateRequest again = *lastSent_;
+    again.circuitSummary = buildCircuitSummary(circuitNow_());
+    // The next batch waits its interval from this repeat.
+    container_.change([&](NarrationState& s) { s.lastSendMs = scheduler_.wallClockMs(); });
+    send(std::move(again));
+  });
+}
+
+void LiveNarration::setCircuitSource(std::function<Circuit()> circuitNow) {
+  circuitNow_ = circuitNow;
+  replies_.setCircuitSource(std::move(circuitNow));
+}
 
 void LiveNarration::setEnabled(bool enabled, const Circuit& circuit, const Shared<SolveResult>& solveResult) {
   container_.change([&](NarrationState& s) { s.enabled = enabled; });
@@ -92,22 +107,40 @@ void LiveNarration::observe(const Circuit& circuit, const Shared<SolveResult>& s
   next.error.reset();
   container_.set(std::move(next));
 
+  send(std::move(request));
+}
+
+void LiveNarration::send(NarrateRequest request) {
+  if (!state().inFlight) {
+    container_.change([](NarrationState& s) {
+      s.inFlight = true;
+      s.narrating = true;
+      s.error.reset();
+    });
+  }
+  lastSent_ = request;
   std::weak_ptr<bool> alive = alive_;
-  apiAiNarrate(client_, request, [this, alive](ApiResult<NarrateReply> result) {
+  apiAiNarrate(client_, request, [this, alive, asked = replies_.asking(TOPIC)](ApiResult<NarrateReply> result) {
     if (!alive.lock()) return;
+    const auto fate = replies_.fateOf(asked);
     container_.change([&](NarrationState& s) {
-      if (result) {
-        s.narration = result->narration;
-      } else {
-        s.error = narrationErrorMessage(result.error());
+      // A narration of a circuit no longer shown is dropped.
+      if (fate == CircuitReplies::Fate::Show) {
+        if (result) {
+          s.narration = result->narration;
+        } else {
+          s.error = narrationErrorMessage(result.error());
+        }
       }
       s.inFlight = false;
       s.narrating = false;
     });
+    if (fate == CircuitReplies::Fate::AskAgain) replies_.askAgain(asked);
   });
 }
 
 Subscription followSolveResults(StateContainer<AppState>& store, LiveNarration& narration) {
+  narration.setCircuitSource([&store] { return store.read().circuit(); });
   return store.subscribe([&narration](const AppState& next, const AppState& previous) {
     if (next.editor.solveResult != previous.editor.solveResult) narration.observe(next.circuit(), next.editor.solveResult);
   });

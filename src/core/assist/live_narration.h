@@ -1,6 +1,7 @@
 // Live narration: turns real changes between solve results into events and sends them in batches for narrating.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "analysis/dc_solver.h"
 #include "assist/api_client.h"
+#include "assist/circuit_replies.h"
 #include "assist/diagnostics.h"
 #include "model/circuit.h"
 #include "model/shared_value.h"
@@ -60,11 +62,22 @@ class LiveNarration {
   void setEnabled(bool enabled, const Circuit& circuit, const Shared<SolveResult>& solveResult);
   // A new solve result of the circuit was published.
   void observe(const Circuit& circuit, const Shared<SolveResult>& solveResult);
+  // Where the circuit in the editor is read: a narration that comes back when its components or wires
+  // changed is dropped, and its events are sent once more about the circuit as it stands.
+  void setCircuitSource(std::function<Circuit()> circuitNow);
+
+  static constexpr const char* TOPIC = "narration";
 
  private:
+  void send(NarrateRequest request);
+
   ApiClient client_;
   Scheduler& scheduler_;
   StateContainer<NarrationState> container_;
+  CircuitReplies replies_;
+  Subscription view_;
+  std::function<Circuit()> circuitNow_;
+  std::optional<NarrateRequest> lastSent_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -141,8 +141,11 @@ void AppStore::enterEditor(AppState& s, const Circuit& circuit, CircuitRuntime r
 }
 
 void AppStore::loadIntoEditor(AppState& s, const Circuit& circuit) {
-  // The results shown stay until the next tick replaces them.
+  // The results shown stay until the next tick replaces them. Serial lines are not replaced but added
+  // to, and belong to the boards of the circuit that printed them: the incoming circuit's monitors start
+  // empty, even where its boards have the ids of the ones that leave.
   CircuitRuntime runtime = s.editor;
+  runtime.esp32Serial = emptyValue<SerialMap>();
   runtime.selectedId.reset();
   runtime.past = emptyValue<UndoStack>();
   runtime.future = emptyValue<UndoStack>();
@@ -319,6 +322,8 @@ void keepSelectionIfPresent(AppState& s) {
 
 void AppStore::undo() {
   if (state().editor.past->empty()) return;
+  // A gesture still open (a field being visited) ends here: what follows is a step of its own.
+  transactionOpen_ = false;
   container_.change([](AppState& s) {
     const UndoStack& old = *s.editor.past;
     Circuit entry = old.back();
@@ -336,6 +341,7 @@ void AppStore::undo() {
 
 void AppStore::redo() {
   if (state().editor.future->empty()) return;
+  transactionOpen_ = false;
   container_.change([](AppState& s) {
     const UndoStack& old = *s.editor.future;
     Circuit entry = old.front();

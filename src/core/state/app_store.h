@@ -65,6 +65,7 @@ class AppStore {
   void beginTransaction();
   void endTransaction() { transactionOpen_ = false; }
   bool transactionOpen() const { return transactionOpen_; }
+  // Both end an open transaction: what is edited after them is a step of its own.
   void undo();
   void redo();
 
