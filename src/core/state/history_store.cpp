@@ -17,7 +17,7 @@ void HistoryStore::pushSnapshot(double tMs, Shared<SolveResult> solveResult,
   snapshot->rgbActivity = rgbActivity ? std::move(rgbActivity) : emptyValue<RgbActivityMap>();
   for (const auto& [boardId, lines] : esp32Serial) {
     const size_t from = lines.size() > SERIAL_TAIL_LINES ? lines.size() - SERIAL_TAIL_LINES : 0;
-    snapshot->serialTail.set(boardId, SerialLines(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()));
+    snapshot->serialTail.setShared(boardId, SerialLines(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()));
   }
   container_.change([&](HistoryState& s) {
     const auto& old = *s.snapshots;
