@@ -154,10 +154,11 @@ TEST(RenderCommand, PaintsALongTextCutAndWithinALittleMemory) {
   };
   std::string pictures[2];
   const size_t lengths[2] = {300, 1'000'000};
+  // 200 MB of data: the picture needs about 30.
+  const std::string limit = dataLimit(200000);
   for (int i = 0; i < 2; ++i) {
     const auto out = dir / ("colour-" + std::to_string(lengths[i]) + ".png");
-    // 200 MB of data: the picture needs about 30.
-    const auto r = runSim("render " + withColour(lengths[i]) + " --out " + out.string(), "ulimit -d 200000; ");
+    const auto r = runSim("render " + withColour(lengths[i]) + " --out " + out.string(), limit);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     pictures[i] = readAll(out);
   }

@@ -161,10 +161,12 @@ TEST(RunCommandCsv, KeepsNamesFromTheDocumentAsTextCells) {
 
 // A million ticks are written as they are made: the whole CSV (about 30 MB) is never held.
 TEST(RunCommandCsv, WritesRowsAsTheyAreMade) {
+  const std::string limit = test::dataLimit(16000);
+  if (limit.empty()) GTEST_SKIP() << "this build does not run under a data limit";
   const std::string out = test::writeTemp("million.csv", "");
   const auto r = test::runSim("run '" + test::example("led-with-resistor.json") + "' --ticks 1000000 --trace led-1 --csv '" +
                                   out + "'",
-                              "ulimit -d 16000; ");
+                              limit);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string csv = test::readAll(out);
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1000001);
