@@ -37,9 +37,12 @@ TEST_F(OutputFailure, EveryCommandExitsTwoWithOneLine) {
     "thresholdAbs":1,"description":"LED current"}]}]})");
   const std::string good = writeTemp("good.ino", "void setup() {}\nvoid loop() {}\n");
   const std::string bad = writeTemp("bad.ino", "void setup() {\n");
+  // render is there only in a build with the painter.
+  const bool render = std::filesystem::exists(std::filesystem::path(VOLTWICK_SIM).parent_path() / "voltwick-sim-render");
   const struct {
     std::string command;  // run with standard output on /dev/full
     std::string file;     // the output that cannot be written, as the message names it
+    bool renders = false;
   } cases[] = {
       {"solve " + blink, "the standard output"},
       {"run " + blink + " --ticks 3", "the standard output"},
@@ -58,11 +61,12 @@ TEST_F(OutputFailure, EveryCommandExitsTwoWithOneLine) {
       {"--help", "the standard output"},
       {"--version", "the standard output"},
       {"run --help", "the standard output"},
-      {"render --help", "the standard output"},
-      {"render " + blink + " --out /dev/stdout", "/dev/stdout"},
-      {"render " + blink + " --out /dev/full", "/dev/full"},
+      {"render --help", "the standard output", true},
+      {"render " + blink + " --out /dev/stdout", "/dev/stdout", true},
+      {"render " + blink + " --out /dev/full", "/dev/full", true},
   };
   for (const auto& c : cases) {
+    if (c.renders && !render) continue;
     const auto r = runSim(c.command + " >/dev/full");
     EXPECT_EQ(r.exitCode, 2) << c.command;
     EXPECT_EQ(r.err, "voltwick-sim: cannot write " + c.file + ": " + NO_SPACE) << c.command;
