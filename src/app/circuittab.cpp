@@ -13,6 +13,16 @@
 
 namespace {
 constexpr int NAME_MAX_WIDTH = 128;
+// The most characters of a name laid out, tooltip included.
+constexpr qsizetype NAME_MAX_SHOWN = 256;
+
+// The start of a name that is laid out, ending in "…" where the name goes on.
+QString shownName(const QString& name) {
+  if (name.size() <= NAME_MAX_SHOWN) return name;
+  qsizetype keep = NAME_MAX_SHOWN - 1;
+  if (name.at(keep - 1).isHighSurrogate()) --keep;
+  return name.first(keep) + QChar(0x2026);
+}
 constexpr int FIELD_WIDTH = 96;
 }  // namespace
 
@@ -44,11 +54,13 @@ void CircuitTab::showCircuit(const QString& circuitId, const QString& name, bool
   circuitId_ = circuitId;
   name_ = name;
   deletable_ = deletable;
+  // A stored name may be of any length: only its start, far more than the tab shows, is laid out.
+  const QString start = shownName(name);
   // Cut with the font the theme gives the label, which a tab made before its first showing has not got yet.
   label_->ensurePolished();
-  label_->setText(label_->fontMetrics().elidedText(name, Qt::ElideRight, NAME_MAX_WIDTH));
-  label_->setToolTip(name);
-  close_->setAccessibleName(QStringLiteral("Delete ") + name);
+  label_->setText(label_->fontMetrics().elidedText(start, Qt::ElideRight, NAME_MAX_WIDTH));
+  label_->setToolTip(start);
+  close_->setAccessibleName(QStringLiteral("Delete ") + start);
   if (!deletable) close_->setVisible(false);
   ThemeStyle::setSelected(this, current);
   QWidget::show();

@@ -8,7 +8,11 @@
 
 namespace vw::cli {
 
+// Whether a message has been printed: a command's one line is its only one.
+inline bool errorPrinted = false;
+
 inline void printError(std::string_view message) {
+  errorPrinted = true;
   std::cerr << "voltwick-sim: " << escapeForMessage(message) << "\n";
 }
 

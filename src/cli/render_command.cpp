@@ -19,7 +19,7 @@
 #include "state/circuit_file.h"
 #include "document_ticks.h"
 #include "render_launcher.h"
-#include "render_output.h"
+#include "output_file.h"
 #include "state/settings.h"
 
 namespace vw::cli {

@@ -2,14 +2,10 @@
 // the other commands start without loading Qt. voltwick-sim runs it with its own arguments.
 #include <CLI/CLI.hpp>
 
-#include <csignal>
-
 #include "cli_app.h"
 #include "render_command.h"
 
 int main(int argc, char** argv) {
-  // A reader of --out that goes away makes the write fail, rather than ending the program unheard.
-  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app;
   vw::cli::setUpApp(app);
   vw::cli::addRenderCommand(app);

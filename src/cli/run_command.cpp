@@ -7,10 +7,11 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "analysis/netlist.h"
 #include "document_ticks.h"
-#include "render_output.h"
+#include "output_file.h"
 #include "state/scope_samples.h"
 #include "state/circuit_file.h"
 #include "runtime/cosim_step.h"
@@ -74,17 +75,35 @@ void writeTraceCsv(const CircuitFile& doc, const RunOptions& opts) {
   std::vector<ScopeSeries> series;
   for (const auto& trace : traces)
     series.push_back({trace, traceName(trace, std::span(&circuit, 1)), traceUnit(trace), {}});
-  std::string text = scopeCsvHeader(series);
+  // Each row is written as it is made, so memory stays the same however many ticks run.
+  std::optional<OutputFile> file;
+  if (opts.csv != "-") {
+    auto opened = OutputFile::open(opts.csv);
+    if (!opened) {
+      printError(opened.error());
+      throw CLI::RuntimeError(2);
+    }
+    file.emplace(std::move(*opened));
+  }
+  const auto put = [&](const std::string& text) {
+    if (!file) {
+      std::cout << text;
+      requireStandardOutput();
+    } else if (auto written = file->write(text); !written) {
+      printError(written.error());
+      throw CLI::RuntimeError(2);
+    }
+  };
+  put(scopeCsvHeader(series));
   const CircuitGraph graph = buildGraph(circuit);
   runDocumentTicks(doc, opts.ticks, opts.periodMs, doc.activeIndex,
                    [&](long long, double tMs, const LoadedCircuit&, const StepResult& step) {
-                     text += scopeCsvRow(tMs / 1000, sampleTraces(graph, *step.solveResult, traces));
+                     put(scopeCsvRow(tMs / 1000, sampleTraces(graph, *step.solveResult, traces)));
                    });
-  auto written = opts.csv == "-" ? Expected<void>() : writeOutputFile(opts.csv, text);
-  if (opts.csv == "-") std::cout << text << std::flush;
-  if (!written) {
-    printError(written.error());
-    throw CLI::RuntimeError(1);
+  if (!file) return;
+  if (auto finished = file->finish(); !finished) {
+    printError(finished.error());
+    throw CLI::RuntimeError(2);
   }
 }
 
@@ -136,8 +155,8 @@ void addRunCommand(CLI::App& app) {
                        line = stepResultText(k, tMs, loaded.id, step);
                        line.push_back('\n');
                        std::cout << line;
+                       requireStandardOutput();
                      });
-    std::cout.flush();
   });
 }
 

@@ -1,5 +1,6 @@
 // voltwick-sim projects, import, export and run --store: moving projects in and out of a store from scripts.
 #include "store_commands.h"
+#include "cli_app.h"
 #include "cli_message.h"
 
 #include <chrono>
@@ -142,8 +143,8 @@ void runStoreTicks(const std::string& storePath, long long ticks, double periodM
       auto it = opened.stepper.latest.find(c.id);
       if (it != opened.stepper.latest.end()) std::cout << stepResultText(k, tMs, c.id, it->second) << "\n";
     }
+    requireStandardOutput();
   }
-  std::cout.flush();
 }
 
 }  // namespace vw::cli

@@ -51,11 +51,11 @@ std::vector<Notice> notices(const CanvasFrame& frame) {
   }
   if (frame.solveResult && !frame.solveResult->converged) {
     const auto& error = frame.solveResult->error;
-    const QString message = error && !error->empty() ? QString::fromStdString(*error)
+    const QString message = error && !error->empty() ? canvasText(*error)
                                                      : QStringLiteral("Circuit could not be solved.");
     place(QStringLiteral("\u26A0 ") + message, QColor(0xbf, 0x00, 0x0f), QColor(0xff, 0xe2, 0xe2));
     if (!frame.solveFailureText.empty()) {
-      place(QString::fromStdString(frame.solveFailureText), QColor(0xbf, 0x00, 0x0f), QColor(0xff, 0xe2, 0xe2));
+      place(canvasText(frame.solveFailureText), QColor(0xbf, 0x00, 0x0f), QColor(0xff, 0xe2, 0xe2));
     }
   }
   return out;

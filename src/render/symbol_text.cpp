@@ -60,7 +60,24 @@ const FaceEntry& faceEntry(TextFace face, double size) {
   return **it;
 }
 
+// The text cut to CANVAS_TEXT_MAX_UNITS units, the last "…", without splitting a surrogate pair.
+QString cutToCanvas(const QString& text) {
+  if (text.size() <= CANVAS_TEXT_MAX_UNITS) return text;
+  qsizetype keep = CANVAS_TEXT_MAX_UNITS - 1;
+  if (text.at(keep - 1).isHighSurrogate()) --keep;
+  return text.first(keep) + QChar(0x2026);
+}
+
 }  // namespace
+
+QString canvasText(std::string_view utf8) {
+  // Every 3 bytes of UTF-8 give at least one unit (a 4-byte character gives two, an invalid byte a
+  // replacement character), so this many bytes give more units than are shown whenever the text
+  // goes on, and a character cut at their end lies beyond the cut.
+  constexpr size_t ENOUGH_BYTES = 4 * static_cast<size_t>(CANVAS_TEXT_MAX_UNITS);
+  const std::string_view head = utf8.substr(0, ENOUGH_BYTES);
+  return cutToCanvas(QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size())));
+}
 
 const QFont& canvasFont(TextFace face, double size) { return faceEntry(face, size).font; }
 
@@ -79,11 +96,15 @@ double advance(const FaceEntry& e, const QString& text) {
 
 }  // namespace
 
-double canvasTextWidth(const QString& text, TextFace face, double size) { return advance(faceEntry(face, size), text); }
+double canvasTextWidth(const QString& text, TextFace face, double size) {
+  return advance(faceEntry(face, size), text.size() > CANVAS_TEXT_MAX_UNITS ? cutToCanvas(text) : text);
+}
 
-void drawCanvasText(QPainter& painter, const QString& text, TextFace face, double size, double x, double y,
+void drawCanvasText(QPainter& painter, const QString& whole, TextFace face, double size, double x, double y,
                     HAlign h, VAlign v) {
-  if (text.isEmpty()) return;
+  if (whole.isEmpty()) return;
+  // Only what is shown is shaped, measured, kept as a sprite or used as a key.
+  const QString text = whole.size() > CANVAS_TEXT_MAX_UNITS ? cutToCanvas(whole) : whole;
   const FaceEntry& e = faceEntry(face, size);
   double left = x;
   if (h != HAlign::Left) {

@@ -289,7 +289,7 @@ void drawOledContent(SymbolPen& s, const OledFramebuffer& fb) {
   for (const auto& cmd : fb.textCommands) {
     p.setPen(cmd.on ? SCREEN_LIT : SCREEN);
     const double size = std::max(6.0, 8 * cmd.size * K);
-    drawCanvasText(p, QString::fromStdString(cmd.text), TextFace::Mono, size, -48 + K * cmd.x, -24 + K * cmd.y,
+    drawCanvasText(p, canvasText(cmd.text), TextFace::Mono, size, -48 + K * cmd.x, -24 + K * cmd.y,
                    HAlign::Left, VAlign::Top);
   }
   s.restorePen();
@@ -571,7 +571,7 @@ void drawPinLabels(SymbolPen& s, const SymbolRow& row, const Component& c) {
   if (row.labels == LabelSide::None) return;
   for (const auto& pin : getPinLayout(c.type)) {
     if (!pin.label) continue;
-    const QString label = QString::fromUtf8(pin.label->data(), static_cast<qsizetype>(pin.label->size()));
+    const QString label = canvasText(*pin.label);
     if (row.labels == LabelSide::Outside && pin.x >= 0)
       s.text(label, TextFace::Sans, 8, pin.x + row.labelGap, pin.y, HAlign::Left);
     else
@@ -750,7 +750,7 @@ void drawComponent(QPainter& painter, const Component& component, const DrawOpti
   const std::string label = options.reading ? *options.reading : getValueLabel(component);
   if (!label.empty()) {
     painter.setPen(colorFromHex(options.palette->labelInk));
-    drawCanvasText(painter, QString::fromStdString(label), TextFace::Sans, 11, component.x, b.top + b.height + 14,
+    drawCanvasText(painter, canvasText(label), TextFace::Sans, 11, component.x, b.top + b.height + 14,
                    HAlign::Center, VAlign::Baseline);
   }
   painter.restore();

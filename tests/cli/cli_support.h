@@ -41,6 +41,13 @@ inline RunResult runSim(const std::string& args, const std::string& before = "")
   return r;
 }
 
+// Shell words that hold voltwick-sim to `kib` KiB of data (ulimit -d), for runSim's `before`; empty
+// where this build cannot run under such a limit at all (a sanitizer's shadow memory counts as data).
+inline std::string dataLimit(int kib) {
+  const std::string limit = "ulimit -d " + std::to_string(kib) + "; ";
+  return runSim("--version", limit).exitCode == 0 ? limit : std::string();
+}
+
 // A file in a fresh temporary folder holding the given text.
 inline std::string writeTemp(const std::string& name, const std::string& text) {
   const auto dir = std::filesystem::temp_directory_path() / ("voltwick-test-" + std::to_string(::getpid()));

@@ -141,6 +141,32 @@ TEST(RenderCommand, PaintsACircuitWithAPartFarAway) {
   std::filesystem::remove_all(dir);
 }
 
+// A text of a document, however long, is painted cut to the canvas's length: a colour of a million
+// characters makes the same picture as one of three hundred, and within a small memory limit.
+TEST(RenderCommand, PaintsALongTextCutAndWithinALittleMemory) {
+  const auto dir = tempDir();
+  const std::string blink = readAll(example("blink.json"));
+  const auto withColour = [&](size_t length) {
+    std::string text = blink;
+    const std::string red = "\"color\": \"red\"";
+    text.replace(text.find(red), red.size(), "\"color\": \"" + std::string(length, 'x') + "\"");
+    return writeTemp("colour-" + std::to_string(length) + ".json", text);
+  };
+  std::string pictures[2];
+  const size_t lengths[2] = {300, 1'000'000};
+  // 200 MB of data: the picture needs about 30.
+  const std::string limit = dataLimit(200000);
+  for (int i = 0; i < 2; ++i) {
+    const auto out = dir / ("colour-" + std::to_string(lengths[i]) + ".png");
+    const auto r = runSim("render " + withColour(lengths[i]) + " --out " + out.string(), limit);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    pictures[i] = readAll(out);
+  }
+  EXPECT_EQ(pngSize(pictures[1]), std::make_pair(960u, 640u));
+  EXPECT_TRUE(pictures[0] == pictures[1]) << "the long colour is not painted as the cut one";
+  std::filesystem::remove_all(dir);
+}
+
 // A character device like /dev/full: a node of its own when this user may make one, else the real one.
 std::filesystem::path deviceLike(const std::filesystem::path& dir, const char* name, unsigned minor) {
   const auto node = dir / name;

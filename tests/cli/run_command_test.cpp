@@ -119,6 +119,61 @@ TEST(RunCommandCsv, TakesTheTracesSavedWithTheCircuitAndWritesToStandardOutput) 
   EXPECT_EQ(r.out, "time (s),Resistor voltage (V)\n0,3.0608695652173914\n0.1,3.0608695652173914\n");
 }
 
+// Names from the document are cells a spreadsheet keeps as text: one that would start a formula
+// begins with an apostrophe, and one holding a carriage return, a line feed, a comma or a quote is
+// quoted, so the file keeps one record per tick.
+TEST(RunCommandCsv, KeepsNamesFromTheDocumentAsTextCells) {
+  auto json = nlohmann::ordered_json::parse(test::readAll(test::example("blink.json")));
+  auto& components = json["circuits"][0]["circuit"]["components"];
+  const std::pair<std::string, std::string> types[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\") current (A)\""},
+      {"+1", "'+1 current (A)"},
+      {"-2+3", "'-2+3 current (A)"},
+      {"@SUM(A1)", "'@SUM(A1) current (A)"},
+      {"\tx", "'\tx current (A)"},
+      {"\rx", "\"'\rx current (A)\""},
+      {"a\rb", "\"a\rb current (A)\""},
+  };
+  std::string traces, header = "time (s)";
+  for (size_t i = 0; i < std::size(types); ++i) {
+    auto part = components[1];  // the resistor, of an odd type
+    const std::string id = "odd-" + std::to_string(i);
+    part["id"] = id;
+    part["type"] = types[i].first;
+    for (auto& t : part["terminals"]) t["componentId"] = id;
+    components.push_back(part);
+    if (i < 3) traces += " --trace " + id;
+    if (i < 3) header += "," + types[i].second;
+  }
+  // A board pin whose label would start a formula.
+  components[0]["terminals"][0]["label"] = "=D0";
+  const std::string file = test::writeTemp("odd-names.json", json.dump());
+  auto r = test::runSim("run '" + file + "' --ticks 2 --csv -" + traces + " --trace 'board:=D0'");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), header + ",'=D0 (V)");
+  std::string rest;
+  for (size_t i = 3; i < std::size(types); ++i) rest += " --trace odd-" + std::to_string(i);
+  r = test::runSim("run '" + file + "' --ticks 2 --csv -" + rest);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "time (s)," + types[3].second + "," + types[4].second + "," + types[5].second + "," +
+                       types[6].second + "\n0,,,,\n0.1,,,,\n");
+}
+
+// A million ticks are written as they are made: the whole CSV (about 30 MB) is never held.
+TEST(RunCommandCsv, WritesRowsAsTheyAreMade) {
+  const std::string limit = test::dataLimit(16000);
+  if (limit.empty()) GTEST_SKIP() << "this build does not run under a data limit";
+  const std::string out = test::writeTemp("million.csv", "");
+  const auto r = test::runSim("run '" + test::example("led-with-resistor.json") + "' --ticks 1000000 --trace led-1 --csv '" +
+                                  out + "'",
+                              limit);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string csv = test::readAll(out);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1000001);
+  EXPECT_TRUE(csv.ends_with("\n99999.9,0.013913043478260856\n")) << csv.substr(csv.size() - 40);
+  std::filesystem::remove(out);
+}
+
 TEST(RunCommandCsv, BadTracesExitTwoWithTheReason) {
   const std::string blink = "'" + test::example("blink.json") + "' --ticks 2 ";
   const std::pair<std::string, std::string> cases[] = {

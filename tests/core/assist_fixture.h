@@ -42,7 +42,7 @@ class MemoryStore final : public KeyValueStore {
 // A converged solve result with the given branch currents.
 inline SolveResult solvedWith(std::vector<std::pair<std::string, double>> currents) {
   SolveResult r;
-  r.branchCurrents = std::move(currents);
+  for (auto& [id, amps] : currents) r.branchCurrents.emplace_back(std::move(id), amps);
   return r;
 }
 

@@ -227,5 +227,34 @@ TEST(CoSimulation, SerialHistoryKeepsTheLast200Lines) {
   EXPECT_EQ(*history.find("other"), std::vector<std::string>{"kept"});
 }
 
+// Every tick's result names the parts by their ids, and the history keeps 300 of them: each names
+// a part with the part's own text, never a copy, so a long id costs its length once.
+TEST(CoSimulation, ResultsNameThePartsWithTheirOwnIdTexts) {
+  const std::string board(100'000, 'b'), led(100'000, 'l'), rgb(100'000, 'c');
+  CircuitBuilder b;
+  b.add("esp32", board).set("code", DEFAULT_SKETCH).add("resistor", "r").add("led", led).add("rgbled", rgb);
+  b.wire(0, pin("D13"), 1, 0).wire(1, 1, 2, 0).wire(2, 1, 0, pin("GND")).wire(3, 3, 0, pin("GND"));
+  const Circuit c = b.build();
+  const Component& boardPart = *(*c.components)[0];
+  const auto sameText = [](std::string_view held, const std::string& own) { return held.data() == own.data(); };
+  CoSimulation cosim;
+  cosim.stepCircuit("c", c, 0);
+  const StepResult step = cosim.stepCircuit("c", c, 100);
+  const SolveResult& solve = *step.solveResult;
+  ASSERT_EQ(solve.branchCurrents.size(), 2u);
+  EXPECT_TRUE(sameText(solve.branchCurrents[1].first, (*c.components)[2]->id));
+  ASSERT_EQ(solve.drivenTerminalIds.size(), 1u);
+  EXPECT_TRUE(sameText(solve.drivenTerminalIds[0], boardPart.terminals[pin("D13")].id));
+  for (const auto* keys : {&step.newSerialLines->begin()->first, &step.esp32Errors->begin()->first,
+                           &step.esp32ErrorLines->begin()->first}) {
+    EXPECT_TRUE(sameText(*keys, boardPart.id));
+  }
+  ASSERT_EQ(step.rgbActivity->size(), 1u);
+  EXPECT_TRUE(sameText(step.rgbActivity->begin()->first, (*c.components)[3]->id));
+  // A circuit's serial log, as the store keeps it from tick to tick, keeps naming the board so.
+  const SerialMap kept = appendSerialLines(SerialMap(), *step.newSerialLines);
+  EXPECT_TRUE(sameText(kept.begin()->first, boardPart.id));
+}
+
 }  // namespace
 }  // namespace vw

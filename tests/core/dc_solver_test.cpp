@@ -80,7 +80,7 @@ TEST(DcSolver, ResultsThatOverflowAreAFailure) {
 struct FailureCase {
   const char* name;
   Circuit circuit;
-  std::vector<std::string> broken;
+  std::vector<SharedText> broken;
 };
 
 // Circuits with no answer: a source shorted, sources fighting, a current with no way round.
@@ -113,7 +113,7 @@ TEST(DcSolver, PartsNoSourceReachesCarryNothing) {
     const char* name;
     Circuit circuit;
     std::vector<std::pair<std::string, double>> currents;
-    std::vector<std::string> broken;
+    std::vector<SharedText> broken;
   };
   const double lit = (5 - 1.8) / 230;
   const Case cases[] = {

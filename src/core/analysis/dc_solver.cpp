@@ -423,7 +423,7 @@ void Solver::fillCurrents(SolveResult& result, const std::vector<std::optional<d
     const int next = static_cast<int>(result.branchCurrents.size());
     const int at = position.insert(comps[ci]->id, next);
     if (at == next) {
-      result.branchCurrents.emplace_back(comps[ci]->id, amps);
+      result.branchCurrents.emplace_back(SharedText(comps[ci], comps[ci]->id), amps);
     } else {
       result.branchCurrents[static_cast<size_t>(at)].second = amps;
     }
@@ -437,7 +437,7 @@ SolveResult Solver::run() {
   IdTable listed(8);
   for (size_t i = 0; i < comps.size(); ++i) {
     if (broken_[i] && listed.insert(comps[i]->id, static_cast<int>(i)) == static_cast<int>(i)) {
-      result.brokenComponentIds.push_back(comps[i]->id);
+      result.brokenComponentIds.push_back(SharedText(comps[i], comps[i]->id));
     }
   }
   inSystem_.assign(static_cast<size_t>(graph_.nodeCount), 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/circuit.h"
+#include "model/shared_value.h"
 
 namespace vw {
 
@@ -17,8 +18,8 @@ inline constexpr const char* DIODE_OSCILLATION_MESSAGE = "Diode state did not co
 
 // An ideal voltage source between two terminals: V(terminal) - V(ground terminal) = volts.
 struct PinDrive {
-  std::string terminalId;
-  std::string groundTerminalId;
+  SharedText terminalId;
+  SharedText groundTerminalId;
   double volts = 0;
 };
 
@@ -30,13 +31,14 @@ struct SolveResult {
   // nodeVoltages[i] is the voltage of node "n<i>"; nothing for a node outside the solved system.
   std::vector<std::optional<double>> nodeVoltages;
   // One entry per part of the solved families, in document order (the first entry of a repeated id).
-  std::vector<std::pair<std::string, double>> branchCurrents;
+  // The ids share their text with the solved parts (SharedText), so kept results cost no copies.
+  std::vector<std::pair<SharedText, double>> branchCurrents;
   bool converged = true;
   std::optional<std::string> error;
   // Ids of parts out of their rated range, in document order.
-  std::vector<std::string> brokenComponentIds;
+  std::vector<SharedText> brokenComponentIds;
   // The terminals a pin drive held in this solve (a board's pins set as outputs), in drive order.
-  std::vector<std::string> drivenTerminalIds;
+  std::vector<SharedText> drivenTerminalIds;
 
   std::optional<double> voltage(std::string_view nodeName) const;
   std::optional<double> branchCurrent(std::string_view componentId) const;

@@ -48,7 +48,7 @@ std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveRe
     }
     if (!solveResult->brokenComponentIds.empty()) {
       const auto ranges = effectiveRanges(graph);
-      for (const auto& id : solveResult->brokenComponentIds) {
+      for (const std::string& id : solveResult->brokenComponentIds) {
         const auto it = std::find_if(components.begin(), components.end(), [&](const ComponentPtr& c) { return c->id == id; });
         if (it == components.end()) continue;
         const Component& c = **it;

@@ -35,7 +35,7 @@ SerialMap appendSerialLines(const SerialMap& kept, const SerialMap& newLines) {
     if (all.size() > SERIAL_LOG_MAX_LINES) {
       all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(SERIAL_LOG_MAX_LINES));
     }
-    merged.set(boardId, std::move(all));
+    merged.setShared(boardId, std::move(all));
   }
   return merged;
 }
@@ -127,19 +127,20 @@ StepResult CoSimulation::stepCircuit(const std::string& circuitId, const Circuit
         const int t = terminalWithLabel(board, label);
         // A pin written with a value that is not a number is left undriven.
         if (t < 0 || std::isnan(volts)) continue;
-        options.pinDrives.push_back({board.terminals[static_cast<size_t>(t)].id,
-                                     board.terminals[static_cast<size_t>(gnd)].id, volts});
+        options.pinDrives.push_back({SharedText(comps[b], board.terminals[static_cast<size_t>(t)].id),
+                                     SharedText(comps[b], board.terminals[static_cast<size_t>(gnd)].id), volts});
       }
     }
-    errors.set(board.id, std::move(result.error));
-    errorLines.set(board.id, result.errorLine);
-    serial.set(board.id, std::move(result.serialLog));
+    const SharedText boardId(comps[b], board.id);
+    errors.setShared(boardId, std::move(result.error));
+    errorLines.setShared(boardId, result.errorLine);
+    serial.setShared(boardId, std::move(result.serialLog));
 
     const int scl = nodeOfLabel(b, "SCL"), sda = nodeOfLabel(b, "SDA");
     if (scl >= 0 && sda >= 0) {
       for (size_t o : oleds) {
         if (nodeOfLabel(o, "SCL") == scl && nodeOfLabel(o, "SDA") == sda) {
-          frames.set(comps[o]->id, runtime->getOledFramebuffer());
+          frames.setShared(SharedText(comps[o], comps[o]->id), runtime->getOledFramebuffer());
           break;
         }
       }
@@ -156,7 +157,7 @@ StepResult CoSimulation::stepCircuit(const std::string& circuitId, const Circuit
       const auto v = voltageAt(volts, nodeOfLabel(r, label));
       return v ? std::clamp((*v - reference) / LOGIC_HIGH_VOLTS, 0.0, 1.0) : 0.0;
     };
-    rgb.set(comps[r]->id, RgbActivity{channel("R"), channel("G"), channel("B")});
+    rgb.setShared(SharedText(comps[r], comps[r]->id), RgbActivity{channel("R"), channel("G"), channel("B")});
   }
   step.solveResult = std::move(solve);
   step.oledFramebuffers = std::make_shared<const OledFramebufferMap>(std::move(frames));

@@ -12,7 +12,7 @@ SerialMap serialTailOf(const SerialMap& esp32Serial) {
   SerialMap tail;
   for (const auto& [boardId, lines] : esp32Serial) {
     const size_t from = lines.size() > SERIAL_TAIL_LINES ? lines.size() - SERIAL_TAIL_LINES : 0;
-    tail.set(boardId, SerialLines(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()));
+    tail.setShared(boardId, SerialLines(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()));
   }
   return tail;
 }

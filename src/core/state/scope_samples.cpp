@@ -2,6 +2,7 @@
 #include "state/scope_samples.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "analysis/part_reading.h"
 #include "model/catalogue.h"
@@ -18,10 +19,17 @@ std::optional<size_t> indexOf(const ComponentList& components, std::string_view 
   return std::nullopt;
 }
 
+// A text cell (a trace's name comes from the document: a part's type or a pin's label). One that a
+// spreadsheet would read as a formula, beginning with =, +, -, @, a tab or a carriage return, is
+// kept as text by a leading apostrophe; one holding a comma, a double quote, a line feed or a
+// carriage return is quoted, its double quotes doubled.
 std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\n") == std::string::npos) return text;
+  std::string cell;
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) cell = "'";
+  cell += text;
+  if (cell.find_first_of(",\"\n\r") == std::string::npos) return cell;
   std::string quoted = "\"";
-  for (char ch : text) {
+  for (char ch : cell) {
     if (ch == '"') quoted.push_back('"');
     quoted.push_back(ch);
   }

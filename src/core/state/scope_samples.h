@@ -47,8 +47,10 @@ ScopeSamples sampleScope(const Circuit& live, std::span<const Shared<HistorySnap
 std::string formatTraceValue(const ScopeSeries& series, std::optional<double> value);
 
 // CSV: a header "time (s)" and "<name> (<unit>)" per trace, then one row per moment with the time
-// in seconds and the values in amperes or volts (an empty cell for none); fields are quoted where
-// they hold a comma or a double quote, lines end with a line feed.
+// in seconds and the values in amperes or volts (an empty cell for none); a text cell that would
+// begin like a formula (=, +, -, @, a tab or a carriage return) begins with an apostrophe, one
+// holding a comma, a double quote, a line feed or a carriage return is quoted; lines end with a
+// line feed.
 std::string scopeCsvHeader(std::span<const ScopeSeries> series);
 std::string scopeCsvRow(double timeSeconds, std::span<const std::optional<double>> values);
 std::string scopeCsv(const ScopeSamples& samples);
