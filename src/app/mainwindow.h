@@ -14,7 +14,9 @@ class CircuitTabsBar;
 class DialogFrame;
 class PaletteWidget;
 class PropertiesPanel;
+class QCloseEvent;
 class QKeyEvent;
+class QShowEvent;
 class QSplitter;
 class ScopeStrip;
 class ToolbarWidget;
@@ -53,9 +55,19 @@ class MainWindow final : public QMainWindow {
   QImage canvasPicture() const;
   // Shows the window in front of the others (a second start asks for this).
   void bringToFront();
+  // The window's frame (wanted, with the decorations' margins around the inner area) made to fit the
+  // available area of a screen: no larger than it, and moved inside it where it sticks out.
+  static QRect fittedGeometry(const QRect& wanted, const QMargins& frame, const QRect& available);
+  // Fits the window into the available area of its screen (at start and once it is shown with its frame).
+  void fitToScreen();
+  // The question asked when the window closes with unsaved work: "Save", "Discard" or "Cancel".
+  static constexpr const char* UNSAVED_QUESTION_NAME = "unsavedQuestion";
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Writes what a pending autosave would write; with unsaved work left, asks whether to save it.
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Says, once, that the window opened a fresh project because the last start never got going.
@@ -75,4 +87,5 @@ class MainWindow final : public QMainWindow {
   ScopeStrip* scope_ = nullptr;
   std::map<DialogKind, DialogFrame*> dialogs_;  // each made at its first opening
   std::string theme_;
+  bool fittedOnShow_ = false;
 };

@@ -149,8 +149,11 @@ void ToolbarWidget::follow() {
 }
 
 void ToolbarWidget::showStatus() {
-  const auto& failed = session_.store().state().storage.writeError;
-  const QString text = failed ? QStringLiteral("Not saved: %1").arg(qtext(*failed)) : notice_;
+  const auto& store = session_.store();
+  const auto& failed = store.state().storage.writeError;
+  QString text = failed ? QStringLiteral("Not saved: %1").arg(qtext(*failed)) : notice_;
+  // Work that closing the window would lose; a pending autosave is about to write it, so is not marked.
+  if (text.isEmpty() && store.hasUnsavedWork()) text = tr(UNSAVED_MARK);
   if (status_->text() == text) return;
   status_->setText(text);
   layoutStrip();

@@ -17,6 +17,8 @@ class ToolbarWidget final : public QWidget {
   static constexpr double SAVED_NOTICE_MS = 1500;
   // How long the note about a project list set aside at start stays.
   static constexpr double KEPT_NOTICE_MS = 15000;
+  // The status while the open project holds work that is not saved.
+  static constexpr const char* UNSAVED_MARK = QT_TR_NOOP("\u25CF Unsaved changes");
 
   explicit ToolbarWidget(AppSession& session, QWidget* parent = nullptr);
 
@@ -25,7 +27,8 @@ class ToolbarWidget final : public QWidget {
   void deleteSelected();
   QSize sizeHint() const override;
   // The status beside the buttons: a failed write of the store until the next good one; otherwise
-  // "Saved" after Save, or once at start where an unreadable project list was kept.
+  // "Saved" after Save, or once at start where an unreadable project list was kept; otherwise the
+  // unsaved mark while there is work that closing the window would lose.
   QString statusText() const;
 
  signals:

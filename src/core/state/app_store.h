@@ -85,6 +85,14 @@ class AppStore {
   void deleteCircuit(std::string_view id);
   void switchCircuit(std::string_view id);
   void saveActiveCircuit();
+  // Whether ending the program now would lose work: the state holds unsaved work (see
+  // AppState::hasUnsavedWork) that no pending autosave is about to write.
+  bool hasUnsavedWork() const;
+  bool autosavePending() const { return autosaveTimer_.has_value(); }
+  // Writes at once what autosave would write: the pending autosave, or, with auto-save on, unsaved
+  // work that no edit has yet given a timer (an undo back to the loaded lists, or auto-save turned on
+  // after the edits). A window that closes calls it, so that the last half second of work is kept.
+  void flushAutosave();
 
   // --- Project files ---
   // The export file text of the project, with the live content of the circuit
@@ -153,7 +161,7 @@ class AppStore {
   // Notes how a write went, for lastWriteError and the state's storage status.
   void noteWrite(const Expected<void>& written);
   // The storage status as the writes so far left it.
-  StorageStatus storageStatus() const { return {writeProblem_, keptUnreadableKey_}; }
+  StorageStatus storageStatus() const { return {writeProblem_, keptUnreadableKey_, listUnwritten_}; }
   void keepUnreadableText(const std::string& text);
   void onChange(const AppState& next, const AppState& previous);
   void replaceComponentWith(std::string_view id, bool honourTransaction,
@@ -173,6 +181,7 @@ class AppStore {
   std::optional<std::string> lastWriteError_;
   std::optional<std::string> writeProblem_;  // the last write's failure, if it failed
   std::optional<std::string> keptUnreadableKey_;
+  bool listUnwritten_ = false;  // the last write of the project list failed
   std::set<std::string> knownProjectIds_;  // every project id the list has held here
   std::uint64_t storedMark_ = 0;           // the storage's change mark when the list was last read or written
 };
