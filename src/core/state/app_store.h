@@ -99,7 +99,8 @@ class AppStore {
   // in the editor when it is the open project; nothing when no project has the id.
   std::optional<std::string> exportProject(std::string_view id) const;
   // Appends the project of an export file and returns its new id; nothing, and
-  // no change, when the text is not a valid export.
+  // no change, when the text is not a valid export. It is not opened; its name is
+  // importedName of the file's name.
   std::optional<std::string> importProject(std::string_view text);
   // Adds the built-in example as a new project named after it and opens it; returns its id, or
   // nothing, and no change, when no example has that id.

@@ -354,7 +354,9 @@ std::optional<std::string> AppStore::importProject(std::string_view text) {
   if (!file) return std::nullopt;
   Project project;
   project.id = ids_.newId();
-  project.name = file->name;
+  // An import beside a project of the same name (often the very project it was exported from) says
+  // that it is the imported one.
+  project.name = importedName(*state().projects, file->name);
   IdMap<std::string> newIds;
   for (auto& c : file->circuits) {
     std::string newId = ids_.newId();
