@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <QTimer>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -206,9 +207,9 @@ QRect MainWindow::fittedGeometry(const QRect& wanted, const QMargins& frame, con
 
 void MainWindow::fitToScreen() {
   const QScreen* where = screen();
-  if (!where) return;
-  const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  if (!where || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  fittedFrame_ = frame;
   const QRect fitted = fittedGeometry(geometry(), frame, where->availableGeometry());
   if (fitted.size() != size()) resize(fitted.size());
   // Before the window is shown the system chooses its place; afterwards it is only moved back inside.
@@ -217,10 +218,24 @@ void MainWindow::fitToScreen() {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (fittedOnShow_) return;
-  fittedOnShow_ = true;
-  // The decorations' size is known once the window manager has framed the window.
-  QTimer::singleShot(0, this, &MainWindow::fitToScreen);
+  QTimer::singleShot(0, this, &MainWindow::fitToNewFrame);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  fitToNewFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  fitToNewFrame();
+}
+
+void MainWindow::fitToNewFrame() {
+  // The window manager frames the window after it is shown, and only then is the decorations' size
+  // known: the window is fitted again with them, once; later moves and sizes are the user's.
+  if (!isVisible() || !windowHandle() || windowHandle()->frameMargins() == fittedFrame_) return;
+  fitToScreen();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ class PaletteWidget;
 class PropertiesPanel;
 class QCloseEvent;
 class QKeyEvent;
+class QMoveEvent;
+class QResizeEvent;
 class QShowEvent;
 class QSplitter;
 class ScopeStrip;
@@ -68,6 +71,8 @@ class MainWindow final : public QMainWindow {
   // Writes what a pending autosave would write; with unsaved work left, asks whether to save it.
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Says, once, that the window opened a fresh project because the last start never got going.
@@ -87,5 +92,6 @@ class MainWindow final : public QMainWindow {
   ScopeStrip* scope_ = nullptr;
   std::map<DialogKind, DialogFrame*> dialogs_;  // each made at its first opening
   std::string theme_;
-  bool fittedOnShow_ = false;
+  void fitToNewFrame();
+  QMargins fittedFrame_;  // the decorations' margins when the window was last fitted
 };

@@ -34,6 +34,7 @@ QLabel#paletteTile {
 QLabel#paletteTile:hover { border-color: #9ca3af; }
 QLabel#categoryHeading { color: #9ca3af; font-size: 12px; font-weight: 600; letter-spacing: 1px; }
 QLabel#muted, QLabel#statusText { color: #6b7280; font-size: 12px; }
+QLabel#statusText[unsaved="true"] { color: #c2410c; }
 QLabel#helpText { color: #6b7280; font-size: 11px; font-style: italic; }
 QLabel#errorNote { color: #dc2626; font-size: 12px; }
 QWidget#separator { background: #d1d5db; }
