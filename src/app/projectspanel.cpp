@@ -151,10 +151,12 @@ bool ProjectsPanel::eventFilter(QObject* watched, QEvent* event) {
       if (renaming_ == id) return false;
       if (twice) {
         openProject(id);
-      } else {
-        pick(id);
-        row->setFocus(Qt::MouseFocusReason);
+        return true;
       }
+      // Taking the focus may end a renaming, which builds the rows anew: the new row is then picked.
+      row->setFocus(Qt::MouseFocusReason);
+      pick(id);
+      if (QFrame* now = rowOf(id); now && now != row) now->setFocus(Qt::MouseFocusReason);
       return true;
     }
   }

@@ -114,7 +114,7 @@ QPushButton#liveButton[selected="true"] { background: #155dfc; color: white; bor
 QPushButton#lessonButton[selected="true"] { background: #dbeafe; color: #1c398e; }
 QFrame#projectRow[selected="true"] { border-color: #54a2ff; background: #eff6ff; }
 QFrame#projectRow[selected="true"] QLabel#projectName { color: #171717; }
-QFrame#projectRow[picked="true"] { border-color: #6b7280; }
+QFrame#projectRow[picked="true"] { border-color: #54a2ff; }
 QFrame#projectRow[selected="true"][picked="true"] { border-color: #1447e6; }
 QLabel#findingRow { border: 1px solid; border-radius: 4px; padding: 6px 8px; font-size: 13px; }
 QLabel#findingRow[severity="error"] { border-color: #ffa3a3; background: #fef2f2; color: #9f0712; }

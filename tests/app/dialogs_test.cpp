@@ -204,6 +204,18 @@ class DialogsTest : public QObject {
       QVERIFY(shown(dialog->rowOf(id)));
       QCOMPARE(QApplication::focusWidget(), dialog->rowOf(id));
     }
+    // A click on another row ends the renaming, which keeps its name, and picks that row.
+    buttonIn(dialog->rowOf(ids[4]), QStringLiteral("Rename"))->click();
+    auto* field = dialog->rowOf(ids[4])->findChild<QLineEdit*>(QStringLiteral("renameField"));
+    QVERIFY(field && field->hasFocus());
+    field->setText(QStringLiteral("Clicked away"));
+    area->ensureWidgetVisible(dialog->rowOf(ids[5]));
+    QVERIFY(shown(dialog->rowOf(ids[4])) && shown(dialog->rowOf(ids[5])));
+    QTest::mouseClick(dialog->rowOf(ids[5])->findChild<QLabel*>(QStringLiteral("projectDetails")), Qt::LeftButton);
+    QCOMPARE(vw::findProject(*f.state().projects, ids[4])->name, std::string("Clicked away"));
+    QCOMPARE(dialog->picked(), std::optional<std::string>(ids[5]));
+    QTRY_COMPARE(QApplication::focusWidget(), dialog->rowOf(ids[5]));
+    QVERIFY(shown(dialog->rowOf(ids[5])));
   }
 
   // Each row tells its count of circuits and the date of its last save, in the locale's way.
