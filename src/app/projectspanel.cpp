@@ -220,6 +220,8 @@ void ProjectsPanel::rebuildRows() {
       top->addStretch(1);
       if (renamed_ == id) focusTarget = inView = row;
     }
+    // A project opened from the dialog (New Project, Duplicate) comes into view where it stands.
+    if (!inView && s.activeProjectId == id && shownActiveId_ != id) inView = row;
     auto* open = new QPushButton(tr("Open"));
     open->setObjectName(QStringLiteral("openProject"));
     open->setAccessibleName(tr("Open project %1").arg(qtext(name)));
@@ -254,6 +256,7 @@ void ProjectsPanel::rebuildRows() {
   tabOrder.push_back(create_);
   tabOrder.push_back(import_);
   for (size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  shownActiveId_ = s.activeProjectId;
   fitHeight();
   // Lay the new rows out now, so that the list can go back to where it was before anything is drawn.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);

@@ -85,6 +85,7 @@ class ProjectsPanel final : public QWidget {
   std::optional<std::string> renaming_;
   std::optional<std::string> renamed_;  // the project whose renaming just ended: its row takes the focus
   std::optional<std::string> picked_;   // the row picked by a click
+  std::optional<std::string> shownActiveId_;  // the open project when the rows were last built
   ViewRefresh* refresh_ = nullptr;
   vw::Subscription subscription_;
 };

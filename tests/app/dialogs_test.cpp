@@ -216,6 +216,11 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog->picked(), std::optional<std::string>(ids[5]));
     QTRY_COMPARE(QApplication::focusWidget(), dialog->rowOf(ids[5]));
     QVERIFY(shown(dialog->rowOf(ids[5])));
+
+    // A copy made from a row far down opens, and the list shows it at the top.
+    area->ensureWidgetVisible(dialog->rowOf(ids.front()));
+    buttonIn(dialog->rowOf(ids.front()), QStringLiteral("Duplicate"))->click();
+    QVERIFY(shown(dialog->rowOf(*f.state().activeProjectId)));
   }
 
   // Each row tells its count of circuits and the date of its last save, in the locale's way.
