@@ -2,6 +2,7 @@
 // examples, New Project and Import.
 #pragma once
 
+#include <QLocale>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -15,7 +16,6 @@
 class AppSession;
 class QFrame;
 class QLabel;
-class QLocale;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;

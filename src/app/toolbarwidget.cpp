@@ -129,6 +129,8 @@ QPushButton* ToolbarWidget::button(const QString& text) const {
   return nullptr;
 }
 
+QString ToolbarWidget::statusText() const { return status_->accessibleName(); }
+
 QString ToolbarWidget::shownStatus() const { return status_->text(); }
 
 void ToolbarWidget::follow() {

@@ -31,7 +31,7 @@ class ToolbarWidget final : public QWidget {
   // The status beside the buttons: a failed write of the store until the next good one; otherwise
   // "Saved" after Save, or once at start where an unreadable project list was kept; otherwise the
   // unsaved mark while there is work that closing the window would lose.
-  QString statusText() const { return status_->accessibleName(); }
+  QString statusText() const;
   // What the status shows (the unsaved mark may show as its dot alone).
   QString shownStatus() const;
 

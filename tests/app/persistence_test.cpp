@@ -1,4 +1,5 @@
 // The window's store: a project survives closing and reopening, and a second start hands over to the first.
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <sqlite3.h>
 
