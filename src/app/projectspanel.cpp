@@ -386,10 +386,11 @@ bool ProjectsPanel::exportTo(const std::string& projectId, const QString& path) 
 
 bool ProjectsPanel::importFrom(const QString& path) {
   std::optional<std::string> id;
-  if (const auto text = vw::readFileText(QFile::encodeName(path).toStdString())) id = session_.store().importProject(*text);
-  importError_->setVisible(!id);
   // The learner imported it to work on it: it opens at once.
-  if (id) openProject(*id);
+  if (const auto text = vw::readFileText(QFile::encodeName(path).toStdString()))
+    id = session_.store().openImportedProject(*text);
+  importError_->setVisible(!id);
+  if (id) emit projectOpened();
   return id.has_value();
 }
 

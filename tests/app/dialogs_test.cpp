@@ -283,6 +283,8 @@ class DialogsTest : public QObject {
     QVERIFY(copy.id != id);
     QCOMPARE(copy.name, std::string("Untitled Project (imported)"));
     QCOMPARE(copy.circuits.front().circuit.components->front()->id, resistor);
+    open<ProjectsPanel>(f, DialogKind::Projects);
+    QVERIFY(dialog->rowOf(copy.id)->y() < dialog->rowOf(id)->y());  // it stands at the top
 
     // Bad files: the refusal shows, nothing is added; a good file clears it again.
     for (const char* text : {"not json", R"({"version":"2","name":"x","circuits":[],"activeCircuitId":"c"})"}) {

@@ -105,6 +105,33 @@ TEST_F(ProjectFileTest, ImportingTwiceNumbersTheSecondCopy) {
   EXPECT_EQ(findProject(*state().projects, *second)->name, "Lab (imported 2)");
 }
 
+// My Projects opens what it imports: at the top of the list, with the project left unchanged.
+TEST_F(ProjectFileTest, AnOpenedImportStandsAtTheTop) {
+  const std::string original = *state().activeProjectId;
+  const auto text = store->exportProject(original);
+  ASSERT_TRUE(text);
+  EXPECT_FALSE(store->openImportedProject("not json"));
+  EXPECT_EQ(state().activeProjectId, original);
+  const auto imported = store->openImportedProject(*text);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(state().activeProjectId, imported);
+  EXPECT_EQ(findProject(*state().projects, original)->updatedAt, START_WALL_MS);  // not saved again
+  EXPECT_EQ(openProject().name, "Untitled Project (imported)");
+  EXPECT_EQ(stored(ACTIVE_PROJECT_KEY), *imported);
+
+  // Unsaved edits of the project left are saved first.
+  store->updateSettings({.autoSaveEnabled = false});
+  store->addComponent("battery", 0, 0);
+  clock.advance(1000);
+  store->openImportedProject(*text);
+  const Project& first = *findProject(*state().projects, *imported);
+  EXPECT_EQ(first.circuits[0].circuit.components->size(), 1u);
+  EXPECT_EQ(first.updatedAt, START_WALL_MS + 1000);
+  EXPECT_EQ(openProject().name, "Untitled Project (imported 2)");
+  EXPECT_GT(openProject().updatedAt, first.updatedAt);  // above it, saved in the same millisecond
+  EXPECT_EQ(parseJson(stored(PROJECTS_KEY))->size(), 3u);
+}
+
 TEST_F(ProjectFileTest, AnActiveIdNamingNoCircuitImportsTheFirstAsActive) {
   auto id = store->importProject(
       R"({"version":2,"name":"N","circuits":[{"id":"a","name":"A","circuit":{"components":[],"wires":[]}},)"

@@ -102,6 +102,10 @@ class AppStore {
   // no change, when the text is not a valid export. It is not opened; its name is
   // importedName of the file's name.
   std::optional<std::string> importProject(std::string_view text);
+  // Imports as importProject does and opens the project, as an import in My Projects does. The
+  // circuit in the editor is saved first when it holds unsaved work; the project left keeps its
+  // simulation, and its time, so that the import stands at the top of the list.
+  std::optional<std::string> openImportedProject(std::string_view text);
   // Adds the built-in example as a new project named after it and opens it; returns its id, or
   // nothing, and no change, when no example has that id.
   std::optional<std::string> openExample(std::string_view exampleId);
@@ -157,6 +161,8 @@ class AppStore {
   Project freshProject(const std::string& name);
   // The example as a project of its own, with new project and circuit ids.
   std::optional<Project> exampleProject(std::string_view exampleId);
+  // The project of an export file, with new project and circuit ids and its name beside the list's.
+  std::optional<Project> importedProject(std::string_view text);
   double nowMs() const;
   bool writeKey(std::string_view key, std::string_view value);
   // Notes how a write went, for lastWriteError and the state's storage status.
