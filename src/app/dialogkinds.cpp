@@ -22,8 +22,8 @@ namespace {
 
 void projects(DialogFrame& frame, AppSession& session, QWidget*) {
   auto* panel = new ProjectsPanel(session);
-  // An opened example is shown at once: the dialog makes way for it.
-  QObject::connect(panel, &ProjectsPanel::exampleOpened, &frame, &DialogFrame::dismiss);
+  // An opened project is shown at once: the dialog makes way for it.
+  QObject::connect(panel, &ProjectsPanel::projectOpened, &frame, &DialogFrame::dismiss);
   frame.body()->addWidget(panel);
 }
 

@@ -6,6 +6,10 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QWindow>
+#include <QTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -32,6 +36,7 @@
 #include "propertiespanel.h"
 #include "readingtip.h"
 #include "scopestrip.h"
+#include "sidecolumn.h"
 #include "state/project_file.h"
 #include "themestyle.h"
 #include "toolbarwidget.h"
@@ -40,6 +45,7 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent) : QMainWindow(paren
   setWindowTitle(QStringLiteral("Voltwick"));
   setObjectName(QStringLiteral("main"));
   resize(START_WIDTH, START_HEIGHT);
+  fitToScreen();
   // The stored theme shows before the first paint; the settings' own theme follows when the canvas starts.
   applyTheme(vw::loadTheme(session_.storage()));
   session_.store().setApplyThemeHook([this](std::string_view theme) { applyTheme(theme); });
@@ -188,6 +194,87 @@ void MainWindow::exportPicture() {
   if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
   if (!canvasPicture().save(path, "PNG"))
     QMessageBox::warning(this, QStringLiteral("Voltwick"), QStringLiteral("The picture could not be saved to %1.").arg(path));
+}
+
+QRect MainWindow::fittedGeometry(const QRect& wanted, const QMargins& frame, const QRect& available) {
+  if (!available.isValid()) return wanted;
+  const QRect outer = wanted.marginsAdded(frame);
+  QRect fitted(outer.topLeft(), outer.size().boundedTo(available.size()));
+  fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()));
+  fitted.moveTop(std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
+  return fitted.marginsRemoved(frame);
+}
+
+void MainWindow::fitToScreen() {
+  const QScreen* where = screen();
+  if (!where || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  fittedFrame_ = frame;
+  const QRect fitted = fittedGeometry(geometry(), frame, where->availableGeometry());
+  if (fitted.size() != size()) resize(fitted.size());
+  // Before the window is shown the system chooses its place; afterwards it is only moved back inside.
+  if (isVisible() && fitted.topLeft() != geometry().topLeft()) move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  QTimer::singleShot(0, this, &MainWindow::fitToNewFrame);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  fitToNewFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  fitToNewFrame();
+}
+
+void MainWindow::fitToNewFrame() {
+  // The window manager frames the window after it is shown, and only then is the decorations' size
+  // known: the window is fitted again with them, once; later moves and sizes are the user's.
+  if (!isVisible() || !windowHandle() || windowHandle()->frameMargins() == fittedFrame_) return;
+  fitToScreen();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  auto& store = session_.store();
+  store.flushAutosave();
+  if (!store.hasUnsavedWork()) {
+    event->accept();
+    return;
+  }
+  const auto& s = store.state();
+  const vw::Project* project = s.activeProject();
+  QMessageBox box(QMessageBox::Warning, tr("Voltwick"),
+                  tr("Save the changes to \"%1\" before closing?").arg(project ? qtext(project->name) : tr("this project")),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.setObjectName(QLatin1String(UNSAVED_QUESTION_NAME));
+  box.setInformativeText(s.storage.writeError
+                             ? tr("Your work could not be saved: %1").arg(qtext(*s.storage.writeError))
+                             : tr("Auto-save is off, so changes that are not saved are lost when Voltwick closes."));
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      store.saveActiveCircuit();
+      if (store.hasUnsavedWork()) {
+        const auto& failed = store.state().storage.writeError;
+        QMessageBox::warning(this, tr("Voltwick"),
+                             tr("Your work could not be saved: %1").arg(failed ? qtext(*failed) : tr("unknown error")));
+        event->ignore();
+        return;
+      }
+      event->accept();
+      return;
+    case QMessageBox::Discard:
+      event->accept();
+      return;
+    default:
+      event->ignore();
+      return;
+  }
 }
 
 void MainWindow::bringToFront() {

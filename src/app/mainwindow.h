@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,7 +15,11 @@ class CircuitTabsBar;
 class DialogFrame;
 class PaletteWidget;
 class PropertiesPanel;
+class QCloseEvent;
 class QKeyEvent;
+class QMoveEvent;
+class QResizeEvent;
+class QShowEvent;
 class QSplitter;
 class ScopeStrip;
 class ToolbarWidget;
@@ -53,9 +58,21 @@ class MainWindow final : public QMainWindow {
   QImage canvasPicture() const;
   // Shows the window in front of the others (a second start asks for this).
   void bringToFront();
+  // The window's frame (wanted, with the decorations' margins around the inner area) made to fit the
+  // available area of a screen: no larger than it, and moved inside it where it sticks out.
+  static QRect fittedGeometry(const QRect& wanted, const QMargins& frame, const QRect& available);
+  // Fits the window into the available area of its screen (at start and once it is shown with its frame).
+  void fitToScreen();
+  // The question asked when the window closes with unsaved work: "Save", "Discard" or "Cancel".
+  static constexpr const char* UNSAVED_QUESTION_NAME = "unsavedQuestion";
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Writes what a pending autosave would write; with unsaved work left, asks whether to save it.
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Says, once, that the window opened a fresh project because the last start never got going.
@@ -75,4 +92,6 @@ class MainWindow final : public QMainWindow {
   ScopeStrip* scope_ = nullptr;
   std::map<DialogKind, DialogFrame*> dialogs_;  // each made at its first opening
   std::string theme_;
+  void fitToNewFrame();
+  QMargins fittedFrame_;  // the decorations' margins when the window was last fitted
 };

@@ -1,7 +1,11 @@
 // The body of the My Projects dialog: the project list, newest first, with its row actions, New Project and Import.
 #include "projectspanel.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -84,11 +88,11 @@ ProjectsPanel::ProjectsPanel(AppSession& session, QWidget* parent) : QWidget(par
   line->setObjectName(QStringLiteral("projectsRule"));
   column->addWidget(line);
   auto* footer = new QHBoxLayout;
-  auto* create = create_ = new QPushButton(QStringLiteral("New Project"));
+  auto* create = create_ = new QPushButton(tr("New Project"));
   create->setAccessibleName(create->text());
   connect(create, &QPushButton::clicked, this, [this] { session_.store().createProject(vw::DEFAULT_PROJECT_NAME); });
   footer->addWidget(create);
-  auto* import = import_ = new QPushButton(QStringLiteral("Import"));
+  auto* import = import_ = new QPushButton(tr("Import"));
   import->setAccessibleName(import->text());
   connect(import, &QPushButton::clicked, this, &ProjectsPanel::askImport);
   footer->addWidget(import);
@@ -110,7 +114,59 @@ void ProjectsPanel::refresh() { refresh_->rebuild(); }
 
 int ProjectsPanel::rebuildCount() const { return refresh_->count(); }
 
+QString ProjectsPanel::detailsText(size_t circuits, double updatedAtMs, const QLocale& locale) {
+  const QString count = circuits == 1 ? tr("1 circuit") : tr("%1 circuits").arg(locale.toString(qulonglong(circuits)));
+  const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(updatedAtMs));
+  //: The count of a project's circuits, then the date and time of its last save.
+  return tr("%1 · %2").arg(count, locale.toString(when, QLocale::ShortFormat));
+}
+
+QFrame* ProjectsPanel::rowOf(const std::string& projectId) const {
+  for (int i = 0; i < rowsLayout_->count(); ++i) {
+    auto* row = qobject_cast<QFrame*>(rowsLayout_->itemAt(i)->widget());
+    if (row && row->property("projectId").toString().toStdString() == projectId) return row;
+  }
+  return nullptr;
+}
+
+void ProjectsPanel::pick(const std::string& projectId) {
+  picked_ = projectId;
+  for (int i = 0; i < rowsLayout_->count(); ++i)
+    if (QWidget* row = rowsLayout_->itemAt(i)->widget())
+      ThemeStyle::mark(row, "picked", row->property("projectId").toString().toStdString() == projectId);
+}
+
+void ProjectsPanel::openProject(const std::string& projectId) {
+  session_.store().switchProject(projectId);
+  emit projectOpened();
+}
+
+bool ProjectsPanel::eventFilter(QObject* watched, QEvent* event) {
+  // A press anywhere on a row that no button takes (its name, age, details or background) picks the
+  // row; a double click opens its project.
+  const bool press = event->type() == QEvent::MouseButtonPress, twice = event->type() == QEvent::MouseButtonDblClick;
+  if ((press || twice) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (auto* row = qobject_cast<QFrame*>(watched); row && row->objectName() == QLatin1String("projectRow")) {
+      const std::string id = row->property("projectId").toString().toStdString();
+      if (renaming_ == id) return false;
+      if (twice) {
+        openProject(id);
+        return true;
+      }
+      // Taking the focus may end a renaming, which builds the rows anew: the new row is then picked.
+      row->setFocus(Qt::MouseFocusReason);
+      pick(id);
+      if (QFrame* now = rowOf(id); now && now != row) now->setFocus(Qt::MouseFocusReason);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void ProjectsPanel::rebuildRows() {
+  // The list keeps its place: the rows come back where they were, and the row being renamed (or just
+  // renamed) is brought into view.
+  const int scrolled = scroll_->verticalScrollBar()->value();
   // Rows go later: a row's own signal may be what asked for the rebuild.
   while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -122,8 +178,10 @@ void ProjectsPanel::rebuildRows() {
   const auto& s = session_.store().state();
   std::vector<vw::ProjectPtr> order(s.projects->begin(), s.projects->end());
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a->updatedAt > b->updatedAt; });
+  if (picked_ && !vw::findProject(*s.projects, *picked_)) picked_.reset();
   const double now = session_.scheduler().wallClockMs();
   QWidget* focusTarget = nullptr;
+  QWidget* inView = nullptr;
   std::vector<QWidget*> tabOrder;
   for (const auto& project : order) {
     const std::string id = project->id;
@@ -131,43 +189,58 @@ void ProjectsPanel::rebuildRows() {
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("projectRow"));
     row->setProperty("projectId", QString::fromStdString(id));
+    row->setAccessibleName(qtext(name));
+    row->setFocusPolicy(Qt::ClickFocus);
+    row->installEventFilter(this);
     ThemeStyle::setSelected(row, s.activeProjectId == id);
+    ThemeStyle::mark(row, "picked", picked_ == id);
     auto* rowColumn = new QVBoxLayout(row);
     rowColumn->setContentsMargins(10, 8, 10, 8);
-    rowColumn->setSpacing(6);
+    rowColumn->setSpacing(4);
     auto* top = new QHBoxLayout;
+    top->setSpacing(8);
     if (renaming_ == id) {
       auto* field = new QLineEdit(qtext(name));
       field->setObjectName(QStringLiteral("renameField"));
-      field->setAccessibleName(QStringLiteral("Project name"));
+      field->setAccessibleName(tr("Project name"));
       connect(field, &QLineEdit::editingFinished, this, [this, id, field] { finishRename(id, field->text()); });
       top->addWidget(field, 1);
       tabOrder.push_back(field);
       focusTarget = field;
+      inView = row;
     } else {
-      auto* nameButton = new QPushButton(qtext(name));
-      nameButton->setObjectName(QStringLiteral("projectName"));
-      nameButton->setAccessibleName(qtext(name));
-      nameButton->setCursor(Qt::PointingHandCursor);
-      connect(nameButton, &QPushButton::clicked, this, [this, id] { session_.store().switchProject(id); });
-      top->addWidget(nameButton);
-      tabOrder.push_back(nameButton);
-      if (renamed_ == id) focusTarget = nameButton;
+      auto* nameLabel = new QLabel;
+      nameLabel->setObjectName(QStringLiteral("projectName"));
+      nameLabel->setText(nameLabel->fontMetrics().elidedText(qtext(name), Qt::ElideRight, NAME_WIDTH));
+      if (nameLabel->text() != qtext(name)) nameLabel->setToolTip(qtext(name));
+      top->addWidget(nameLabel);
       auto* age = new QLabel(ageText(now, project->updatedAt));
       age->setObjectName(QStringLiteral("projectAge"));
       top->addWidget(age);
       top->addStretch(1);
+      if (renamed_ == id) focusTarget = inView = row;
     }
+    // A project opened from the dialog (New Project, Duplicate) comes into view where it stands.
+    if (!inView && s.activeProjectId == id && shownActiveId_ != id) inView = row;
+    auto* open = new QPushButton(tr("Open"));
+    open->setObjectName(QStringLiteral("openProject"));
+    open->setAccessibleName(tr("Open project %1").arg(qtext(name)));
+    connect(open, &QPushButton::clicked, this, [this, id] { openProject(id); });
+    top->addWidget(open, 0, Qt::AlignVCenter);
+    tabOrder.push_back(open);
     rowColumn->addLayout(top);
+    auto* details = new QLabel(detailsText(project->circuits.size(), project->updatedAt));
+    details->setObjectName(QStringLiteral("projectDetails"));
+    rowColumn->addWidget(details);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(6);
-    auto* rename = smallButton(QStringLiteral("Rename"));
+    auto* rename = smallButton(tr("Rename"));
     connect(rename, &QPushButton::clicked, this, [this, id] { startRename(id); });
-    auto* duplicate = smallButton(QStringLiteral("Duplicate"));
+    auto* duplicate = smallButton(tr("Duplicate"));
     connect(duplicate, &QPushButton::clicked, this, [this, id] { session_.store().duplicateProject(id); });
-    auto* exportButton = smallButton(QStringLiteral("Export"));
+    auto* exportButton = smallButton(tr("Export"));
     connect(exportButton, &QPushButton::clicked, this, [this, id] { askExport(id); });
-    auto* remove = smallButton(QStringLiteral("Delete"), "projectDelete");
+    auto* remove = smallButton(tr("Delete"), "projectDelete");
     connect(remove, &QPushButton::clicked, this, [this, id, name] { removeProject(id, name); });
     for (auto* b : {rename, duplicate, exportButton, remove}) {
       actions->addWidget(b);
@@ -183,7 +256,12 @@ void ProjectsPanel::rebuildRows() {
   tabOrder.push_back(create_);
   tabOrder.push_back(import_);
   for (size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  shownActiveId_ = s.activeProjectId;
   fitHeight();
+  // Lay the new rows out now, so that the list can go back to where it was before anything is drawn.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  scroll_->verticalScrollBar()->setValue(scrolled);
+  if (inView) scroll_->ensureWidgetVisible(inView, 0, 8);
   if (focusTarget) {
     focusTarget->setFocus();
     if (auto* field = qobject_cast<QLineEdit*>(focusTarget)) field->selectAll();
@@ -265,7 +343,7 @@ QWidget* ProjectsPanel::buildExamples() {
     open->setObjectName(QStringLiteral("openExample"));
     open->setAccessibleName(QStringLiteral("Open example %1").arg(name));
     connect(open, &QPushButton::clicked, this, [this, id] {
-      if (session_.store().openExample(id)) emit exampleOpened();
+      if (session_.store().openExample(id)) emit projectOpened();
     });
     line->addWidget(open, 0, Qt::AlignVCenter);
     exampleButtons_.push_back(open);
@@ -282,8 +360,9 @@ void ProjectsPanel::startRename(const std::string& projectId) {
 void ProjectsPanel::finishRename(const std::string& projectId, const QString& text) {
   if (renaming_ != projectId) return;  // Enter and the focus leaving both end the one editing
   renaming_.reset();
-  // The focus goes back to the project's name, not on to the next button of the dialog.
+  // The focus goes back to the project's row, not on to the next button of the dialog.
   renamed_ = projectId;
+  picked_ = projectId;
   const QString trimmed = text.trimmed();
   if (!trimmed.isEmpty()) session_.store().renameProject(projectId, trimmed.toStdString());
   refresh();
@@ -307,8 +386,11 @@ bool ProjectsPanel::exportTo(const std::string& projectId, const QString& path) 
 
 bool ProjectsPanel::importFrom(const QString& path) {
   std::optional<std::string> id;
-  if (const auto text = vw::readFileText(QFile::encodeName(path).toStdString())) id = session_.store().importProject(*text);
+  // The learner imported it to work on it: it opens at once.
+  if (const auto text = vw::readFileText(QFile::encodeName(path).toStdString()))
+    id = session_.store().openImportedProject(*text);
   importError_->setVisible(!id);
+  if (id) emit projectOpened();
   return id.has_value();
 }
 

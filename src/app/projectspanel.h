@@ -2,6 +2,7 @@
 // examples, New Project and Import.
 #pragma once
 
+#include <QLocale>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include "state/state_container.h"
 
 class AppSession;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -25,8 +27,14 @@ class ProjectsPanel final : public QWidget {
  public:
   explicit ProjectsPanel(AppSession& session, QWidget* parent = nullptr);
 
+  // The widest a project's name shows in its row before it is cut with an ellipsis.
+  static constexpr int NAME_WIDTH = 220;
+
   // "just now", "5m ago", "3h ago" or "2d ago" for a project saved at updatedAtMs, seen at nowMs.
   static QString ageText(double nowMs, double updatedAtMs);
+  // The line under a project's name: its count of circuits and the date and time of its last save, as
+  // the locale writes them ("2 circuits · 04/01/2027 21:17").
+  static QString detailsText(size_t circuits, double updatedAtMs, const QLocale& locale = QLocale());
 
   // Writes the project's export file to path, replacing the file only once the whole text is written.
   // False, with nothing written, when the project is gone or the file cannot be written.
@@ -34,6 +42,10 @@ class ProjectsPanel final : public QWidget {
   // Imports the export file at path; shows the refusal text when it is no valid export.
   bool importFrom(const QString& path);
   QLabel* importError() const { return importError_; }
+  // The row of a project, or null; the picked row (a click on it picks it) shows its own border.
+  QFrame* rowOf(const std::string& projectId) const;
+  const std::optional<std::string>& picked() const { return picked_; }
+  QScrollArea* scrollArea() const { return scroll_; }
   // Rebuilds the rows, working out the ages anew. Showing the dialog does this too; while it is
   // hidden, changes of the list wait for the next showing.
   void refresh();
@@ -43,10 +55,15 @@ class ProjectsPanel final : public QWidget {
   static QPixmap examplePicture(std::string_view exampleId);
 
  signals:
-  // An example was opened as a new project: the dialog has done its work.
-  void exampleOpened();
+  // A project (one of the list, an example or an import) was opened: the dialog has done its work.
+  void projectOpened();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void pick(const std::string& projectId);
+  void openProject(const std::string& projectId);
   void askExport(const std::string& projectId);
   void askImport();
   void startRename(const std::string& projectId);
@@ -66,7 +83,9 @@ class ProjectsPanel final : public QWidget {
   QPushButton* import_ = nullptr;
   QLabel* importError_ = nullptr;
   std::optional<std::string> renaming_;
-  std::optional<std::string> renamed_;  // the project whose renaming just ended: its name takes the focus
+  std::optional<std::string> renamed_;  // the project whose renaming just ended: its row takes the focus
+  std::optional<std::string> picked_;   // the row picked by a click
+  std::optional<std::string> shownActiveId_;  // the open project when the rows were last built
   ViewRefresh* refresh_ = nullptr;
   vw::Subscription subscription_;
 };

@@ -34,6 +34,7 @@ QLabel#paletteTile {
 QLabel#paletteTile:hover { border-color: #9ca3af; }
 QLabel#categoryHeading { color: #9ca3af; font-size: 12px; font-weight: 600; letter-spacing: 1px; }
 QLabel#muted, QLabel#statusText { color: #6b7280; font-size: 12px; }
+QLabel#statusText[unsaved="true"] { color: #c2410c; }
 QLabel#helpText { color: #6b7280; font-size: 11px; font-style: italic; }
 QLabel#errorNote { color: #dc2626; font-size: 12px; }
 QWidget#separator { background: #d1d5db; }
@@ -102,8 +103,8 @@ QFrame#projectRow { border: 1px solid #e5e7eb; border-radius: 6px; }
 QFrame#projectsRule { background: #e5e7eb; }
 QPushButton#projectAction, QPushButton#projectDelete { font-size: 12px; padding: 2px 8px; }
 QPushButton#projectDelete { color: #e7000b; }
-QPushButton#projectName { font-size: 14px; font-weight: 600; border: none; background: transparent; padding: 0; text-align: left; }
-QLabel#projectAge { color: #9ca3af; font-size: 12px; }
+QLabel#projectName { font-size: 14px; font-weight: 600; }
+QLabel#projectAge, QLabel#projectDetails { color: #9ca3af; font-size: 12px; }
 QLabel#importError { color: #e7000b; font-size: 12px; }
 /* The chosen one of a group (ThemeStyle::setSelected). */
 QWidget#tab[selected="true"] { background: #ffffff; border: 1px solid #d1d5db; }
@@ -112,7 +113,9 @@ QPushButton#themeButton[selected="true"] { border: 1px solid #54a2ff; background
 QPushButton#liveButton[selected="true"] { background: #155dfc; color: white; border: 1px solid #155dfc; }
 QPushButton#lessonButton[selected="true"] { background: #dbeafe; color: #1c398e; }
 QFrame#projectRow[selected="true"] { border-color: #54a2ff; background: #eff6ff; }
-QFrame#projectRow[selected="true"] QPushButton#projectName { color: #171717; }
+QFrame#projectRow[selected="true"] QLabel#projectName { color: #171717; }
+QFrame#projectRow[picked="true"] { border-color: #54a2ff; }
+QFrame#projectRow[selected="true"][picked="true"] { border-color: #1447e6; }
 QLabel#findingRow { border: 1px solid; border-radius: 4px; padding: 6px 8px; font-size: 13px; }
 QLabel#findingRow[severity="error"] { border-color: #ffa3a3; background: #fef2f2; color: #9f0712; }
 QLabel#findingRow[severity="warning"] { border-color: #ffd236; background: #fffbeb; color: #953d00; }
@@ -153,7 +156,7 @@ QString ThemeStyle::styleSheet(std::string_view theme) {
   sheet += QStringLiteral(
       "#dialogPanel QScrollArea, #dialogPanel QScrollArea > QWidget#qt_scrollarea_viewport, #projectRows, #learnLevels,"
       " #learnDetail { background: transparent; }\n");
-  sheet += QStringLiteral("#learnLevels QPushButton, QPushButton#projectName { color: %1; }\n").arg(qtext(c.foreground));
+  sheet += QStringLiteral("#learnLevels QPushButton, QLabel#projectName { color: %1; }\n").arg(qtext(c.foreground));
   sheet += QStringLiteral("QScrollArea#learnLevelsArea { border: none; border-right: 1px solid %1; }\n").arg(qtext(c.panelBorder));
   if (c.themedScrollBars) {
     sheet += QStringLiteral(

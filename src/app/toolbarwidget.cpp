@@ -10,6 +10,7 @@
 #include "appsession.h"
 #include "confirmdelete.h"
 #include "sidecolumn.h"
+#include "themestyle.h"
 
 namespace {
 
@@ -113,6 +114,12 @@ void ToolbarWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void ToolbarWidget::layoutStrip() {
+  // The unsaved mark shows whole where the toolbar has room for it, otherwise as its dot.
+  const QString told = status_->accessibleName();
+  if (told == tr(UNSAVED_MARK)) {
+    status_->setText(told);
+    if (strip_->sizeHint().width() > width()) status_->setText(QString::fromUtf8(UNSAVED_DOT));
+  }
   strip_->setGeometry(0, 0, std::max(width(), strip_->sizeHint().width()), height());
 }
 
@@ -122,7 +129,9 @@ QPushButton* ToolbarWidget::button(const QString& text) const {
   return nullptr;
 }
 
-QString ToolbarWidget::statusText() const { return status_->text(); }
+QString ToolbarWidget::statusText() const { return status_->accessibleName(); }
+
+QString ToolbarWidget::shownStatus() const { return status_->text(); }
 
 void ToolbarWidget::follow() {
   const auto& s = session_.store().state();
@@ -149,9 +158,16 @@ void ToolbarWidget::follow() {
 }
 
 void ToolbarWidget::showStatus() {
-  const auto& failed = session_.store().state().storage.writeError;
-  const QString text = failed ? QStringLiteral("Not saved: %1").arg(qtext(*failed)) : notice_;
-  if (status_->text() == text) return;
+  const auto& store = session_.store();
+  const auto& failed = store.state().storage.writeError;
+  QString text = failed ? QStringLiteral("Not saved: %1").arg(qtext(*failed)) : notice_;
+  // Work that closing the window would lose; a pending autosave is about to write it, so is not marked.
+  const bool unsaved = text.isEmpty() && store.hasUnsavedWork();
+  if (unsaved) text = tr(UNSAVED_MARK);
+  if (status_->accessibleName() == text) return;
+  status_->setAccessibleName(text);
+  status_->setToolTip(unsaved ? text : QString());
+  ThemeStyle::mark(status_, "unsaved", unsaved);
   status_->setText(text);
   layoutStrip();
 }

@@ -17,6 +17,10 @@ class ToolbarWidget final : public QWidget {
   static constexpr double SAVED_NOTICE_MS = 1500;
   // How long the note about a project list set aside at start stays.
   static constexpr double KEPT_NOTICE_MS = 15000;
+  // The status while the open project holds work that is not saved; where the toolbar has no room
+  // for it (as at the start width), its dot alone shows, with the text as its tooltip.
+  static constexpr const char* UNSAVED_MARK = QT_TR_NOOP("\u25CF Unsaved changes");
+  static constexpr const char* UNSAVED_DOT = "\u25CF";
 
   explicit ToolbarWidget(AppSession& session, QWidget* parent = nullptr);
 
@@ -25,8 +29,11 @@ class ToolbarWidget final : public QWidget {
   void deleteSelected();
   QSize sizeHint() const override;
   // The status beside the buttons: a failed write of the store until the next good one; otherwise
-  // "Saved" after Save, or once at start where an unreadable project list was kept.
+  // "Saved" after Save, or once at start where an unreadable project list was kept; otherwise the
+  // unsaved mark while there is work that closing the window would lose.
   QString statusText() const;
+  // What the status shows (the unsaved mark may show as its dot alone).
+  QString shownStatus() const;
 
  signals:
   void dialogRequested(DialogKind kind);

@@ -227,6 +227,14 @@ class CanvasViewTest : public QObject {
     toolbar->button(QStringLiteral("Save"))->click();
     QCOMPARE(toolbar->statusText(), QStringLiteral("Saved"));
     QVERIFY(toolbar->sizeHint().width() <= f.window->width());
+    // So does the mark of unsaved work.
+    f.clock.advance(ToolbarWidget::SAVED_NOTICE_MS);
+    f.store().addComponent("battery", 120, 200);
+    QCOMPARE(toolbar->statusText(), ToolbarWidget::tr(ToolbarWidget::UNSAVED_MARK));
+    QVERIFY2(toolbar->sizeHint().width() <= f.window->width(), qPrintable(QString::number(toolbar->sizeHint().width())));
+    QCOMPARE(toolbar->shownStatus(), QString::fromUtf8(ToolbarWidget::UNSAVED_DOT));  // its dot, at this width
+    f.window->resize(1600, MainWindow::START_HEIGHT);
+    QTRY_COMPARE(toolbar->shownStatus(), toolbar->statusText());  // whole, where there is room
   }
 
   // Every button and field of the window and its dialogs tells a screen reader what it is.

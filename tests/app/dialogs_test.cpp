@@ -1,5 +1,9 @@
 // The toolbar dialogs: My Projects, Settings, Time Travel, Diagnostics and Learn, and the frame's keyboard.
 #include <QCheckBox>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -78,7 +82,7 @@ class DialogsTest : public QObject {
     QCOMPARE(ProjectsPanel::ageText(now, now - seconds * 1000), text);
   }
 
-  void projectsSwitchRenameAndDelete() {
+  void projectsOpenRenameAndDelete() {
     AppFixture f;
     const std::string first = *f.state().activeProjectId;
     f.clock.advance(90'000);
@@ -94,12 +98,13 @@ class DialogsTest : public QObject {
     QCOMPARE(ages(), QStringList{QStringLiteral("2m ago")});
     const std::string second = f.store().createProject("Second");
     QCOMPARE(ages().size(), 2);
-    QCOMPARE(buttonIn(dialog, QStringLiteral("Second"))->parentWidget()->property("projectId").toString(),
-             QString::fromStdString(second));
+    QCOMPARE(dialog->rowOf(second)->accessibleName(), QStringLiteral("Second"));
 
-    buttonIn(dialog, QStringLiteral("Untitled Project"))->click();
+    // "Open" beside a project opens it, and the dialog makes way for it, as for an example.
+    buttonIn(dialog, QStringLiteral("Open project Untitled Project"))->click();
     QCOMPARE(*f.state().activeProjectId, first);
-    QVERIFY(f.window->openDialog());
+    QVERIFY(!f.window->openDialog());
+    dialog = open<ProjectsPanel>(f, DialogKind::Projects);
 
     // Rename: blanks alone keep the name; a padded name is trimmed.
     QApplication::setActiveWindow(f.window.get());
@@ -112,9 +117,11 @@ class DialogsTest : public QObject {
       field->setText(QString::fromLatin1(typed));
       QTest::keyClick(field, Qt::Key_Return);
       QCOMPARE(vw::findProject(*f.state().projects, second)->name, std::string(expected));
-      // The focus rests on the renamed project, so a second Enter creates nothing.
+      // The focus rests on the renamed project's row, so a second Enter creates nothing.
       QTRY_VERIFY(QApplication::focusWidget());
+      QCOMPARE(QApplication::focusWidget(), dialog->rowOf(second));
       QCOMPARE(QApplication::focusWidget()->accessibleName(), QString::fromLatin1(expected));
+      QCOMPARE(dialog->picked(), std::optional<std::string>(second));
     }
 
     f.store().updateSettings({.confirmBeforeDelete = true});
@@ -129,6 +136,105 @@ class DialogsTest : public QObject {
     del->click();
     QCOMPARE(f.state().projects->size(), size_t(1));
     QVERIFY(f.window->openDialog());
+  }
+
+  // A click anywhere on a row that is not a button picks it, with the list staying where it is; a
+  // double click opens the project.
+  void projectRowsPickOnAClickAndOpenOnADoubleClick() {
+    AppFixture f;
+    std::vector<std::string> ids{*f.state().activeProjectId};
+    for (int i = 1; i < 8; ++i) {
+      f.clock.advance(60'000);
+      ids.push_back(f.store().createProject("Project " + std::to_string(i)));
+    }
+    auto* dialog = open<ProjectsPanel>(f, DialogKind::Projects);
+    QScrollBar* bar = dialog->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const std::string oldest = ids.front();  // the lowest of the rows
+    dialog->scrollArea()->ensureWidgetVisible(dialog->rowOf(oldest));
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > 0);
+    QFrame* row = dialog->rowOf(oldest);
+    for (const char* part : {"projectName", "projectDetails", "projectAge"}) {
+      auto* label = row->findChild<QLabel*>(QLatin1String(part));
+      QVERIFY2(label, part);
+      QTest::mouseClick(label, Qt::LeftButton);
+      QCOMPARE(dialog->picked(), std::optional<std::string>(oldest));
+      QCOMPARE(*f.state().activeProjectId, ids.back());  // picking opens nothing
+      QVERIFY(f.window->openDialog());
+      QCOMPARE(bar->value(), scrolled);
+      QCOMPARE(row->property("picked").toBool(), true);
+    }
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 3));  // the row's own padding
+    QCOMPARE(bar->value(), scrolled);
+    QCOMPARE(dialog->rowOf(ids[3])->property("picked").toBool(), false);
+
+    QTest::mouseDClick(row->findChild<QLabel*>(QStringLiteral("projectDetails")), Qt::LeftButton);
+    QCOMPARE(*f.state().activeProjectId, oldest);
+    QVERIFY(!f.window->openDialog());
+  }
+
+  // The row being renamed stays in view, from Rename to Enter.
+  void theListKeepsTheRowBeingRenamedInView() {
+    AppFixture f;
+    std::vector<std::string> ids{*f.state().activeProjectId};
+    for (int i = 1; i < 8; ++i) {
+      f.clock.advance(60'000);
+      ids.push_back(f.store().createProject("Project " + std::to_string(i)));
+    }
+    QApplication::setActiveWindow(f.window.get());
+    auto* dialog = open<ProjectsPanel>(f, DialogKind::Projects);
+    QScrollArea* area = dialog->scrollArea();
+    QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+    const auto shown = [area](QWidget* w) {
+      const int top = w->mapTo(area->viewport(), QPoint(0, 0)).y();
+      return top >= 0 && top + w->height() <= area->viewport()->height();
+    };
+    for (const std::string& id : {ids.front(), ids[4]}) {
+      area->ensureWidgetVisible(dialog->rowOf(id));
+      QVERIFY(shown(dialog->rowOf(id)));
+      buttonIn(dialog->rowOf(id), QStringLiteral("Rename"))->click();
+      auto* field = dialog->rowOf(id)->findChild<QLineEdit*>(QStringLiteral("renameField"));
+      QVERIFY(field && field->hasFocus());
+      QVERIFY(shown(dialog->rowOf(id)));
+      field->setText(QStringLiteral("Renamed %1").arg(QString::fromStdString(id)));
+      QTest::keyClick(field, Qt::Key_Return);
+      QVERIFY(shown(dialog->rowOf(id)));
+      QTest::qWait(20);  // nothing moves it later either
+      QVERIFY(shown(dialog->rowOf(id)));
+      QCOMPARE(QApplication::focusWidget(), dialog->rowOf(id));
+    }
+    // A click on another row ends the renaming, which keeps its name, and picks that row.
+    buttonIn(dialog->rowOf(ids[4]), QStringLiteral("Rename"))->click();
+    auto* field = dialog->rowOf(ids[4])->findChild<QLineEdit*>(QStringLiteral("renameField"));
+    QVERIFY(field && field->hasFocus());
+    field->setText(QStringLiteral("Clicked away"));
+    area->ensureWidgetVisible(dialog->rowOf(ids[5]));
+    QVERIFY(shown(dialog->rowOf(ids[4])) && shown(dialog->rowOf(ids[5])));
+    QTest::mouseClick(dialog->rowOf(ids[5])->findChild<QLabel*>(QStringLiteral("projectDetails")), Qt::LeftButton);
+    QCOMPARE(vw::findProject(*f.state().projects, ids[4])->name, std::string("Clicked away"));
+    QCOMPARE(dialog->picked(), std::optional<std::string>(ids[5]));
+    QTRY_COMPARE(QApplication::focusWidget(), dialog->rowOf(ids[5]));
+    QVERIFY(shown(dialog->rowOf(ids[5])));
+
+    // A copy made from a row far down opens, and the list shows it at the top.
+    area->ensureWidgetVisible(dialog->rowOf(ids.front()));
+    buttonIn(dialog->rowOf(ids.front()), QStringLiteral("Duplicate"))->click();
+    QVERIFY(shown(dialog->rowOf(*f.state().activeProjectId)));
+  }
+
+  // Each row tells its count of circuits and the date of its last save, in the locale's way.
+  void projectRowsShowTheirCircuitsAndDate() {
+    AppFixture f;
+    f.store().addCircuit();
+    auto* dialog = open<ProjectsPanel>(f, DialogKind::Projects);
+    const vw::Project& project = *f.state().activeProject();
+    const QString date = QLocale().toString(QDateTime::fromMSecsSinceEpoch(qint64(project.updatedAt)), QLocale::ShortFormat);
+    QCOMPARE(dialog->rowOf(project.id)->findChild<QLabel*>(QStringLiteral("projectDetails"))->text(),
+             QStringLiteral("2 circuits · %1").arg(date));
+    const QString one = ProjectsPanel::detailsText(1, 1.75e12, QLocale(QLocale::German, QLocale::Germany));
+    QVERIFY2(QRegularExpression(QStringLiteral("^1 circuit · \\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d$")).match(one).hasMatch(),
+             qPrintable(one));
   }
 
   void examplesOpenAsNewProjectsInOneClick() {
@@ -170,11 +276,15 @@ class DialogsTest : public QObject {
     QVERIFY(dialog->importFrom(path));
     QVERIFY(!dialog->importError()->isVisibleTo(dialog));
     QCOMPARE(f.state().projects->size(), size_t(2));
-    QCOMPARE(*f.state().activeProjectId, id);  // the import is not opened
+    // The import opens, and its name tells it from the project it came from.
     const auto& copy = *f.state().projects->back();
+    QCOMPARE(*f.state().activeProjectId, copy.id);
+    QVERIFY(!f.window->openDialog());
     QVERIFY(copy.id != id);
-    QCOMPARE(copy.name, std::string("Untitled Project"));
+    QCOMPARE(copy.name, std::string("Untitled Project (imported)"));
     QCOMPARE(copy.circuits.front().circuit.components->front()->id, resistor);
+    open<ProjectsPanel>(f, DialogKind::Projects);
+    QVERIFY(dialog->rowOf(copy.id)->y() < dialog->rowOf(id)->y());  // it stands at the top
 
     // Bad files: the refusal shows, nothing is added; a good file clears it again.
     for (const char* text : {"not json", R"({"version":"2","name":"x","circuits":[],"activeCircuitId":"c"})"}) {
@@ -403,7 +513,7 @@ class DialogsTest : public QObject {
 
     open<ProjectsPanel>(f, DialogKind::Projects);
     QCOMPARE(projects->rebuildCount(), projectRebuilds + 1);
-    QVERIFY(buttonIn(projects, QStringLiteral("Second")));
+    QVERIFY(buttonIn(projects, QStringLiteral("Open project Second")));
     f.window->openDialog()->closeButton()->click();
     open<AssistantChatPanel>(f, DialogKind::Assistant);
     QCOMPARE(chat->rebuildCount(), chatRebuilds + 1);
@@ -423,7 +533,7 @@ class DialogsTest : public QObject {
       QVERIFY2(focus && frame->panel()->isAncestorOf(focus), qPrintable(title));
       if (title == QStringLiteral("Settings")) QCOMPARE(focus->accessibleName(), QStringLiteral("Light"));
       if (title == QStringLiteral("AI Assistant")) QVERIFY2(qobject_cast<QLineEdit*>(focus), focus->metaObject()->className());
-      if (title == QStringLiteral("My Projects")) QCOMPARE(focus->accessibleName(), QStringLiteral("Untitled Project"));
+      if (title == QStringLiteral("My Projects")) QCOMPARE(focus->accessibleName(), QStringLiteral("Open project Untitled Project"));
       // Tab and Shift+Tab go round the dialog's controls, never to the window behind it.
       for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, i % 3 == 2 ? Qt::ShiftModifier : Qt::NoModifier);

@@ -1,9 +1,11 @@
 // The window's store: a project survives closing and reopening, and a second start hands over to the first.
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <sqlite3.h>
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "appfixture.h"
 #include "singleinstance.h"
@@ -106,6 +108,96 @@ class PersistenceTest : public QObject {
     QVERIFY(f.window->toolbar()->statusText().isEmpty());
     f.store().addComponent("battery", 120, 200);  // later changes do not tell it again
     QVERIFY(f.window->toolbar()->statusText().isEmpty());
+  }
+
+  // The components stored for the first circuit of the open project.
+  static size_t storedParts(AppFixture& f) {
+    auto list = vw::projectListFromText(f.session->storage().get(vw::PROJECTS_KEY).value_or("[]"));
+    const auto* project = list ? vw::findProject(*list, *f.state().activeProjectId) : nullptr;
+    return project ? project->circuits.front().circuit.components->size() : 0;
+  }
+  // Answers the question the window asks when it closes, and tells which it was.
+  static void answerOnClose(QMessageBox::StandardButton answer, QString* asked) {
+    QTimer::singleShot(0, [answer, asked] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      *asked = box->objectName();
+      box->button(answer)->click();
+    });
+  }
+
+  void closingWithUnsavedWorkAsksToSave_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<size_t>("stored");
+    QTest::newRow("Save") << int(QMessageBox::Save) << true << size_t(1);
+    QTest::newRow("Discard") << int(QMessageBox::Discard) << true << size_t(0);
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false << size_t(0);
+  }
+  void closingWithUnsavedWorkAsksToSave() {
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(size_t, stored);
+    AppFixture f;
+    f.store().updateSettings({.autoSaveEnabled = false});
+    const QString mark = ToolbarWidget::tr(ToolbarWidget::UNSAVED_MARK);
+    QVERIFY(f.window->toolbar()->statusText().isEmpty());
+    f.store().addComponent("battery", 120, 200);
+    QCOMPARE(f.window->toolbar()->statusText(), mark);
+    f.clock.advance(5000);
+    QCOMPARE(f.window->toolbar()->statusText(), mark);  // no autosave comes to write it
+    QString asked;
+    answerOnClose(static_cast<QMessageBox::StandardButton>(answer), &asked);
+    QCOMPARE(f.window->close(), closes);
+    QCOMPARE(asked, QString::fromLatin1(MainWindow::UNSAVED_QUESTION_NAME));
+    QCOMPARE(f.window->isVisible(), !closes);
+    QCOMPARE(storedParts(f), stored);
+    QCOMPARE(f.window->toolbar()->statusText().isEmpty(), stored == 1);
+  }
+
+  // With auto-save on, closing inside the autosave delay writes the edit at once, asking nothing.
+  void closingWritesAPendingAutosave() {
+    AppFixture f;
+    f.store().addComponent("battery", 120, 200);
+    f.clock.advance(100);
+    QVERIFY(f.window->toolbar()->statusText().isEmpty());  // the pending autosave will write it
+    QString asked;
+    answerOnClose(QMessageBox::Cancel, &asked);
+    QVERIFY(f.window->close());
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(storedParts(f), size_t(1));
+  }
+
+  // Saving is tried once more on closing; when it fails again the window says so and stays.
+  void closingAfterAFailedSaveKeepsTheWindow() {
+    AppFixture f;
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(f.session->path()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "CREATE TRIGGER full BEFORE UPDATE ON key_values BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    f.store().addComponent("battery", 120, 200);
+    f.clock.advance(600);  // the autosave fails
+    QString asked, warned;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      asked = box->informativeText();
+      QTimer::singleShot(0, [&] {
+        if (auto* warning = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          warned = warning->text();
+          warning->button(QMessageBox::Ok)->click();
+        }
+      });
+      box->button(QMessageBox::Save)->click();
+    });
+    QVERIFY(!f.window->close());
+    QVERIFY2(asked.contains(QStringLiteral("disk full")), qPrintable(asked));
+    QVERIFY2(warned.contains(QStringLiteral("disk full")), qPrintable(warned));
+    QCOMPARE(sqlite3_exec(db, "DROP TRIGGER full", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    QVERIFY(f.window->close());  // auto-save is on: the close writes it, asking nothing
+    QCOMPARE(storedParts(f), size_t(1));
   }
 
   void aSecondStartHandsOverAndExits() {

@@ -34,7 +34,7 @@ TEST_F(ProjectFileTest, ExportThenImportGivesACopyWithNewIdsThatIsNotOpened) {
   EXPECT_EQ(state().activeProjectId, original);
   const Project& copy = *findProject(*state().projects, *imported);
   const Project& source = *findProject(*state().projects, original);
-  EXPECT_EQ(copy.name, "Lab");
+  EXPECT_EQ(copy.name, "Lab (imported)");  // beside the project it came from
   EXPECT_EQ(copy.updatedAt, START_WALL_MS + 5000);
   ASSERT_EQ(copy.circuits.size(), 2u);
   EXPECT_NE(copy.circuits[1].id, c2);
@@ -69,6 +69,67 @@ TEST_F(ProjectFileTest, ImportFollowsTheValidityRules) {
     EXPECT_EQ(state().projects->size(), before + (c.accepted ? 1 : 0));
     EXPECT_EQ(writes(PROJECTS_KEY), writesBefore + (c.accepted ? 1 : 0));
   }
+}
+
+TEST(ImportedName, SaysImportedOnlyWhereTheNameIsTaken) {
+  const auto list = [](std::vector<std::string> names) {
+    ProjectList projects;
+    for (auto& name : names) projects.push_back(std::make_shared<const Project>(Project{.name = std::move(name)}));
+    return projects;
+  };
+  struct Case {
+    std::vector<std::string> names;
+    std::string imported;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, "Lab", "Lab"},
+      {{"Lamp", "lab"}, "Lab", "Lab"},
+      {{"Lab"}, "Lab", "Lab (imported)"},
+      {{"Lab", "Lab (imported)"}, "Lab", "Lab (imported 2)"},
+      {{"Lab", "Lab (imported)", "Lab (imported 2)", "Lab (imported 4)"}, "Lab", "Lab (imported 3)"},
+      {{"Lab (imported)"}, "Lab (imported)", "Lab (imported) (imported)"},
+      {{""}, "", " (imported)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(importedName(list(c.names), c.imported), c.expected) << c.imported;
+}
+
+TEST_F(ProjectFileTest, ImportingTwiceNumbersTheSecondCopy) {
+  store->renameProject(*state().activeProjectId, "Lab");
+  const auto text = store->exportProject(*state().activeProjectId);
+  ASSERT_TRUE(text);
+  const auto first = store->importProject(*text);
+  const auto second = store->importProject(*text);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(findProject(*state().projects, *first)->name, "Lab (imported)");
+  EXPECT_EQ(findProject(*state().projects, *second)->name, "Lab (imported 2)");
+}
+
+// My Projects opens what it imports: at the top of the list, with the project left unchanged.
+TEST_F(ProjectFileTest, AnOpenedImportStandsAtTheTop) {
+  const std::string original = *state().activeProjectId;
+  const auto text = store->exportProject(original);
+  ASSERT_TRUE(text);
+  EXPECT_FALSE(store->openImportedProject("not json"));
+  EXPECT_EQ(state().activeProjectId, original);
+  const auto imported = store->openImportedProject(*text);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(state().activeProjectId, imported);
+  EXPECT_EQ(findProject(*state().projects, original)->updatedAt, START_WALL_MS);  // not saved again
+  EXPECT_EQ(openProject().name, "Untitled Project (imported)");
+  EXPECT_EQ(stored(ACTIVE_PROJECT_KEY), *imported);
+
+  // Unsaved edits of the project left are saved first.
+  store->updateSettings({.autoSaveEnabled = false});
+  store->addComponent("battery", 0, 0);
+  clock.advance(1000);
+  store->openImportedProject(*text);
+  const Project& first = *findProject(*state().projects, *imported);
+  EXPECT_EQ(first.circuits[0].circuit.components->size(), 1u);
+  EXPECT_EQ(first.updatedAt, START_WALL_MS + 1000);
+  EXPECT_EQ(openProject().name, "Untitled Project (imported 2)");
+  EXPECT_GT(openProject().updatedAt, first.updatedAt);  // above it, saved in the same millisecond
+  EXPECT_EQ(parseJson(stored(PROJECTS_KEY))->size(), 3u);
 }
 
 TEST_F(ProjectFileTest, AnActiveIdNamingNoCircuitImportsTheFirstAsActive) {

@@ -410,6 +410,55 @@ TEST_F(AutosaveTest, WithAutosaveOffASwitchStillWritesTheEditedContent) {
   EXPECT_EQ(storedComponents(), 1u);
 }
 
+// Unsaved work is the editor's content that its entry in the list does not hold, by identity.
+TEST_F(AutosaveTest, UnsavedWorkIsWhatTheListDoesNotHold) {
+  store->updateSettings({.autoSaveEnabled = false});
+  EXPECT_FALSE(store->hasUnsavedWork());
+  const std::string part = store->addComponent("resistor", 0, 0);
+  EXPECT_TRUE(store->hasUnsavedWork());
+  store->selectComponent(std::nullopt);  // a change that is no edit leaves it so
+  EXPECT_TRUE(store->hasUnsavedWork());
+  store->saveActiveCircuit();
+  EXPECT_FALSE(store->hasUnsavedWork());
+  store->undo();  // the loaded lists, which are no longer the saved ones
+  EXPECT_TRUE(store->hasUnsavedWork());
+  store->redo();  // the saved lists again
+  EXPECT_FALSE(store->hasUnsavedWork());
+  store->addScopeTrace({part, ScopeQuantity::Current});
+  EXPECT_TRUE(store->hasUnsavedWork());
+  store->addCircuit("Two");  // writes the edited content first
+  EXPECT_FALSE(store->hasUnsavedWork());
+  clock.advance(1000);
+  EXPECT_FALSE(store->autosavePending());
+  store->flushAutosave();  // with auto-save off, nothing is written
+  EXPECT_FALSE(store->hasUnsavedWork());
+}
+
+TEST_F(AutosaveTest, FlushingWritesThePendingSaveAtOnce) {
+  store->addComponent("resistor", 0, 0);
+  // The pending save will write it: nothing is at risk, though the list does not hold it yet.
+  EXPECT_TRUE(state().hasUnsavedWork());
+  EXPECT_TRUE(store->autosavePending());
+  EXPECT_FALSE(store->hasUnsavedWork());
+  const int before = listWrites();
+  store->flushAutosave();
+  EXPECT_EQ(listWrites(), before + 1);
+  EXPECT_EQ(storedComponents(), 1u);
+  EXPECT_FALSE(store->autosavePending());
+  EXPECT_FALSE(state().hasUnsavedWork());
+  clock.advance(1000);
+  EXPECT_EQ(listWrites(), before + 1);  // the cancelled timer writes nothing more
+
+  // An undo back to the loaded lists starts no timer, yet the list still holds the part: with
+  // auto-save on, flushing writes the undone content too.
+  store->undo();
+  EXPECT_FALSE(store->autosavePending());
+  EXPECT_TRUE(store->hasUnsavedWork());
+  store->flushAutosave();
+  EXPECT_EQ(storedComponents(), 0u);
+  EXPECT_FALSE(store->hasUnsavedWork());
+}
+
 TEST_F(AutosaveTest, EditsSurviveARestart) {
   store->addComponent("battery", 0, 0);
   store->addComponent("resistor", 200, 0);

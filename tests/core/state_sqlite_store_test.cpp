@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sqlite3.h>
 #include <thread>
 
 #include "state/project.h"
@@ -201,6 +202,45 @@ TEST(SqliteStore, AKilledWriterLeavesOneCompleteList) {
     lastCount = parts;
   }
   EXPECT_GT(lastCount, 0u);
+}
+
+// The size of the store's write-ahead log, 0 when there is none.
+std::uintmax_t walSize(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path + "-wal", ec);
+  return ec ? 0 : size;
+}
+
+TEST(SqliteStore, TheWriteAheadLogStaysSmallOverManySaves) {
+  TempDatabase db;
+  auto store = openStore(db.path());
+  // A window open for an hour saves a project list of some tens of kilobytes many hundred times.
+  std::string list(40000, 'x');
+  std::uintmax_t largest = 0;
+  for (int save = 0; save < 400; ++save) {
+    list[static_cast<size_t>(save) % list.size()] = static_cast<char>('a' + save % 26);
+    ASSERT_TRUE(store->writeTransaction([&]() -> Expected<void> { return store->write(PROJECTS_KEY, list); }).ok());
+    largest = std::max(largest, walSize(db.path()));
+  }
+  EXPECT_LT(largest, 4u << 20) << "the log was never checkpointed";
+
+  // While another program reads, the log cannot be taken back in and grows; once it has read, the
+  // next saves shrink it again.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.path().c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM key_values;", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (int save = 0; save < 100; ++save) {
+    list[static_cast<size_t>(save)] = static_cast<char>('A' + save % 26);
+    ASSERT_TRUE(store->write(PROJECTS_KEY, list).ok());
+  }
+  ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(reader);
+  for (int save = 0; save < 20; ++save) {
+    list[static_cast<size_t>(save)] = static_cast<char>('0' + save % 10);
+    ASSERT_TRUE(store->write(PROJECTS_KEY, list).ok());
+  }
+  EXPECT_LT(walSize(db.path()), 4u << 20);
+  EXPECT_EQ(openStore(db.path())->get(PROJECTS_KEY), list);
 }
 
 // The ids of the projects stored in the database at path.

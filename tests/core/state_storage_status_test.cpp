@@ -70,6 +70,9 @@ TEST_F(StorageStatusTest, AFailedWriteShowsUntilTheNextGoodOne) {
   store.addComponent("resistor", 200, 200);
   clock.advance(AUTOSAVE_DELAY_MS);  // the autosave fails
   EXPECT_EQ(status().writeError, "database or disk is full");
+  // The list in memory holds the part, the stored one does not: the work is unsaved.
+  EXPECT_TRUE(status().listUnwritten);
+  EXPECT_TRUE(store.hasUnsavedWork());
   store.updateSettings({.gridVisible = false});  // so does any other write
   EXPECT_EQ(status().writeError, "database or disk is full");
   store.addComponent("led", 400, 200);  // an edit alone does not clear it
@@ -78,6 +81,7 @@ TEST_F(StorageStatusTest, AFailedWriteShowsUntilTheNextGoodOne) {
   storage.failWith.reset();
   clock.advance(AUTOSAVE_DELAY_MS);
   EXPECT_FALSE(status().writeError);
+  EXPECT_FALSE(store.hasUnsavedWork());
   EXPECT_EQ(store.lastWriteError(), "database or disk is full");  // the record since start stays
   // What was not written is written now.
   AppStore reopened(*sqlite, clock, ids, stepper);

@@ -50,6 +50,8 @@ struct StorageStatus {
   std::optional<std::string> writeError;
   // The key under which a stored project list that could not be read was set aside at start.
   std::optional<std::string> keptUnreadableKey;
+  // The last write of the project list failed: the list held in memory is newer than the stored one.
+  bool listUnwritten = false;
   bool operator==(const StorageStatus&) const = default;
 };
 
@@ -74,6 +76,12 @@ struct AppState {
   // The project with the editor's live content in place of its stored content
   // of the circuit in the editor (the project unchanged when it is not open).
   Project withEditorContent(const Project& project) const;
+  // Whether the circuit in the editor holds edits its entry in the project list does not have: its
+  // live lists are not the very lists last saved for it (an undo back to them counts as saved).
+  bool editorUnsaved() const;
+  // Whether the state holds work the key-value store does not: unsaved edits of the circuit in the
+  // editor, or a project list whose last write failed.
+  bool hasUnsavedWork() const { return editorUnsaved() || storage.listUnwritten; }
 };
 
 }  // namespace vw

@@ -48,6 +48,14 @@ Project AppState::withEditorContent(const Project& project) const {
   return live;
 }
 
+bool AppState::editorUnsaved() const {
+  const Project* open = activeProject();
+  const ProjectCircuit* entry = open && activeCircuitId ? open->findCircuit(*activeCircuitId) : nullptr;
+  if (!entry) return false;
+  const Circuit& saved = entry->circuit;
+  return saved.components != components || saved.wires != wires || saved.scope != scope;
+}
+
 std::string loadTheme(KeyValueStore& storage) {
   auto stored = storage.get(THEME_KEY);
   if (stored && isThemeName(*stored)) return *stored;
@@ -98,6 +106,7 @@ void AppStore::commit(Draft& d) {
       return {};
     });
     noteWrite(written);
+    listUnwritten_ = !written;
     if (written) storedMark_ = mark;
     for (const auto& p : *d.state.projects) {
       if (p) knownProjectIds_.insert(p->id);
@@ -119,6 +128,16 @@ void AppStore::onChange(const AppState& next, const AppState& previous) {
     autosaveTimer_.reset();
     saveActiveCircuit();
   });
+}
+
+bool AppStore::hasUnsavedWork() const { return state().hasUnsavedWork() && !autosaveTimer_; }
+
+void AppStore::flushAutosave() {
+  const AppState& s = state();
+  if (!autosaveTimer_ && !(s.settings.autoSaveEnabled && s.hasUnsavedWork())) return;
+  if (autosaveTimer_) scheduler_.cancelTimer(*autosaveTimer_);
+  autosaveTimer_.reset();
+  saveActiveCircuit();
 }
 
 void AppStore::record(AppState& s) {

@@ -86,14 +86,27 @@ class AppStore {
   void deleteCircuit(std::string_view id);
   void switchCircuit(std::string_view id);
   void saveActiveCircuit();
+  // Whether ending the program now would lose work: the state holds unsaved work (see
+  // AppState::hasUnsavedWork) that no pending autosave is about to write.
+  bool hasUnsavedWork() const;
+  bool autosavePending() const { return autosaveTimer_.has_value(); }
+  // Writes at once what autosave would write: the pending autosave, or, with auto-save on, unsaved
+  // work that no edit has yet given a timer (an undo back to the loaded lists, or auto-save turned on
+  // after the edits). A window that closes calls it, so that the last half second of work is kept.
+  void flushAutosave();
 
   // --- Project files ---
   // The export file text of the project, with the live content of the circuit
   // in the editor when it is the open project; nothing when no project has the id.
   std::optional<std::string> exportProject(std::string_view id) const;
   // Appends the project of an export file and returns its new id; nothing, and
-  // no change, when the text is not a valid export.
+  // no change, when the text is not a valid export. It is not opened; its name is
+  // importedName of the file's name.
   std::optional<std::string> importProject(std::string_view text);
+  // Imports as importProject does and opens the project, as an import in My Projects does. The
+  // circuit in the editor is saved first when it holds unsaved work; the project left keeps its
+  // simulation, and its time, so that the import stands at the top of the list.
+  std::optional<std::string> openImportedProject(std::string_view text);
   // Adds the built-in example as a new project named after it and opens it; returns its id, or
   // nothing, and no change, when no example has that id.
   std::optional<std::string> openExample(std::string_view exampleId);
@@ -153,12 +166,14 @@ class AppStore {
   Project freshProject(const std::string& name);
   // The example as a project of its own, with new project and circuit ids.
   std::optional<Project> exampleProject(std::string_view exampleId);
+  // The project of an export file, with new project and circuit ids and its name beside the list's.
+  std::optional<Project> importedProject(std::string_view text);
   double nowMs() const;
   bool writeKey(std::string_view key, std::string_view value);
   // Notes how a write went, for lastWriteError and the state's storage status.
   void noteWrite(const Expected<void>& written);
   // The storage status as the writes so far left it.
-  StorageStatus storageStatus() const { return {writeProblem_, keptUnreadableKey_}; }
+  StorageStatus storageStatus() const { return {writeProblem_, keptUnreadableKey_, listUnwritten_}; }
   void keepUnreadableText(const std::string& text);
   void onChange(const AppState& next, const AppState& previous);
   void replaceComponentWith(std::string_view id, bool honourTransaction,
@@ -178,6 +193,7 @@ class AppStore {
   std::optional<std::string> lastWriteError_;
   std::optional<std::string> writeProblem_;  // the last write's failure, if it failed
   std::optional<std::string> keptUnreadableKey_;
+  bool listUnwritten_ = false;  // the last write of the project list failed
   std::set<std::string> knownProjectIds_;  // every project id the list has held here
   std::uint64_t storedMark_ = 0;           // the storage's change mark when the list was last read or written
 };

@@ -350,11 +350,38 @@ std::optional<std::string> AppStore::exportProject(std::string_view id) const {
 }
 
 std::optional<std::string> AppStore::importProject(std::string_view text) {
+  auto project = importedProject(text);
+  if (!project) return std::nullopt;
+  Draft d = draft();
+  ProjectList list = *d.state.projects;
+  list.push_back(std::make_shared<const Project>(std::move(*project)));
+  const std::string id = list.back()->id;
+  setList(d, std::move(list));
+  commit(d);
+  return id;
+}
+
+std::optional<std::string> AppStore::openImportedProject(std::string_view text) {
+  auto project = importedProject(text);
+  if (!project) return std::nullopt;
+  Draft d = draft();
+  // Saving content that has not changed would give the project left a newer time than the import's.
+  if (d.state.editorUnsaved() || d.state.storage.listUnwritten) saveEditorCircuit(d);
+  // Newer than the project left even when that was saved within the same millisecond.
+  project->updatedAt = nowMs();
+  if (const Project* left = d.state.activeProject(); left && left->updatedAt >= project->updatedAt)
+    project->updatedAt = left->updatedAt + 1;
+  return appendAndOpen(d, std::move(*project));
+}
+
+std::optional<Project> AppStore::importedProject(std::string_view text) {
   auto file = projectFileFromText(text);
   if (!file) return std::nullopt;
   Project project;
   project.id = ids_.newId();
-  project.name = file->name;
+  // An import beside a project of the same name (often the very project it was exported from) says
+  // that it is the imported one.
+  project.name = importedName(*state().projects, file->name);
   IdMap<std::string> newIds;
   for (auto& c : file->circuits) {
     std::string newId = ids_.newId();
@@ -364,13 +391,7 @@ std::optional<std::string> AppStore::importProject(std::string_view text) {
   const std::string* active = newIds.find(file->activeCircuitId);
   project.activeCircuitId = active ? *active : project.circuits.front().id;
   project.updatedAt = nowMs();
-  Draft d = draft();
-  ProjectList list = *d.state.projects;
-  list.push_back(std::make_shared<const Project>(std::move(project)));
-  const std::string id = list.back()->id;
-  setList(d, std::move(list));
-  commit(d);
-  return id;
+  return project;
 }
 
 }  // namespace vw

@@ -1,6 +1,7 @@
 // Projects and their circuits, and the JSON layout of the stored project list.
 #include "state/project.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -32,6 +33,16 @@ const ProjectCircuit* Project::findCircuit(std::string_view circuitId) const {
 const ProjectCircuit& Project::circuitToOpen() const {
   const ProjectCircuit* active = findCircuit(activeCircuitId);
   return active ? *active : circuits.front();
+}
+
+std::string importedName(const ProjectList& projects, const std::string& name) {
+  const auto taken = [&](const std::string& candidate) {
+    return std::any_of(projects.begin(), projects.end(), [&](const ProjectPtr& p) { return p && p->name == candidate; });
+  };
+  if (!taken(name)) return name;
+  std::string candidate = name + " (imported)";
+  for (size_t n = 2; taken(candidate); ++n) candidate = name + " (imported " + std::to_string(n) + ")";
+  return candidate;
 }
 
 std::string nextCircuitName(const Project& project) {

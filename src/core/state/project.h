@@ -48,6 +48,11 @@ using ProjectList = std::vector<ProjectPtr>;
 
 const Project* findProject(const ProjectList& projects, std::string_view id);
 
+// The name an imported project gets beside the projects of the list: its own name where no project
+// has that name yet, otherwise the name followed by " (imported)", or by " (imported 2)", " (imported 3)"
+// and so on where that is taken too.
+std::string importedName(const ProjectList& projects, const std::string& name);
+
 // The name a circuit added to the project gets: "Circuit " and the count of circuits with it.
 std::string nextCircuitName(const Project& project);
 

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 
@@ -130,7 +132,25 @@ Expected<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& path
       return Error{describe(db, path + ": not a usable store")};
     }
   }
+  store->keepLogSmall();
   return store;
+}
+
+void SqliteStore::keepLogSmall() {
+  // SQLite's automatic checkpoint counts pages: with large pages its default of 1000 pages lets the
+  // log reach 64 MiB. It checks after each commit and never waits for a reader, so a program that
+  // reads meanwhile only delays it to a later save.
+  int pageSize = 0;
+  {
+    Statement stmt(db_, "PRAGMA page_size");
+    if (stmt.ok() && sqlite3_step(stmt.get()) == SQLITE_ROW) pageSize = sqlite3_column_int(stmt.get(), 0);
+  }
+  const auto pages = std::max<std::int64_t>(1, WAL_CHECKPOINT_BYTES / std::max(pageSize, 512));
+  sqlite3_wal_autocheckpoint(db_, static_cast<int>(pages));
+  // A log that grew (one large save, or saves while another program read) is cut back to this
+  // size once it has been taken in, instead of keeping its largest size for good.
+  const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(WAL_SIZE_LIMIT_BYTES);
+  sqlite3_exec(db_, limit.c_str(), nullptr, nullptr, nullptr);
 }
 
 SqliteStore::~SqliteStore() { sqlite3_close(db_); }

@@ -1,6 +1,7 @@
 // The key-value store on an SQLite database file: one table, one transaction per write, WAL journal.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,10 @@ namespace vw {
 
 // How long a writer waits for another process's write transaction before giving up.
 inline constexpr int STORE_BUSY_TIMEOUT_MS = 10000;
+// The write-ahead log is taken back into the database once it holds this much, and a log that grew
+// beyond the limit is cut back to it.
+inline constexpr std::int64_t WAL_CHECKPOINT_BYTES = 1 << 20;
+inline constexpr std::int64_t WAL_SIZE_LIMIT_BYTES = 2 << 20;
 
 // The 16 bytes every SQLite database file begins with.
 inline constexpr std::string_view SQLITE_HEADER{"SQLite format 3\0", 16};
@@ -41,6 +46,8 @@ class SqliteStore final : public KeyValueStore {
  private:
   explicit SqliteStore(sqlite3* db) : db_(db) {}
   static Expected<std::unique_ptr<SqliteStore>> openForReading(const std::string& path);
+  // Sets the automatic checkpoint and the log's size limit.
+  void keepLogSmall();
   Expected<void> execute(const char* sql, std::string_view key, const std::string_view* value);
 
   sqlite3* db_ = nullptr;
