@@ -5,6 +5,7 @@
 
 #include "model/catalogue.h"
 #include "runtime/esp32_runtime.h"
+#include "runtime/sketch_machine.h"
 
 namespace vw {
 namespace {
@@ -114,6 +115,28 @@ TEST(Esp32Runtime, MillisIsConstantWithinAStep) {
   ASSERT_TRUE(r.error);
   EXPECT_EQ(*r.error, "Step limit exceeded inside a loop with no delay() \u2014 check for an infinite loop.");
   EXPECT_EQ(spin.tick(100, {}, {}).error, r.error);  // stopped for good
+}
+
+// A tight display loop, a common beginner mistake, stops within its first step at the display call
+// that spends the step guard's budget, having drawn and published as far as it got.
+TEST(Esp32Runtime, DisplayLoopStopsAtTheCallThatSpendsTheBudget) {
+  Esp32Runtime board(
+      "void loop() {\n"
+      "  for (long i = 0; i < 10000000; i++) {\n"
+      "    display.println(\"hello\");\n"
+      "    display.display();\n"
+      "  }\n"
+      "}\n");
+  board.tick(0, {}, {});
+  const Esp32StepResult r = board.tick(100, {}, {});
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(*r.error, STEP_LIMIT_MESSAGE);
+  ASSERT_TRUE(r.errorLine);
+  EXPECT_TRUE(*r.errorLine == 3 || *r.errorLine == 4) << *r.errorLine;
+  EXPECT_LE(board.lastResumeSteps(), MAX_STEPS + 1000);  // one call past the budget at most
+  const auto shown = board.getOledFramebuffer()->textCommands.size();
+  EXPECT_GT(shown, 0u);
+  EXPECT_LT(shown, 4000u);  // far fewer passes than the 200000 entries a plain loop may make
 }
 
 TEST(Esp32Runtime, DelayInSetupEndsOnTheClockGrid) {
