@@ -94,6 +94,36 @@ void BM_ExampleTick(benchmark::State& state, const Example* example) {
   for (auto _ : state) tickAll();
 }
 
+// The OLED hello example with its sketch replaced: its circuit, the board and the bound display.
+Circuit exampleWithSketch(const std::string& id, const std::string& code) {
+  const std::optional<CircuitFile> file = exampleFile(*findExample(id));
+  const Circuit& circuit = file->circuits.front().circuit;
+  ComponentList parts;
+  for (const auto& c : *circuit.components) {
+    auto copy = std::make_shared<Component>(*c);
+    if (copy->type == "esp32") copy->properties.set("code", code);
+    parts.push_back(std::move(copy));
+  }
+  return Circuit(std::move(parts), *circuit.wires);
+}
+
+// One tick of the co-simulation step (resume, solve, frames) on a circuit whose board runs the
+// issue's display loop: what the window's interface thread does at each tick, and voltwick-sim run.
+void BM_HostileSketchTick(benchmark::State& state) {
+  const Circuit circuit = exampleWithSketch("oled-hello", HOSTILE_SKETCHES.front().second);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CoSimulation cosim;
+    cosim.stepCircuit("c", circuit, 0);  // setup
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(cosim.stepCircuit("c", circuit, 100));
+    state.PauseTiming();
+    cosim.dropCircuitRuntimes("c");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_HostileSketchTick)->Unit(benchmark::kMillisecond);
+
 [[maybe_unused]] const int REGISTERED = [] {
   for (const auto& [name, code] : HOSTILE_SKETCHES) {
     benchmark::RegisterBenchmark((std::string("BM_GuardedResume/") + name).c_str(), BM_GuardedResume, std::string(code))

@@ -1,7 +1,6 @@
 // The names an ESP32 board offers its sketch: pin names, constants, functions and the Serial and display objects.
 #include "runtime/board_api.h"
 
-#include <array>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -28,21 +27,12 @@ bool litColour(SketchCall& call, int index) {
   return !(v.isNumber() && v.asNumber() == 0);
 }
 
-const BoardCallCost& costOf(BoardFunction function) {
-  static const auto TABLE = [] {
-    std::array<BoardCallCost, std::size(BOARD_CALL_COSTS)> byFunction{};
-    for (const BoardCallCost& c : BOARD_CALL_COSTS) byFunction[static_cast<size_t>(c.function)] = c;
-    return byFunction;
-  }();
-  return TABLE[static_cast<size_t>(function)];
-}
-
 }  // namespace
 
 std::int64_t boardCallCost(BoardFunction function, const SketchCall& call, const OledFramebuffer& draft) {
   const auto index = static_cast<size_t>(function);
   if (index >= std::size(BOARD_CALL_COSTS)) return 0;
-  const BoardCallCost& cost = costOf(function);
+  const BoardCallCost& cost = BOARD_CALL_COSTS[index];
   const auto n = [&](int i) { return call.number(i); };
   std::int64_t work = 0;
   switch (cost.work) {

@@ -1,7 +1,9 @@
 // The names an ESP32 board offers its sketch: pin names, constants, functions and the Serial and display objects.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +91,15 @@ inline constexpr BoardCallCost BOARD_CALL_COSTS[] = {
     {BoardFunction::DisplayDrawCircle, 8, BoardCallWork::Circle},
     {BoardFunction::DisplayFillScreen, 8, BoardCallWork::Screen},
 };
+
+// The table lists every board function once, in the order of BoardFunction.
+constexpr bool boardCallCostsInOrder() {
+  for (size_t i = 0; i < std::size(BOARD_CALL_COSTS); ++i) {
+    if (static_cast<size_t>(BOARD_CALL_COSTS[i].function) != i) return false;
+  }
+  return std::size(BOARD_CALL_COSTS) == static_cast<size_t>(BoardFunction::DisplayFillScreen) + 1;
+}
+static_assert(boardCallCostsInOrder());
 
 // The rates of the work: texts at TEXT_BYTES_PER_UNIT bytes a unit (a number's text form at
 // NUMBER_TEXT_UNITS, for its formatting), walked pixels at a unit each, filled pixels at
