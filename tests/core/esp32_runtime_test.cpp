@@ -105,6 +105,22 @@ TEST(Esp32Runtime, PinDrives) {
   EXPECT_TRUE(std::isnan(*drive(nan.tick(0, {}, {}), "D5")));
 }
 
+// Writes to ever new labels stop at a bound, so that no write, and no step's copy of the drives,
+// grows slower with them; the board's own pins keep their drives.
+TEST(Esp32Runtime, DrivenLabelsAreBounded) {
+  Esp32Runtime board(
+      "long n = 0;\n"
+      "void loop() { digitalWrite(D13, HIGH); for (int i = 0; i < 100; i++) { digitalWrite(\"P\" + n, 1); n++; } delay(1); }\n");
+  board.tick(0, {}, {});
+  Esp32StepResult r;
+  for (int k = 1; k <= 6; ++k) r = board.tick(k * 100.0, {}, {});
+  EXPECT_FALSE(r.error);
+  EXPECT_EQ(r.pinDriveVolts.size(), MAX_DRIVEN_PINS);
+  EXPECT_EQ(drive(r, "D13"), 3.3);
+  EXPECT_EQ(drive(r, "P62"), 3.3);
+  EXPECT_FALSE(drive(r, "P63"));
+}
+
 TEST(Esp32Runtime, MillisIsConstantWithinAStep) {
   Esp32Runtime twice("void setup() {}\nvoid loop() { Serial.println(millis() == millis()); Serial.println(millis()); }");
   twice.tick(1000, {}, {});

@@ -49,7 +49,7 @@ void Esp32Runtime::drive(const std::string& label, double volts) {
       return;
     }
   }
-  pinDriveVolts_.emplace_back(label, volts);
+  if (pinDriveVolts_.size() < MAX_DRIVEN_PINS) pinDriveVolts_.emplace_back(label, volts);
 }
 
 Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& call) {

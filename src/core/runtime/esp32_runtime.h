@@ -22,6 +22,10 @@ inline constexpr double DIGITAL_THRESHOLD_VOLTS = 1.65;
 inline constexpr double ANALOG_FULL_SCALE_VOLTS = 3.3;
 inline constexpr double ECHO_MICROSECONDS_PER_CM = 58;
 inline constexpr size_t SERIAL_LOG_MAX_LINES = 200;
+// The most pin labels the drive map keeps: a board has fewer pins, so this leaves every real pin
+// its drive, while a sketch that writes ever new labels ("P" + i) cannot make every write and every
+// step's copy of the map slower without end. Writes to further new labels are dropped.
+inline constexpr size_t MAX_DRIVEN_PINS = 64;
 inline constexpr double ANALOG_READ_MAX = 1023;
 
 // What analogRead gives for a pin at this voltage (relative to the board's GND): 0 V to 3.3 V onto
