@@ -36,7 +36,7 @@ void runPasses(benchmark::State& state, const std::string& file) {
   vw::SketchStepGuard guard;
   for (auto _ : state) {
     vw::SketchActivation pass = sketch->loop.start();
-    guard.steps = 0;
+    guard.reset();
     const vw::SketchRunResult result = pass.resume(guard);
     if (result.status != vw::SketchRunStatus::Finished) state.SkipWithError(result.message.c_str());
   }
@@ -54,7 +54,7 @@ void BM_StepGuardWorstCase(benchmark::State& state) {
   vw::SketchStepGuard guard;
   for (auto _ : state) {
     vw::SketchActivation pass = sketch->loop.start();
-    guard.steps = 0;
+    guard.reset();
     benchmark::DoNotOptimize(pass.resume(guard));
   }
 }

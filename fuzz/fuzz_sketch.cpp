@@ -12,7 +12,7 @@ namespace {
 // Resumes an activation a few times, as a board would over a few steps.
 bool resumeSome(vw::SketchActivation activation, vw::SketchStepGuard& guard, int& budget) {
   while (budget-- > 0) {
-    guard.steps = 0;
+    guard.reset();
     const vw::SketchRunResult result = activation.resume(guard);
     if (result.status == vw::SketchRunStatus::Finished) return true;
     if (result.status == vw::SketchRunStatus::Failed) return false;

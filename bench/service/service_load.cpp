@@ -5,6 +5,8 @@
 //   voltwick_service_load chat-fresh [CLIENTS] [REQUESTS_PER_CLIENT]  (the same about circuits not studied yet)
 //   voltwick_service_load soak [REQUESTS] [CLIENTS]
 //   voltwick_service_load soak-limited [REQUESTS] [CLIENTS]   (the default rate limit on: 429s expected)
+//   voltwick_service_load hostile [CLIENTS] [REQUESTS_PER_CLIENT]  (review-code and chat carrying sketches
+//                                                                    that loop on costly display calls)
 //   voltwick_service_load review [CLIENTS] [REQUESTS_PER_CLIENT]   (review-code alone, each sketch run on a
 //                                                                    stand-in board: the blink example, a sketch
 //                                                                    with beginner mistakes, and one stopped by the
@@ -31,6 +33,7 @@
 #include "bench_circuits.h"
 #include "model/catalogue.h"
 #include "model/json_text.h"
+#include "state/examples.h"
 
 namespace {
 
@@ -85,6 +88,40 @@ std::vector<Request> reviewRequests() {
       {"blink", "/api/ai/review-code", vw::dumpJson(Json{{"code", vw::DEFAULT_SKETCH}, {"circuitSummary", summary}})},
       {"mistakes", "/api/ai/review-code", vw::dumpJson(Json{{"code", mistakes}, {"circuitSummary", summary}})},
       {"endless", "/api/ai/review-code", vw::dumpJson(Json{{"code", endless}, {"circuitSummary", summary}})},
+  };
+}
+
+// Sketches that keep a resume busy with costly calls: one the step guard stops in its first pass of
+// loop, one that stays just within the budget on every pass (the costliest a run can be).
+const std::string DISPLAY_LOOP = "void loop(){ for(long i=0;i<10000000;i++){ display.println(\"hello\"); display.display(); } }";
+const std::string DISPLAY_BUSY =
+    "void setup(){ pinMode(D13, OUTPUT); }\n"
+    "void loop(){ digitalWrite(D13, HIGH); for(int i=0;i<400;i++){ display.println(\"hello\"); display.display(); }\n"
+    "  delay(500); digitalWrite(D13, LOW); delay(500); }";
+
+// Review and chat requests carrying those sketches, the chat on the blink example (its LED on a board
+// pin, so that "how fast does it blink?" runs the sketch).
+std::vector<Request> hostileRequests() {
+  using vw::Json;
+  const vw::Example* blink = vw::findExample("blink");
+  const std::optional<vw::CircuitFile> file = blink ? vw::exampleFile(*blink) : std::nullopt;
+  if (!file) return {};
+  const vw::Circuit& circuit = file->circuits.front().circuit;
+  const std::string summary = vw::buildCircuitSummary(circuit);
+  std::string boardId;
+  for (const auto& c : *circuit.components) {
+    if (c->type == "esp32") boardId = c->id;
+  }
+  const auto chat = [&](const std::string& code) {
+    return vw::dumpJson(Json{{"messages", Json::array({Json{{"role", "user"}, {"content", "how fast does the LED blink?"}}})},
+                             {"circuitSummary", summary},
+                             {"sketches", Json::array({Json{{"boardId", boardId}, {"code", code}}})}});
+  };
+  return {
+      {"rev-loop", "/api/ai/review-code", vw::dumpJson(Json{{"code", DISPLAY_LOOP}, {"circuitSummary", summary}})},
+      {"rev-busy", "/api/ai/review-code", vw::dumpJson(Json{{"code", DISPLAY_BUSY}, {"circuitSummary", summary}})},
+      {"chat-loop", "/api/ai/chat", chat(DISPLAY_LOOP)},
+      {"chat-busy", "/api/ai/chat", chat(DISPLAY_BUSY)},
   };
 }
 
@@ -151,6 +188,7 @@ int main(int argc, char** argv) {
   }
   server.start();
   const auto reqs = mode == "review"                             ? reviewRequests()
+                    : mode == "hostile"                          ? hostileRequests()
                     : mode == "chat" || mode == "chat-fresh" ? chatRequests(mode == "chat-fresh")
                                                              : requests(soak);
 

@@ -5,6 +5,7 @@
 
 #include "model/catalogue.h"
 #include "runtime/esp32_runtime.h"
+#include "runtime/sketch_machine.h"
 
 namespace vw {
 namespace {
@@ -104,6 +105,22 @@ TEST(Esp32Runtime, PinDrives) {
   EXPECT_TRUE(std::isnan(*drive(nan.tick(0, {}, {}), "D5")));
 }
 
+// Writes to ever new labels stop at a bound, so that no write, and no step's copy of the drives,
+// grows slower with them; the board's own pins keep their drives.
+TEST(Esp32Runtime, DrivenLabelsAreBounded) {
+  Esp32Runtime board(
+      "long n = 0;\n"
+      "void loop() { digitalWrite(D13, HIGH); for (int i = 0; i < 100; i++) { digitalWrite(\"P\" + n, 1); n++; } delay(1); }\n");
+  board.tick(0, {}, {});
+  Esp32StepResult r;
+  for (int k = 1; k <= 6; ++k) r = board.tick(k * 100.0, {}, {});
+  EXPECT_FALSE(r.error);
+  EXPECT_EQ(r.pinDriveVolts.size(), MAX_DRIVEN_PINS);
+  EXPECT_EQ(drive(r, "D13"), 3.3);
+  EXPECT_EQ(drive(r, "P62"), 3.3);
+  EXPECT_FALSE(drive(r, "P63"));
+}
+
 TEST(Esp32Runtime, MillisIsConstantWithinAStep) {
   Esp32Runtime twice("void setup() {}\nvoid loop() { Serial.println(millis() == millis()); Serial.println(millis()); }");
   twice.tick(1000, {}, {});
@@ -114,6 +131,28 @@ TEST(Esp32Runtime, MillisIsConstantWithinAStep) {
   ASSERT_TRUE(r.error);
   EXPECT_EQ(*r.error, "Step limit exceeded inside a loop with no delay() \u2014 check for an infinite loop.");
   EXPECT_EQ(spin.tick(100, {}, {}).error, r.error);  // stopped for good
+}
+
+// A tight display loop, a common beginner mistake, stops within its first step at the display call
+// that spends the step guard's budget, having drawn and published as far as it got.
+TEST(Esp32Runtime, DisplayLoopStopsAtTheCallThatSpendsTheBudget) {
+  Esp32Runtime board(
+      "void loop() {\n"
+      "  for (long i = 0; i < 10000000; i++) {\n"
+      "    display.println(\"hello\");\n"
+      "    display.display();\n"
+      "  }\n"
+      "}\n");
+  board.tick(0, {}, {});
+  const Esp32StepResult r = board.tick(100, {}, {});
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(*r.error, STEP_LIMIT_MESSAGE);
+  ASSERT_TRUE(r.errorLine);
+  EXPECT_TRUE(*r.errorLine == 3 || *r.errorLine == 4) << *r.errorLine;
+  EXPECT_LE(board.lastResumeSteps(), MAX_STEPS + 1000);  // one call past the budget at most
+  const auto shown = board.getOledFramebuffer()->textCommands.size();
+  EXPECT_GT(shown, 0u);
+  EXPECT_LT(shown, 4000u);  // far fewer passes than the 200000 entries a plain loop may make
 }
 
 TEST(Esp32Runtime, DelayInSetupEndsOnTheClockGrid) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
+#include <string_view>
 
 #include "runtime/oled_framebuffer.h"
 
@@ -101,6 +103,51 @@ TEST(Oled, Circles) {
   OledFramebuffer negative;
   drawOledCircle(negative, 64, 32, -1, true);
   EXPECT_EQ(negative.litPixels(), 0);
+}
+
+// The cursor's count of characters, taken eight bytes at a time, against a byte-by-byte count, over
+// texts of every length around the word and block edges, with mixed characters.
+TEST(Oled, TextLengthCountsLikeCharacterByCharacter) {
+  const auto slow = [](std::string_view text) {
+    size_t units = 0;
+    for (unsigned char c : text) units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+    return units;
+  };
+  const std::string pieces[] = {"a", "\u00B5", "\u20AC", "\U0001F600"};
+  std::string text;
+  for (size_t k = 0; text.size() < 2100 * 8 + 40; ++k) {
+    text += pieces[(k * 7 + k / 3) % 4];
+    if (text.size() < 80 || text.size() % 997 < 4 || text.size() > 255 * 8 * 8 - 20) {
+      EXPECT_EQ(oledTextLength(text), slow(text)) << text.size();
+    }
+  }
+  EXPECT_EQ(oledTextLength(text), slow(text));
+}
+
+// Filling row by row sets exactly the pixels the pixel-by-pixel walk sets, and the work it reports
+// is that many pixels.
+TEST(Oled, FillsMatchTheWalk) {
+  const double values[] = {-3, -0.5, 0, 0.4, 0.5, 2.5, 7, 63.5, 126.6, 127, 128, 200,
+                           std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+  for (double x : values) {
+    for (double w : values) {
+      for (double y : {-2.0, 0.5, 30.0, 63.0}) {
+        for (double h : {-1.0, 0.0, 0.5, 3.0, 100.0}) {
+          OledFramebuffer fb;
+          fillOledRect(fb, x, y, w, h, true);
+          OledFramebuffer walked;
+          const double x0 = std::floor(x + 0.5), y0 = std::floor(y + 0.5);
+          if (std::isfinite(x0) && std::isfinite(y0)) {
+            for (double r = y0; r < y0 + h && r < 64; ++r) {
+              for (double c = x0; c < x0 + w && c < 128; ++c) setOledPixel(walked, c, r, true);
+            }
+          }
+          ASSERT_EQ(fb.pixels, walked.pixels) << x << " " << y << " " << w << " " << h;
+          EXPECT_EQ(oledFillPixels(x, y, w, h), walked.litPixels()) << x << " " << y << " " << w << " " << h;
+        }
+      }
+    }
+  }
 }
 
 TEST(Oled, TextCursorAndClearing) {

@@ -89,7 +89,7 @@ TEST_P(SketchScript, PrintsWhatItExpects) {
   auto runToEnd = [&](SketchActivation activation) {
     for (;;) {
       if (resumes++ >= script.resumes) return false;
-      guard.steps = 0;
+      guard.reset();
       const SketchRunResult result = activation.resume(guard);
       if (result.status == SketchRunStatus::Finished) return true;
       if (result.status == SketchRunStatus::Failed) {

@@ -25,12 +25,12 @@ class SketchFixture : public testing::Test {
   // Runs setup, then passes of loop, until something fails; returns the failure (or "").
   std::string runUntilFailure(const CompiledSketch& sketch, int passes) {
     SketchActivation setup = sketch.setup.start();
-    guard.steps = 0;
+    guard.reset();
     SketchRunResult result = setup.resume(guard);
     for (int pass = 0; pass < passes && result.status != SketchRunStatus::Failed; ++pass) {
       SketchActivation loop = sketch.loop.start();
       do {
-        guard.steps = 0;
+        guard.reset();
         result = loop.resume(guard);
       } while (result.status == SketchRunStatus::Suspended);
     }
@@ -75,6 +75,60 @@ TEST_F(SketchFixture, StepGuardFailsOnEntry200001) {
   EXPECT_EQ(global(sketch, "n").asNumber(), 200000);
 }
 
+// Costly calls and long runs of code spend the budget by their work: each of these loops stops far
+// sooner than 200000 entries, at the same entry and line every time, alike on the stand-in board and
+// on a board.
+TEST_F(SketchFixture, CostlyWorkSpendsTheBudgetByItsWork) {
+  const struct {
+    const char* body;
+    int most;  // entries at most before the stop
+  } cases[] = {
+      {"display.println(\"hello\"); display.display();", 2000},
+      {"display.fillRect(0, 0, 128, 64, SSD1306_WHITE);", 20000},
+      {"display.fillScreen(SSD1306_BLACK);", 20000},
+      {"display.drawCircle(64, 32, 4000, 1);", 500},
+      {"display.drawLine(-4000, -4000, 4100, 4100, 1); display.drawRect(0, 0, 128, 64, 1);", 2000},
+      {"s = s + \"hello \";", 10000},
+      {"Serial.println(s + n);", 100000},
+      {"digitalWrite(13, n % 2); analogWrite(D5, n % 256); int v = analogRead(A0);", 100000},
+      {"x = x + 1; x = x + 1; x = x + 1; x = x + 1; x = x + 1; x = x + 1; x = x + 1; x = x + 1;"
+       "x = x + 1; x = x + 1; x = x + 1; x = x + 1; x = x + 1; x = x + 1; x = x + 1; x = x + 1;", 100000},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("int n = 0; long x = 0; String s = \"\";\nvoid loop() {\n  while (true) {\n    ") +
+                             c.body + "\n    n++;\n  }\n}\n";
+    std::vector<std::pair<double, int>> stops;  // entries, line
+    for (int run = 0; run < 2; ++run) {
+      StandInBoardEnvironment fresh;
+      SketchResult<CompiledSketch> sketch = compileSketch(text, fresh);
+      ASSERT_TRUE(sketch.ok()) << sketch.error().message;
+      SketchStepGuard own;
+      SketchActivation pass = sketch->loop.start();
+      const SketchRunResult result = pass.resume(own);
+      EXPECT_EQ(result.message, STEP_LIMIT_MESSAGE) << c.body;
+      EXPECT_GT(own.spent(), own.budget()) << c.body;
+      stops.emplace_back(global(*sketch, "n").asNumber(), result.line);
+    }
+    EXPECT_EQ(stops[0], stops[1]) << c.body;
+    EXPECT_GT(stops[0].first, 0) << c.body;
+    EXPECT_LE(stops[0].first, c.most) << c.body;
+    EXPECT_GE(stops[0].second, 3) << c.body;
+    EXPECT_LE(stops[0].second, 4) << c.body;
+  }
+}
+
+// The guard is one budget: resumes run under it without a reset spend it together, as the passes of
+// one step do.
+TEST_F(SketchFixture, OneBudgetBoundsSeveralResumes) {
+  const CompiledSketch sketch = compile("int n = 0; void loop() { for (int i = 0; i < 150000; i++) { n++; } }");
+  guard.reset();
+  SketchActivation first = sketch.loop.start();
+  EXPECT_EQ(first.resume(guard).status, SketchRunStatus::Finished);
+  SketchActivation second = sketch.loop.start();
+  EXPECT_EQ(second.resume(guard).message, STEP_LIMIT_MESSAGE);
+  EXPECT_EQ(global(sketch, "n").asNumber(), 200000);
+}
+
 TEST_F(SketchFixture, StepGuardCountsLoopsOfTopLevelInitializers) {
   SketchResult<CompiledSketch> compiled = compileSketch("int spin() { while (true) { } } int x = spin();", env);
   ASSERT_FALSE(compiled.ok());
@@ -107,19 +161,24 @@ TEST_F(SketchFixture, MemoryPerSketchIsBounded) {
   EXPECT_EQ(runUntilFailure(sketch, 1), "Out of memory: the sketch would hold more than 64 MiB.");
 }
 
-TEST_F(SketchFixture, TextBuiltInOneResumeIsBounded) {
+TEST_F(SketchFixture, TextBuiltInOneResumeSpendsTheBudget) {
   const CompiledSketch sketch = compile(
-      "String big = \"x\";\n"
+      "String big = \"x\"; int n = 0;\n"
       "void setup() { for (int i = 0; i < 19; i++) { big = big + big; } }\n"
-      "void loop() { for (int i = 0; i < 100000; i++) { String t = big + i; } }");
-  EXPECT_EQ(runUntilFailure(sketch, 1), "Too much text built in one step (more than 256 MiB) — check for a runaway loop.");
+      "void loop() { for (int i = 0; i < 100000; i++) { String t = big + i; n++; } }");
+  EXPECT_EQ(runUntilFailure(sketch, 1), STEP_LIMIT_MESSAGE);
+  // Each text of half a mebibyte is worth 2^19 / TEXT_BYTES_PER_UNIT units.
+  const double most = static_cast<double>(guard.budget() / textUnits(1 << 19));
+  EXPECT_LE(global(sketch, "n").asNumber(), most);
+  EXPECT_GE(global(sketch, "n").asNumber(), most - 5);
 }
 
-TEST_F(SketchFixture, RunawayRecursionWithoutLoopsIsBounded) {
+TEST_F(SketchFixture, RunawayRecursionWithoutLoopsSpendsTheBudget) {
   const CompiledSketch sketch =
       compile("int f(int n) { if (n == 0) return 0; return f(n - 1) + f(n - 1); } void loop() { f(60); }");
-  EXPECT_EQ(runUntilFailure(sketch, 1),
-            "Too many function calls in one step (more than 10000000) — check for runaway recursion.");
+  EXPECT_EQ(runUntilFailure(sketch, 1), STEP_LIMIT_MESSAGE);
+  EXPECT_EQ(guard.steps, 0);
+  EXPECT_GT(guard.instructions, guard.budget());
 }
 
 TEST_F(SketchFixture, EndedActivationsRepeatTheirOutcome) {

@@ -1,8 +1,14 @@
 // The names an ESP32 board offers its sketch: pin names, constants, functions and the Serial and display objects.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "runtime/oled_framebuffer.h"
 #include "runtime/sketch_environment.h"
 
 namespace vw {
@@ -37,6 +43,94 @@ enum class BoardFunction : int {
 
 // The id SketchEnvironment::callFunction receives for a board function.
 constexpr int boardFunctionId(BoardFunction function) { return static_cast<int>(function); }
+
+// What a board call's work grows with, beyond its fixed part.
+enum class BoardCallWork {
+  None,
+  Text,     // the text form of its first argument: a pin label, or what it prints
+  Line,     // the pixels of the line it walks
+  Outline,  // the pixels of the rectangle's four lines
+  Fill,     // the pixels of the rectangle it fills
+  Circle,   // the pixels of the circle it walks
+  Screen,   // every pixel
+  Draft,    // the draft's text commands and their bytes, which it copies or frees
+};
+
+// What one call of a board function costs the step guard, in guard units (STEP_UNITS): units, plus
+// its work at the rates below. Fixed numbers, so that the same sketch stops at the same statement on
+// every machine; they follow the call's time in a release build (a unit is about one instruction's).
+struct BoardCallCost {
+  BoardFunction function;
+  std::int64_t units;
+  BoardCallWork work;
+};
+
+inline constexpr BoardCallCost BOARD_CALL_COSTS[] = {
+    {BoardFunction::PinMode, 12, BoardCallWork::Text},
+    {BoardFunction::DigitalWrite, 12, BoardCallWork::Text},
+    {BoardFunction::DigitalRead, 12, BoardCallWork::Text},
+    {BoardFunction::AnalogRead, 12, BoardCallWork::Text},
+    {BoardFunction::AnalogWrite, 12, BoardCallWork::Text},
+    {BoardFunction::PulseIn, 12, BoardCallWork::Text},
+    {BoardFunction::Millis, 2, BoardCallWork::None},
+    {BoardFunction::SerialBegin, 2, BoardCallWork::None},
+    {BoardFunction::SerialPrint, 8, BoardCallWork::Text},
+    {BoardFunction::SerialPrintln, 16, BoardCallWork::Text},
+    {BoardFunction::DisplayBegin, 2, BoardCallWork::None},
+    {BoardFunction::DisplayClear, 32, BoardCallWork::Draft},
+    {BoardFunction::DisplayShow, 48, BoardCallWork::Draft},
+    {BoardFunction::DisplaySetCursor, 4, BoardCallWork::None},
+    {BoardFunction::DisplaySetTextSize, 2, BoardCallWork::None},
+    {BoardFunction::DisplaySetTextColor, 2, BoardCallWork::None},
+    {BoardFunction::DisplayPrint, 16, BoardCallWork::Text},
+    {BoardFunction::DisplayPrintln, 16, BoardCallWork::Text},
+    {BoardFunction::DisplayDrawPixel, 4, BoardCallWork::None},
+    {BoardFunction::DisplayDrawLine, 8, BoardCallWork::Line},
+    {BoardFunction::DisplayDrawRect, 16, BoardCallWork::Outline},
+    {BoardFunction::DisplayFillRect, 8, BoardCallWork::Fill},
+    {BoardFunction::DisplayDrawCircle, 8, BoardCallWork::Circle},
+    {BoardFunction::DisplayFillScreen, 8, BoardCallWork::Screen},
+};
+
+// The table lists every board function once, in the order of BoardFunction.
+constexpr bool boardCallCostsInOrder() {
+  for (size_t i = 0; i < std::size(BOARD_CALL_COSTS); ++i) {
+    if (static_cast<size_t>(BOARD_CALL_COSTS[i].function) != i) return false;
+  }
+  return std::size(BOARD_CALL_COSTS) == static_cast<size_t>(BoardFunction::DisplayFillScreen) + 1;
+}
+static_assert(boardCallCostsInOrder());
+
+// The rates of the work: texts at TEXT_BYTES_PER_UNIT bytes a unit (a number's text form at
+// NUMBER_TEXT_UNITS, for its formatting), walked pixels at a unit each, filled pixels at
+// FILL_PIXELS_PER_UNIT a unit plus a unit a row, and a draft's text commands at
+// DRAFT_COMMAND_UNITS each plus their bytes as texts.
+inline constexpr std::int64_t NUMBER_TEXT_UNITS = 16;
+inline constexpr std::int64_t FILL_PIXELS_PER_UNIT = 16;
+inline constexpr std::int64_t DRAFT_COMMAND_UNITS = 3;
+
+// The guard units of a call of function with the call's arguments, the board's draft being draft.
+std::int64_t boardCallCost(BoardFunction function, const SketchCall& call, const OledFramebuffer& draft);
+
+// The board's display: the draft the sketch draws on, the frame last published and the text cursor.
+struct BoardDisplay {
+  OledFramebuffer draft;
+  OledFramebufferPtr committed;
+  OledTextCursor cursor;
+
+  BoardDisplay();
+  // Runs a display function (DisplayBegin to DisplayFillScreen) with the call's arguments.
+  SketchValue call(BoardFunction function, SketchCall& call);
+};
+
+// The text form of a call's argument: a text where it lies (a long one is not copied), anything else
+// converted into scratch.
+std::string_view textArgument(SketchCall& call, int index, std::string& scratch);
+
+// Whether the function is one of the display's.
+constexpr bool isDisplayFunction(BoardFunction function) {
+  return function >= BoardFunction::DisplayBegin && function <= BoardFunction::DisplayFillScreen;
+}
 
 // D0..D13, A0..A7, VIN, GND, RST, AREF (each holding its own name), HIGH, LOW,
 // the pin modes, the display colours, the pin functions, millis, Serial and display.

@@ -13,13 +13,6 @@ namespace vw {
 
 namespace {
 
-
-// Lit unless the colour is the number 0: an omitted colour draws lit.
-bool litColour(SketchCall& call, int index) {
-  const SketchValue& v = call.arg(index);
-  return !(v.isNumber() && v.asNumber() == 0);
-}
-
 double roundHalfUp(double v) { return std::floor(v + 0.5); }
 
 }  // namespace
@@ -28,10 +21,10 @@ double analogReading(double volts) {
   return std::clamp(roundHalfUp(volts / ANALOG_FULL_SCALE_VOLTS * ANALOG_READ_MAX), 0.0, ANALOG_READ_MAX);
 }
 
-Esp32Runtime::Esp32Runtime(const std::string& code) {
-  static const OledFramebufferPtr BLANK = publishOledFramebuffer(createOledFramebuffer());
-  oledCommitted_ = BLANK;
-  setCode(code);
+Esp32Runtime::Esp32Runtime(const std::string& code) { setCode(code); }
+
+std::int64_t Esp32Runtime::callCost(int functionId, const SketchCall& call) const {
+  return boardCallCost(static_cast<BoardFunction>(functionId), call, display_.draft);
 }
 
 std::vector<SketchPredefined> Esp32Runtime::predefinedNames() const { return boardPredefinedNames(); }
@@ -56,10 +49,11 @@ void Esp32Runtime::drive(const std::string& label, double volts) {
       return;
     }
   }
-  pinDriveVolts_.emplace_back(label, volts);
+  if (pinDriveVolts_.size() < MAX_DRIVEN_PINS) pinDriveVolts_.emplace_back(label, volts);
 }
 
 Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& call) {
+  std::string scratch;  // the text form of an argument that is not a text
   switch (static_cast<BoardFunction>(functionId)) {
     case BoardFunction::PinMode: {
       const std::string label = pinLabel(call, 0);
@@ -97,58 +91,16 @@ Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& cal
     case BoardFunction::SerialBegin:
       return SketchValue();
     case BoardFunction::SerialPrint:
-      serialLine_.print(call.text(0));
+      serialLine_.print(textArgument(call, 0, scratch));
       return SketchValue();
     case BoardFunction::SerialPrintln:
-      if (call.arg(0).type() != SketchValueType::Unset) serialLine_.print(call.text(0));
+      if (call.arg(0).type() != SketchValueType::Unset) serialLine_.print(textArgument(call, 0, scratch));
       appendSerialLog(serialLine_.finishLine());
       return SketchValue();
-    case BoardFunction::DisplayBegin:
-      return SketchValue::boolean(true);
-    case BoardFunction::DisplayClear:
-      clearOledFramebuffer(oledDraft_);
-      textCursor_ = OledTextCursor{};
-      return SketchValue();
-    case BoardFunction::DisplayShow:
-      oledCommitted_ = publishOledFramebuffer(oledDraft_);
-      return SketchValue();
-    case BoardFunction::DisplaySetCursor:
-      textCursor_.x = call.number(0);
-      textCursor_.y = call.number(1);
-      return SketchValue();
-    case BoardFunction::DisplaySetTextSize:
-      textCursor_.size = call.number(0);
-      return SketchValue();
-    case BoardFunction::DisplaySetTextColor:
-      textCursor_.on = litColour(call, 0);
-      return SketchValue();
-    case BoardFunction::DisplayPrint:
-      emitOledText(oledDraft_, textCursor_, call.text(0), OledTextEnd::Print);
-      return SketchValue();
-    case BoardFunction::DisplayPrintln: {
-      std::string text = call.arg(0).type() == SketchValueType::Unset ? std::string() : call.text(0);
-      emitOledText(oledDraft_, textCursor_, std::move(text), OledTextEnd::Println);
-      return SketchValue();
-    }
-    case BoardFunction::DisplayDrawPixel:
-      setOledPixel(oledDraft_, call.number(0), call.number(1), litColour(call, 2));
-      return SketchValue();
-    case BoardFunction::DisplayDrawLine:
-      drawOledLine(oledDraft_, call.number(0), call.number(1), call.number(2), call.number(3), litColour(call, 4));
-      return SketchValue();
-    case BoardFunction::DisplayDrawRect:
-      drawOledRect(oledDraft_, call.number(0), call.number(1), call.number(2), call.number(3), litColour(call, 4));
-      return SketchValue();
-    case BoardFunction::DisplayFillRect:
-      fillOledRect(oledDraft_, call.number(0), call.number(1), call.number(2), call.number(3), litColour(call, 4));
-      return SketchValue();
-    case BoardFunction::DisplayDrawCircle:
-      drawOledCircle(oledDraft_, call.number(0), call.number(1), call.number(2), litColour(call, 3));
-      return SketchValue();
-    case BoardFunction::DisplayFillScreen:
-      fillOledRect(oledDraft_, 0, 0, OLED_WIDTH, OLED_HEIGHT, litColour(call, 0));
-      return SketchValue();
     default:
+      if (isDisplayFunction(static_cast<BoardFunction>(functionId))) {
+        return display_.call(static_cast<BoardFunction>(functionId), call);
+      }
       return Error{"unknown board function"};
   }
 }
@@ -194,19 +146,20 @@ void Esp32Runtime::setCode(const std::string& code) {
 
 void Esp32Runtime::rememberState() {
   remembered_ = std::make_unique<Remembered>(
-      Remembered{pinDriveVolts_, serialLog_, serialLine_, oledDraft_, oledCommitted_, textCursor_});
+      Remembered{pinDriveVolts_, serialLog_, serialLine_, display_.draft, display_.committed, display_.cursor});
 }
 
 bool Esp32Runtime::sameAsRemembered() const {
   if (!remembered_) return false;
   const Remembered& r = *remembered_;
-  const bool sameCommitted = r.committed == oledCommitted_ || (r.committed && oledCommitted_ && *r.committed == *oledCommitted_);
-  return r.drives == pinDriveVolts_ && r.serialLog == serialLog_ && r.serialLine == serialLine_ && r.cursor == textCursor_ &&
-         sameCommitted && r.draft == oledDraft_;
+  const OledFramebufferPtr& committed = display_.committed;
+  const bool sameCommitted = r.committed == committed || (r.committed && committed && *r.committed == *committed);
+  return r.drives == pinDriveVolts_ && r.serialLog == serialLog_ && r.serialLine == serialLine_ &&
+         r.cursor == display_.cursor && sameCommitted && r.draft == display_.draft;
 }
 
 void Esp32Runtime::resumeOnce(std::optional<SketchActivation>& activation, bool& finished, double nowMs) {
-  guard_.steps = 0;
+  guard_.reset();
   guard_.skipRepeatsFrom = skipRepeats_ ? SKIP_REPEATS_FROM : std::numeric_limits<int>::max();
   const SketchRunResult r = activation->resume(guard_);
   remembered_.reset();

@@ -1,6 +1,7 @@
 // The ESP32 board runtime: runs a board's sketch step by step against its pins, serial port and OLED display.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/board_api.h"
 #include "runtime/oled_framebuffer.h"
 #include "runtime/serial_line.h"
 #include "runtime/sketch_compiler.h"
@@ -20,6 +22,10 @@ inline constexpr double DIGITAL_THRESHOLD_VOLTS = 1.65;
 inline constexpr double ANALOG_FULL_SCALE_VOLTS = 3.3;
 inline constexpr double ECHO_MICROSECONDS_PER_CM = 58;
 inline constexpr size_t SERIAL_LOG_MAX_LINES = 200;
+// The most pin labels the drive map keeps: a board has fewer pins, so this leaves every real pin
+// its drive, while a sketch that writes ever new labels ("P" + i) cannot make every write and every
+// step's copy of the map slower without end. Writes to further new labels are dropped.
+inline constexpr size_t MAX_DRIVEN_PINS = 64;
 inline constexpr double ANALOG_READ_MAX = 1023;
 
 // What analogRead gives for a pin at this voltage (relative to the board's GND): 0 V to 3.3 V onto
@@ -52,7 +58,7 @@ class Esp32Runtime final : public SketchEnvironment {
   // the pin voltages relative to the board's GND and the echo pulses (µs).
   Esp32StepResult tick(double nowMs, PinValues inputVolts, PinValues pulseMicros);
   // The frame last published with display.display(); shared, never changed.
-  const OledFramebufferPtr& getOledFramebuffer() const { return oledCommitted_; }
+  const OledFramebufferPtr& getOledFramebuffer() const { return display_.committed; }
   void resetExecutionState();
 
   // Lets the sketch's machine count the rounds of a loop that repeats itself exactly instead of
@@ -62,6 +68,7 @@ class Esp32Runtime final : public SketchEnvironment {
   // The board's environment.
   std::vector<SketchPredefined> predefinedNames() const override;
   Expected<SketchValue> callFunction(int functionId, SketchCall& call) override;
+  std::int64_t callCost(int functionId, const SketchCall& call) const override;
   void log(const std::string& line) override;
   void rememberState() override;
   bool sameAsRemembered() const override;
@@ -75,8 +82,9 @@ class Esp32Runtime final : public SketchEnvironment {
   std::optional<int> errorLine() const;
   // The time stamp before which the waiting sketch is not resumed, nothing when it is not waiting.
   const std::optional<double>& wakeAtMs() const { return wakeAtMs_; }
-  // The loop-body entries the last resume took.
-  int lastResumeSteps() const { return guard_.steps; }
+  // What the last resume spent of the step guard's budget, in loop-body entries (its costly calls and
+  // long runs of code counted as the entries they are worth).
+  long lastResumeSteps() const { return static_cast<long>(guard_.spentSteps()); }
 
  private:
   void compile();
@@ -103,9 +111,7 @@ class Esp32Runtime final : public SketchEnvironment {
   PinValues pulseInputs_;
   std::deque<std::string> serialLog_;
   SerialLineBuilder serialLine_;
-  OledFramebuffer oledDraft_;
-  OledFramebufferPtr oledCommitted_;
-  OledTextCursor textCursor_;
+  BoardDisplay display_;
   SketchStepGuard guard_;
   bool skipRepeats_ = false;
   // What a sketch can change within a resume, as remembered for finding a repeat.

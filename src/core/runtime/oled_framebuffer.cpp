@@ -2,6 +2,7 @@
 #include "runtime/oled_framebuffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 
@@ -95,22 +96,50 @@ void setOledPixel(OledFramebuffer& fb, double x, double y, bool lit) {
   setRounded(fb, roundHalfUp(x), roundHalfUp(y), lit);
 }
 
-void drawOledLine(OledFramebuffer& fb, double x0, double y0, double x1, double y1, bool lit) {
+namespace {
+
+// The rounded end points of the walk a line makes; false when it lands on no pixel.
+bool lineWalk(double x0, double y0, double x1, double y1, long long end[4]) {
   double ax = roundHalfUp(x0), ay = roundHalfUp(y0), bx = roundHalfUp(x1), by = roundHalfUp(y1);
   // A line with an end that is not a finite number lands on no pixel.
-  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return false;
   const auto far = [](double v, double limit) { return v < -FAR || v > limit + FAR; };
   if (far(ax, OLED_WIDTH) || far(bx, OLED_WIDTH) || far(ay, OLED_HEIGHT) || far(by, OLED_HEIGHT)) {
     // Walking a line millions of pixels long would stall the board: walk only
     // the part near the surface.
-    if (!clipToBox(ax, ay, bx, by)) return;
+    if (!clipToBox(ax, ay, bx, by)) return false;
     ax = roundHalfUp(ax);
     ay = roundHalfUp(ay);
     bx = roundHalfUp(bx);
     by = roundHalfUp(by);
   }
-  bresenham(fb, static_cast<long long>(ax), static_cast<long long>(ay), static_cast<long long>(bx),
-            static_cast<long long>(by), lit);
+  end[0] = static_cast<long long>(ax);
+  end[1] = static_cast<long long>(ay);
+  end[2] = static_cast<long long>(bx);
+  end[3] = static_cast<long long>(by);
+  return true;
+}
+
+// The first and one-past-the-last whole positions p from max(start, 0) while p < end and p < size.
+void span(double start, double end, int size, int& first, int& last) {
+  first = last = 0;
+  if (!(start < size)) return;
+  first = static_cast<int>(std::max(start, 0.0));
+  last = first;
+  while (last < size && last < end) ++last;
+}
+
+}  // namespace
+
+void drawOledLine(OledFramebuffer& fb, double x0, double y0, double x1, double y1, bool lit) {
+  long long end[4];
+  if (lineWalk(x0, y0, x1, y1, end)) bresenham(fb, end[0], end[1], end[2], end[3], lit);
+}
+
+long long oledLinePixels(double x0, double y0, double x1, double y1) {
+  long long end[4];
+  if (!lineWalk(x0, y0, x1, y1, end)) return 0;
+  return std::max(std::llabs(end[2] - end[0]), std::llabs(end[3] - end[1])) + 1;
 }
 
 void drawOledRect(OledFramebuffer& fb, double x, double y, double w, double h, bool lit) {
@@ -120,16 +149,45 @@ void drawOledRect(OledFramebuffer& fb, double x, double y, double w, double h, b
   drawOledLine(fb, x + w - 1, y, x + w - 1, y + h - 1, lit);
 }
 
-void fillOledRect(OledFramebuffer& fb, double x, double y, double w, double h, bool lit) {
+long long oledRectPixels(double x, double y, double w, double h) {
+  return oledLinePixels(x, y, x + w - 1, y) + oledLinePixels(x, y + h - 1, x + w - 1, y + h - 1) +
+         oledLinePixels(x, y, x, y + h - 1) + oledLinePixels(x + w - 1, y, x + w - 1, y + h - 1);
+}
+
+// The rows and columns a filled rectangle covers on the surface: those of the
+// full walk (row by row from the rounded corner while below y + h, and so for
+// columns), the ones outside the surface left out, as they set nothing.
+static bool fillSpans(double x, double y, double w, double h, int& c0, int& c1, int& r0, int& r1) {
   const double x0 = roundHalfUp(x), y0 = roundHalfUp(y);
-  if (!std::isfinite(x0) || !std::isfinite(y0)) return;
-  // Rows and columns outside the surface set nothing, so the walk starts and
-  // ends at its edges; the pixels are those of the full walk.
-  const double rowEnd = std::min(y0 + h, static_cast<double>(OLED_HEIGHT));
-  const double colEnd = std::min(x0 + w, static_cast<double>(OLED_WIDTH));
-  for (double r = std::max(y0, 0.0); r < rowEnd; ++r) {
-    for (double c = std::max(x0, 0.0); c < colEnd; ++c) setRounded(fb, c, r, lit);
+  if (!std::isfinite(x0) || !std::isfinite(y0)) return false;
+  span(x0, x0 + w, OLED_WIDTH, c0, c1);
+  span(y0, y0 + h, OLED_HEIGHT, r0, r1);
+  return c0 < c1 && r0 < r1;
+}
+
+void fillOledRect(OledFramebuffer& fb, double x, double y, double w, double h, bool lit) {
+  int c0, c1, r0, r1;
+  if (!fillSpans(x, y, w, h, c0, c1, r0, r1)) return;
+  for (int r = r0; r < r1; ++r) {
+    std::uint8_t* row = fb.pixels.data() + static_cast<size_t>(r) * OLED_WIDTH;
+    std::fill(row + c0, row + c1, lit ? 1 : 0);
   }
+}
+
+long long oledFillPixels(double x, double y, double w, double h, int* rows) {
+  int c0, c1, r0, r1;
+  if (rows) *rows = 0;
+  if (!fillSpans(x, y, w, h, c0, c1, r0, r1)) return 0;
+  if (rows) *rows = r1 - r0;
+  return static_cast<long long>(c1 - c0) * (r1 - r0);
+}
+
+long long oledCirclePixels(double cx, double cy, double r) {
+  if (!std::isfinite(roundHalfUp(cx)) || !std::isfinite(roundHalfUp(cy)) || std::isnan(r) || r < 0) return 0;
+  // Beyond FAR: two points per column and per row of the surface's edge box.
+  if (r > FAR) return 4 * (OLED_WIDTH + OLED_HEIGHT + 4);
+  // Eight points per step of the midpoint walk, which makes about r / sqrt(2) + 1 steps.
+  return 8 * (static_cast<long long>(r * 0.7072) + 1);
 }
 
 void drawOledCircle(OledFramebuffer& fb, double cx, double cy, double r, bool lit) {
@@ -172,20 +230,46 @@ void drawOledCircle(OledFramebuffer& fb, double cx, double cy, double r, bool li
   }
 }
 
-size_t oledTextLength(const std::string& text) {
-  size_t units = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++units;  // a lead byte starts a character
-    if (c >= 0xF0) ++units;           // outside the basic plane: a surrogate pair
+size_t oledTextLength(std::string_view text) {
+  // A lead byte starts a character (continuation bytes are 10xxxxxx), and one of 11110xxx starts a
+  // character outside the basic plane, a surrogate pair. Counted eight bytes at a time, so that a
+  // long text is counted at the speed of memory.
+  constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+  // The sum of the eight bytes of v (each at most 255), through 16-bit lanes.
+  const auto byteSum = [](std::uint64_t v) {
+    constexpr std::uint64_t LOW_BYTES = 0x00FF00FF00FF00FFULL;
+    const std::uint64_t lanes = (v & LOW_BYTES) + ((v >> 8) & LOW_BYTES);
+    return static_cast<size_t>((lanes * 0x0001000100010001ULL) >> 48);
+  };
+  size_t continuation = 0;
+  size_t astral = 0;
+  size_t i = 0;
+  while (i + 8 <= text.size()) {
+    // Per-byte counts of up to 255 words, then summed across the bytes.
+    std::uint64_t c = 0;
+    std::uint64_t a = 0;
+    for (int k = 0; k < 255 && i + 8 <= text.size(); ++k, i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      c += (w & ~(w << 1) & HIGH) >> 7;
+      a += (w & (w << 1) & (w << 2) & (w << 3) & HIGH) >> 7;
+    }
+    continuation += byteSum(c);
+    astral += byteSum(a);
   }
-  return units;
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    continuation += (c & 0xC0) == 0x80;
+    astral += c >= 0xF0;
+  }
+  return text.size() - continuation + astral;
 }
 
-void emitOledText(OledFramebuffer& fb, OledTextCursor& cursor, std::string text, OledTextEnd end) {
+void emitOledText(OledFramebuffer& fb, OledTextCursor& cursor, std::string_view text, OledTextEnd end) {
   const size_t length = oledTextLength(text);
-  if (text.size() > OLED_MAX_TEXT_BYTES) text.resize(utf8PrefixLength(text, OLED_MAX_TEXT_BYTES));
-  fb.textBytes += text.size();
-  fb.textCommands.push_back({cursor.x, cursor.y, std::move(text), cursor.size, cursor.on});
+  std::string kept(text.substr(0, utf8PrefixLength(text, OLED_MAX_TEXT_BYTES)));
+  fb.textBytes += kept.size();
+  fb.textCommands.push_back({cursor.x, cursor.y, std::move(kept), cursor.size, cursor.on});
   while (fb.textCommands.size() > OLED_MAX_TEXT_COMMANDS || fb.textBytes > OLED_MAX_TEXT_BYTES) {
     fb.textBytes -= fb.textCommands.front().text.size();
     fb.textCommands.pop_front();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vw {
 
@@ -62,12 +63,20 @@ void drawOledRect(OledFramebuffer& fb, double x, double y, double w, double h, b
 void fillOledRect(OledFramebuffer& fb, double x, double y, double w, double h, bool lit);
 void drawOledCircle(OledFramebuffer& fb, double cx, double cy, double r, bool lit);
 
+// The pixels a drawing operation visits (those it sets and those it clips away): its work, which the
+// step guard weighs it by.
+long long oledLinePixels(double x0, double y0, double x1, double y1);
+long long oledRectPixels(double x, double y, double w, double h);
+// (A fill also gives the rows it covers.)
+long long oledFillPixels(double x, double y, double w, double h, int* rows = nullptr);
+long long oledCirclePixels(double cx, double cy, double r);
+
 enum class OledTextEnd { Print, Println };
 // Records a text command at the cursor and moves the cursor on: right by
 // 6 x characters x size for print, to the start of the next line for println.
-void emitOledText(OledFramebuffer& fb, OledTextCursor& cursor, std::string text, OledTextEnd end);
+void emitOledText(OledFramebuffer& fb, OledTextCursor& cursor, std::string_view text, OledTextEnd end);
 
 // Characters as the cursor counts them: UTF-16 code units of the UTF-8 text.
-size_t oledTextLength(const std::string& text);
+size_t oledTextLength(std::string_view text);
 
 }  // namespace vw

@@ -1,6 +1,7 @@
 // The board environment a sketch runs against: its predefined constants, functions and objects.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,6 +88,15 @@ class SketchEnvironment {
   virtual std::vector<SketchPredefined> predefinedNames() const = 0;
   // Runs a predefined function; an error stops the sketch with that message.
   virtual Expected<SketchValue> callFunction(int functionId, SketchCall& call) = 0;
+  // What a call of a predefined function costs the step guard, in guard units (STEP_UNITS), asked
+  // before the call runs: a function whose work grows with its arguments or the board's state says
+  // so here, so that a loop of costly calls runs out of its budget as soon as a loop of cheap ones
+  // takes as long. The same call in the same state must cost the same on every machine.
+  virtual std::int64_t callCost(int functionId, const SketchCall& call) const {
+    (void)functionId;
+    (void)call;
+    return 0;
+  }
   // Writes a line to the board's serial log (the simulator's notices).
   virtual void log(const std::string& line) = 0;
   // Remembers the state a sketch can change (drives, serial, display), and tells whether it is the

@@ -70,14 +70,16 @@ bool SketchMachine::canMakeText(std::size_t size, std::string& error) {
     error = "Text too long: a text may hold at most " + std::to_string(MAX_TEXT_LENGTH) + " characters.";
     return false;
   }
-  if (textBytesThisResume + size > MAX_TEXT_BYTES_PER_RESUME) {
-    error = "Too much text built in one step (more than " + std::to_string(MAX_TEXT_BYTES_PER_RESUME >> 20) +
-            " MiB) — check for a runaway loop.";
-    return false;
-  }
-  if (!canHold(size, error)) return false;
-  textBytesThisResume += size;
-  return true;
+  if (!charge(TEXT_MADE_UNITS + textUnits(size), error)) return false;
+  return canHold(size, error);
+}
+
+bool SketchMachine::charge(std::int64_t units, std::string& error) {
+  if (!guard) return true;
+  guard->charged += units;
+  if (!guard->exhausted()) return true;
+  error = std::string(STEP_LIMIT_MESSAGE);
+  return false;
 }
 
 bool SketchMachine::canHold(std::size_t bytes, std::string& error) const {

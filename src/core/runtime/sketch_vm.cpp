@@ -18,6 +18,9 @@ bool isTextLike(const SketchValue& v) {
          t == SketchValueType::Native || t == SketchValueType::Object;
 }
 
+// The units reading a value through costs: a text's bytes (compared, or read as a number).
+std::int64_t textWork(const SketchValue& v) { return v.isText() ? textUnits(v.asText()->size) : 0; }
+
 // a = a + b when either is not a number; b is cleared.
 bool addSlow(SketchMachine& m, SketchValue& a, SketchValue& b, std::string& error) {
   if (!isTextLike(a) && !isTextLike(b)) {
@@ -148,6 +151,8 @@ bool callValue(SketchMachine& m, SketchValue* callee, std::uint32_t argc, const 
         m.noteHelperDelay();
       } else {
         SketchCall call(m, arguments, static_cast<int>(argc));
+        // Charged before the work, so that a call past the budget does nothing.
+        if (!m.charge(m.environment->callCost(id, call), error)) return false;
         Expected<SketchValue> returned = m.environment->callFunction(id, call);
         if (!returned) {
           error = returned.error();
@@ -160,6 +165,7 @@ bool callValue(SketchMachine& m, SketchValue* callee, std::uint32_t argc, const 
       return true;
     }
     case SketchValueType::Stub:
+      if (!m.charge(STUB_CALL_UNITS + textUnits(callee->asStub()->label.size()), error)) return false;
       m.noteStubCall(*callee->asStub());
       for (std::uint32_t i = argc; i > 0; --i) arguments[i - 1].clear();
       callee->clear();
@@ -249,11 +255,6 @@ __attribute__((always_inline)) inline bool SketchActivation::callFunction(std::s
     error = "Too much recursion: more than " + std::to_string(MAX_CALL_DEPTH) + " nested calls.";
     return false;
   }
-  if (++m.callsThisResume > MAX_CALLS_PER_RESUME) {
-    error = "Too many function calls in one step (more than " + std::to_string(MAX_CALLS_PER_RESUME) +
-            ") — check for runaway recursion.";
-    return false;
-  }
   const std::size_t needed = callee + 2 + static_cast<std::size_t>(target.slotCount + target.maxStack) + argc;
   if (needed > stack_.size() && !growStack(needed, error)) return false;
   SketchValue* sp = stack_.data() + top_;
@@ -269,8 +270,11 @@ __attribute__((always_inline)) inline bool SketchActivation::callFunction(std::s
 
 SketchRunResult SketchActivation::resume(SketchStepGuard& guard) noexcept {
   if (ended_) return last_;
+  machine_->guard = &guard;
   try {
-    return run(guard);
+    SketchRunResult result = run(guard);
+    machine_->guard = nullptr;
+    return result;
   } catch (const std::bad_alloc&) {
     last_ = SketchRunResult{SketchRunStatus::Failed, 0, "Out of memory.", 0};
   } catch (const std::exception& e) {
@@ -278,6 +282,7 @@ SketchRunResult SketchActivation::resume(SketchStepGuard& guard) noexcept {
   } catch (...) {
     last_ = SketchRunResult{SketchRunStatus::Failed, 0, "Internal error.", 0};
   }
+  machine_->guard = nullptr;
   ended_ = true;
   return last_;
 }
@@ -357,8 +362,8 @@ void SketchActivation::skipRepeats(SketchStepGuard& guard, std::size_t depth) {
     Snapshot& s = *snapshot_;
     s.steps = guard.steps;
     s.until = guard.steps + REPEAT_WINDOW;
-    s.calls = m.callsThisResume;
-    s.textBytes = m.textBytesThisResume;
+    s.instructions = guard.instructions;
+    s.charged = guard.charged;
     s.liveBytes = m.heap.liveBytes;
     s.depth = depth;
     s.top = top_;
@@ -373,20 +378,18 @@ void SketchActivation::skipRepeats(SketchStepGuard& guard, std::size_t depth) {
   encodeState(values);
   if (values != snapshot_->values || !m.environment->sameAsRemembered()) return;
   // The same state again: every further round does the same and ends here again. Count whole rounds
-  // while one more still fits under every limit, then let the rest run, so the outcome (the limit
-  // hit, at its instruction and line) is the one the full run gives.
-  const long stepsPerRound = guard.steps - snapshot_->steps;
-  const long callsPerRound = m.callsThisResume - snapshot_->calls;
-  const auto textPerRound = static_cast<long>(m.textBytesThisResume - snapshot_->textBytes);
-  long rounds = (guard.maxSteps - guard.steps) / stepsPerRound - 1;
-  if (callsPerRound > 0) rounds = std::min(rounds, (MAX_CALLS_PER_RESUME - m.callsThisResume) / callsPerRound - 1);
-  if (textPerRound > 0) {
-    rounds = std::min(rounds, static_cast<long>(MAX_TEXT_BYTES_PER_RESUME - m.textBytesThisResume) / textPerRound - 1);
-  }
+  // while one more still fits in the budget, then let the rest run, so the outcome (the limit hit, at
+  // its instruction and line) is the one the full run gives.
+  const int stepsPerRound = guard.steps - snapshot_->steps;
+  const std::int64_t instructionsPerRound = guard.instructions - snapshot_->instructions;
+  const std::int64_t chargedPerRound = guard.charged - snapshot_->charged;
+  // No round spends more than this, whatever the entries' allowance has left.
+  const std::int64_t spentPerRound = chargedPerRound + std::max(std::int64_t{stepsPerRound} * STEP_UNITS, instructionsPerRound);
+  const std::int64_t rounds = spentPerRound > 0 ? (guard.budget() - guard.spent()) / spentPerRound - 1 : 0;
   if (rounds > 0) {
     guard.steps += static_cast<int>(rounds * stepsPerRound);
-    m.callsThisResume += rounds * callsPerRound;
-    m.textBytesThisResume += static_cast<std::size_t>(rounds * textPerRound);
+    guard.instructions += rounds * instructionsPerRound;
+    guard.charged += rounds * chargedPerRound;
   }
   guard.skipRepeatsFrom = std::numeric_limits<int>::max();
   snapshot_.reset();
@@ -394,10 +397,15 @@ void SketchActivation::skipRepeats(SketchStepGuard& guard, std::size_t depth) {
 
 SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
   SketchMachine& m = *machine_;
-  m.callsThisResume = 0;
-  m.textBytesThisResume = 0;
   snapshot_.reset();
   std::string error;
+  // Instructions run, counted in a register and stored in the guard wherever it is read; the guard
+  // goes on from what earlier resumes of the same budget spent.
+  std::int64_t executed = guard.instructions;
+  const std::int64_t budget = guard.budget();
+  const auto overBudget = [&]() __attribute__((always_inline)) {
+    return guard.charged + std::max(std::int64_t{guard.steps} * STEP_UNITS, executed) > budget;
+  };
 
   // The frames in use are frames_[0, depth); the vector only grows while this
   // runs, and takes its size back when the run suspends.
@@ -452,7 +460,11 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
 #define TARGET(NAME) \
   op_##NAME:         \
   case OpCode::NAME
-#define NEXT() goto* DISPATCH[*ip++]
+#define NEXT()           \
+  do {                   \
+    ++executed;          \
+    goto* DISPATCH[*ip++]; \
+  } while (0)
 #else
 #define TARGET(NAME) case OpCode::NAME
 #define NEXT() break
@@ -468,6 +480,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
       x = a.asNumber();              \
       y = b.asNumber();              \
     } else {                         \
+      guard.charged += textWork(a) + textWork(b); \
       x = sketchToNumber(a);         \
       y = sketchToNumber(b);         \
       b.clear();                     \
@@ -484,6 +497,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
     if (a.isNumber() && b.isNumber()) {                   \
       a.setBoolean(a.asNumber() OPERATOR b.asNumber());   \
     } else {                                              \
+      guard.charged += textWork(a) + textWork(b); \
       a.setBoolean(compare(OpCode::NAME, a, b));          \
       b.clear();                                          \
     }                                                     \
@@ -499,6 +513,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
     if (a.isNumber() && b.isNumber()) {             \
       holds = a.asNumber() OPERATOR b.asNumber();   \
     } else {                                        \
+      guard.charged += textWork(a) + textWork(b); \
       holds = compare(OpCode::COMPARISON, a, b);    \
       a.clear();                                    \
       b.clear();                                    \
@@ -517,6 +532,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
     if (a.isNumber()) {                                   \
       holds = a.asNumber() OPERATOR k.asNumber();         \
     } else {                                              \
+      guard.charged += textWork(a); \
       holds = compare(OpCode::COMPARISON, a, k);          \
       a.clear();                                          \
     }                                                     \
@@ -529,7 +545,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
   TARGET(NAME) : {                                                    \
     SketchValue& a = sp[-1];                                          \
     const double y = constants[*ip++].asNumber();                     \
-    const double x = a.isNumber() ? a.asNumber() : sketchToNumber(a); \
+    const double x = a.isNumber() ? a.asNumber() : (guard.charged += textWork(a), sketchToNumber(a)); \
     a.setNumber(EXPR);                                                \
     NEXT();                                                           \
   }
@@ -539,7 +555,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
   TARGET(NAME) : {                                                    \
     const SketchValue& v = base[ip[0]];                               \
     const double y = constants[ip[1]].asNumber();                     \
-    const double x = v.isNumber() ? v.asNumber() : sketchToNumber(v); \
+    const double x = v.isNumber() ? v.asNumber() : (guard.charged += textWork(v), sketchToNumber(v)); \
     (sp++)->setNumber(EXPR);                                          \
     ip += 2;                                                          \
     NEXT();                                                           \
@@ -550,13 +566,14 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
   TARGET(NAME) : {                                                    \
     SketchValue& a = sp[-1];                                          \
     const SketchValue& b = base[*ip++];                               \
-    const double x = a.isNumber() ? a.asNumber() : sketchToNumber(a); \
-    const double y = b.isNumber() ? b.asNumber() : sketchToNumber(b); \
+    const double x = a.isNumber() ? a.asNumber() : (guard.charged += textWork(a), sketchToNumber(a)); \
+    const double y = b.isNumber() ? b.asNumber() : (guard.charged += textWork(b), sketchToNumber(b)); \
     a.setNumber(EXPR);                                                \
     NEXT();                                                           \
   }
 
   for (;;) {
+    ++executed;
     switch (static_cast<OpCode>(*ip++)) {
       TARGET(Const) : *sp++ = constants[*ip++];
       NEXT();
@@ -611,7 +628,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           error = "'" + m.globalNames[index] + "' is used before its declaration.";
           goto failed;
         }
-        const double old = v.isNumber() ? v.asNumber() : sketchToNumber(v);
+        const double old = v.isNumber() ? v.asNumber() : (guard.charged += textWork(v), sketchToNumber(v));
         const double now = (mode & INC_DECREMENT) ? old - 1 : old + 1;
         v.setNumber(now);
         if (!(mode & INC_DISCARD)) (sp++)->setNumber((mode & INC_POSTFIX) ? old : now);
@@ -706,15 +723,17 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
       COMPARISON(Ne, !=)
       TARGET(Not) : sp[-1].setBoolean(!sketchTruthy(sp[-1]));
       NEXT();
-      TARGET(Negate) : sp[-1].setNumber(-sketchToNumber(sp[-1]));
+      TARGET(Negate) : guard.charged += textWork(sp[-1]);
+      sp[-1].setNumber(-sketchToNumber(sp[-1]));
       NEXT();
-      TARGET(ToNumber) : sp[-1].setNumber(sketchToNumber(sp[-1]));
+      TARGET(ToNumber) : guard.charged += textWork(sp[-1]);
+      sp[-1].setNumber(sketchToNumber(sp[-1]));
       NEXT();
 
       TARGET(LocalLtJump) : {
         const SketchValue& v = base[ip[0]];
         const SketchValue& k = constants[ip[1]];
-        const bool less = v.isNumber() ? v.asNumber() < k.asNumber() : compare(OpCode::Lt, v, k);
+        const bool less = v.isNumber() ? v.asNumber() < k.asNumber() : (guard.charged += textWork(v), compare(OpCode::Lt, v, k));
         ip = less ? ip + 3 : code + ip[2];
         NEXT();
       }
@@ -753,13 +772,16 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         ++ip;
       }
       NEXT();
-      TARGET(Step) : if (++guard.steps > guard.maxSteps) {
+      TARGET(Step) : ++guard.steps;
+      if (overBudget()) {
         error = std::string(STEP_LIMIT_MESSAGE);
         goto failed;
       }
       if (guard.steps >= guard.skipRepeatsFrom) [[unlikely]] {
         storeRegisters();
+        guard.instructions = executed;
         skipRepeats(guard, depth);
+        executed = guard.instructions;
       }
       NEXT();
 
@@ -768,10 +790,16 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         const std::uint32_t describe = *ip++;
         SketchValue* callee = sp - argc - 1;
         if (callee->type() == SketchValueType::Function) {
+          // A call checks the budget as a loop-body entry does: recursion spends it too.
+          if (overBudget()) {
+            error = std::string(STEP_LIMIT_MESSAGE);
+            goto failed;
+          }
           storeRegisters();
           if (!callFunction(static_cast<std::size_t>(callee - stack), argc, depth, error)) goto failed;
           loadRegisters();
         } else {
+          guard.instructions = executed;
           if (!callValue(m, callee, argc, constants[describe], error)) goto failed;
           sp = callee + 1;
         }
@@ -787,6 +815,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
         (sp++)->clear();
         storeRegisters();
         frames_.resize(depth);
+        guard.instructions = executed;
         return SketchRunResult{SketchRunStatus::Suspended, ms, {}, 0};
       }
       TARGET(Return) : TARGET(ReturnUnset) : {
@@ -805,6 +834,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
           calleeSlot->clear();
           top_ = 0;
           ended_ = true;
+          guard.instructions = executed;
           last_ = SketchRunResult{SketchRunStatus::Finished, 0, {}, 0};
           return last_;
         }
@@ -814,6 +844,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
       }
       TARGET(NewStub) : {
         const SketchValue& label = constants[*ip++];
+        if (!m.charge(STUB_MADE_UNITS + textWork(label), error)) goto failed;
         if (!m.canHold(sizeof(SketchStub) + label.asText()->size, error)) goto failed;
         *sp++ = makeSketchStub(m.heap, std::string(label.textView()));
         NEXT();
@@ -841,6 +872,7 @@ SketchRunResult SketchActivation::run(SketchStepGuard& guard) {
 #endif
 
 failed:
+  guard.instructions = executed;
   ended_ = true;
   // ip is past the failing instruction's opcode, and within the instruction.
   last_ = SketchRunResult{SketchRunStatus::Failed, 0, std::move(error),

@@ -14,16 +14,6 @@ namespace vw {
 // Where a board that asks for it starts looking for a loop that repeats itself exactly.
 inline constexpr int SKIP_REPEATS_FROM = 1024;
 
-// Counts loop-body entries; the board sets steps to 0 before every resume.
-struct SketchStepGuard {
-  int steps = 0;
-  int maxSteps = MAX_STEPS;
-  // From this many steps on, a loop that comes back to exactly the state it had (every value, the
-  // environment's state, the same instruction) is known to repeat until a limit stops it, and its
-  // repeats are counted without running them: the outcome is the same, only sooner. INT_MAX: off.
-  int skipRepeatsFrom = std::numeric_limits<int>::max();
-};
-
 enum class SketchRunStatus { Finished, Suspended, Failed };
 
 struct SketchRunResult {
@@ -72,8 +62,8 @@ class SketchActivation {
   struct Snapshot {
     int steps = 0;
     int until = 0;  // compared up to this many steps
-    long calls = 0;
-    std::size_t textBytes = 0;
+    std::int64_t instructions = 0;
+    std::int64_t charged = 0;
     std::size_t liveBytes = 0;
     std::size_t depth = 0;
     std::uint32_t top = 0;

@@ -9,6 +9,7 @@ namespace vw {
 std::vector<SketchPredefined> StandInBoardEnvironment::predefinedNames() const { return boardPredefinedNames(); }
 
 Expected<SketchValue> StandInBoardEnvironment::callFunction(int functionId, SketchCall& call) {
+  std::string scratch;  // the text form of an argument that is not a text
   switch (static_cast<BoardFunction>(functionId)) {
     case BoardFunction::PinMode:
     case BoardFunction::DigitalWrite:
@@ -22,14 +23,21 @@ Expected<SketchValue> StandInBoardEnvironment::callFunction(int functionId, Sket
       return SketchValue::number(0);
     case BoardFunction::Millis: return SketchValue::number(millisValue);
     case BoardFunction::SerialBegin: return SketchValue();
-    case BoardFunction::SerialPrint: serialLine_.print(call.text(0)); return SketchValue();
+    case BoardFunction::SerialPrint: serialLine_.print(textArgument(call, 0, scratch)); return SketchValue();
     case BoardFunction::SerialPrintln:
-      if (call.arg(0).type() != SketchValueType::Unset) serialLine_.print(call.text(0));
+      if (call.arg(0).type() != SketchValueType::Unset) serialLine_.print(textArgument(call, 0, scratch));
       serialLog.push_back(serialLine_.finishLine());
       return SketchValue();
-    case BoardFunction::DisplayBegin: return SketchValue::boolean(true);
-    default: return SketchValue();  // drawing: nothing to draw on
+    default:
+      if (isDisplayFunction(static_cast<BoardFunction>(functionId))) {
+        return display.call(static_cast<BoardFunction>(functionId), call);
+      }
+      return SketchValue();
   }
+}
+
+std::int64_t StandInBoardEnvironment::callCost(int functionId, const SketchCall& call) const {
+  return boardCallCost(static_cast<BoardFunction>(functionId), call, display.draft);
 }
 
 void StandInBoardEnvironment::log(const std::string& line) { serialLog.push_back(boundedSerialLine(line)); }
