@@ -286,12 +286,19 @@ void drawOledContent(SymbolPen& s, const OledFramebuffer& fb) {
     }
   }
   if (!rects.isEmpty()) p.drawRects(rects.constData(), static_cast<int>(rects.size()));
+  // Text printed past the edges is kept by the display but never lights the panel: it is clipped to
+  // the screen, and a command wholly outside it is not drawn at all.
+  p.save();
+  p.setClipRect(QRectF(-48, -24, K * OLED_WIDTH, K * OLED_HEIGHT), Qt::IntersectClip);
   for (const auto& cmd : fb.textCommands) {
+    const double height = std::max(8.0, 8 * cmd.size);
+    if (cmd.x >= OLED_WIDTH || cmd.y >= OLED_HEIGHT || cmd.y + height <= 0) continue;
     p.setPen(cmd.on ? SCREEN_LIT : SCREEN);
     const double size = std::max(6.0, 8 * cmd.size * K);
     drawCanvasText(p, canvasText(cmd.text), TextFace::Mono, size, -48 + K * cmd.x, -24 + K * cmd.y,
                    HAlign::Left, VAlign::Top);
   }
+  p.restore();
   s.restorePen();
 }
 

@@ -620,6 +620,39 @@ class RenderTest : public QObject {
     EXPECT_COLOR(empty.at(200 - 48 + 7.5 + 0.375, 200 - 24 + 15 + 0.375), dark, 0);
   }
 
+  // Text printed past the bottom or the right edge is kept by the display but lights nothing, on the
+  // screen or beside it; a line that crosses the edge is cut at it.
+  void oledTextPastTheEdgesStaysOffThePanel() {
+    OledFramebuffer fb = createOledFramebuffer();
+    OledTextCursor cursor{0, 56, 2, true};
+    emitOledText(fb, cursor, "8888", OledTextEnd::Println);  // rows 56..71: its top half shows
+    for (int i = 0; i < 4; ++i) emitOledText(fb, cursor, "8888", OledTextEnd::Println);
+    OledTextCursor right{120, 0, 2, true};
+    emitOledText(fb, right, "8888", OledTextEnd::Print);
+    DrawOptions o;
+    o.oledFramebuffer = publishOledFramebuffer(fb);
+    const auto pic = paint([&](QPainter& p) { drawComponent(p, part("oled96", 200, 200), o); });
+    const auto bare = paint([&](QPainter& p) { drawComponent(p, part("oled96", 200, 200), {}); });
+    const QColor lit(0x7d, 0xd3, 0xfc);
+    // Nothing lit in the band below the screen or right of it, down to the symbol's edge and beyond.
+    int litOutside = 0;
+    for (double x = 140; x < 270; x += 0.5) {
+      for (double y = 224.5; y < 260; y += 0.5) litOutside += distance(pic.at(x, y), lit) < 30;
+    }
+    for (double x = 248.5; x < 270; x += 0.5) {
+      for (double y = 170; y < 224; y += 0.5) litOutside += distance(pic.at(x, y), lit) < 30;
+    }
+    QCOMPARE(litOutside, 0);
+    // Beside the screen the picture is the bare symbol's.
+    for (double x = 140; x < 270; x += 3) QCOMPARE(pic.at(x, 240), bare.at(x, 240));
+    // The top rows of the first line still show inside the screen.
+    int litInside = 0;
+    for (double x = 152; x < 180; x += 0.25) {
+      for (double y = 218; y < 224; y += 0.25) litInside += distance(pic.at(x, y), lit) < 30;
+    }
+    QVERIFY(litInside > 0);
+  }
+
   void rgbLedMixesItsChannels() {
     DrawOptions o;
     o.rgbActivity = {1, 0.5, 0};
