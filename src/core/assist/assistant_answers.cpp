@@ -211,60 +211,6 @@ std::optional<std::string_view> findTopic(const Words& q, const auto& topics) {
   return std::nullopt;
 }
 
-// Every catalogue type: the words a learner calls it by (longest first where they overlap) and what it does.
-struct TypeInfo {
-  std::string_view type;
-  std::array<std::string_view, 4> words;
-  std::string_view does;
-};
-
-constexpr TypeInfo TYPE_INFO[] = {
-    {"rgbled", {"rgb led", "rgb", "", ""}, "An RGB LED is three LEDs in one package (red, green and blue) with a shared GND leg; driving each colour from its own pin mixes colours."},
-    {"lightbulb", {"light bulb", "lightbulb", "bulb", "lamp"}, "A light bulb glows when current flows through its filament; it behaves like a resistor (50 \u03A9 here) and needs much more current than an LED."},
-    {"photoresistor", {"photoresistor", "ldr", "light sensor", "light dependent resistor"}, "A photoresistor (LDR) is a resistor whose value drops in bright light; with a fixed resistor it makes a voltage divider whose middle voltage follows the light."},
-    {"photodiode", {"photodiode", "", "", ""}, "A photodiode passes more current the more light falls on it; here it acts as a light-dependent resistance."},
-    {"thermistor", {"thermistor", "temperature sensor", "", ""}, "A thermistor is a resistor whose value changes with temperature; in a voltage divider it turns heat into a voltage you can read."},
-    {"forcesensor", {"force sensor", "flex sensor", "pressure sensor", ""}, "A force or flex sensor changes its resistance when pressed or bent; read it in a voltage divider."},
-    {"soundsensor", {"sound sensor", "microphone", "", ""}, "A sound sensor changes its resistance with loudness; read it in a voltage divider."},
-    {"gassensor", {"gas sensor", "mq", "", ""}, "A gas sensor (MQ series) changes its resistance with the gas around it; read it in a voltage divider."},
-    {"varistor", {"varistor", "mov", "", ""}, "A varistor (MOV) has a very high resistance at normal voltages and conducts hard at high ones; it protects circuits from voltage spikes."},
-    {"potentiometer", {"potentiometer", "pot", "knob", ""}, "A potentiometer is a resistor you can turn: in series it sets a current (for example dims an LED), as a divider it gives an adjustable voltage."},
-    {"rheostat", {"rheostat", "", "", ""}, "A rheostat is an adjustable resistor used in series to set a current."},
-    {"currentsource", {"current source", "", "", ""}, "A current source pushes a fixed current through whatever is connected to it, whatever voltage that takes."},
-    {"solarcell", {"solar cell", "solar panel", "solar", ""}, "A solar cell turns light into a small voltage (0.5 V here) and works like a weak battery."},
-    {"battery", {"battery", "batteries", "cell", ""}, "A battery keeps a fixed voltage between its + (terminal 1) and - ends. Current flows out of +, through your parts and back into -. Never wire + straight to -: that is a short circuit."},
-    {"resistor", {"resistor", "", "", ""}, "A resistor limits current: current = voltage / resistance. Every LED needs one in series; next to an LED the simulator accepts 110 to 400 \u03A9."},
-    {"zener", {"zener", "zener diode", "", ""}, "A Zener diode conducts forwards like a diode and, backwards, holds a fixed voltage (5.1 V here): it is used to make a steady reference voltage."},
-    {"schottky", {"schottky", "schottky diode", "", ""}, "A Schottky diode is a diode with a small forward drop (0.3 V here), used where little voltage may be lost."},
-    {"led", {"led", "light emitting diode", "", ""}, "An LED (light-emitting diode) lights when current flows from its anode (terminal 0, the long leg) to its cathode. It needs a resistor in series: 10-20 mA is plenty, above 25 mA it burns out."},
-    {"diode", {"diode", "", "", ""}, "A diode lets current through one way only, from anode to cathode, and drops about 0.7 V doing so; backwards it blocks. It protects circuits from reversed batteries."},
-    {"limitswitch", {"limit switch", "", "", ""}, "A limit switch closes when something presses it, like a door or the end of a track."},
-    {"reedswitch", {"reed switch", "reed", "", ""}, "A reed switch closes near a magnet."},
-    {"tiltswitch", {"tilt switch", "tilt", "", ""}, "A tilt switch closes when it is tipped over."},
-    {"pushbutton", {"pushbutton", "push button", "button", ""}, "A pushbutton only conducts while it is held. Put it in series with what it should switch; on an ESP32, wire it between a pin and GND and read it with digitalRead."},
-    {"toggle", {"toggle switch", "toggle", "", ""}, "A toggle switch stays open or closed until you flip it; in series it turns a loop on and off."},
-    {"rocker", {"rocker switch", "rocker", "", ""}, "A rocker switch, like a wall switch, stays where you flip it; in series it turns a loop on and off."},
-    {"breaker", {"circuit breaker", "breaker", "", ""}, "A circuit breaker opens the loop to protect it and can be closed again."},
-    {"fuse", {"fuse", "", "", ""}, "A fuse is a thin wire that conducts normally and opens (blows) to protect the circuit."},
-    {"jumper", {"jumper", "", "", ""}, "A jumper is a short link that joins two points, like a wire."},
-    {"switch", {"switch", "", "", ""}, "A switch opens or closes the loop: open, no current flows; closed, it conducts like a wire. Click it on the canvas to flip it."},
-    {"buzzer", {"buzzer", "", "", ""}, "A buzzer sounds when current flows through it (about 30 mA for full volume); wire it between + and - with a switch or a pin to control it."},
-    {"motor", {"dc motor", "motor", "", ""}, "A DC motor spins when current flows through it, faster with more current (about 50 mA at full speed here); reverse the wires to reverse it."},
-    {"ammeter", {"ammeter", "", "", ""}, "An ammeter measures the current through itself: put it in series, in the loop, so the current passes through it."},
-    {"voltmeter", {"voltmeter", "", "", ""}, "A voltmeter measures the voltage between its two leads: put it across a part (in parallel), + lead on the higher side."},
-    {"esp32", {"esp32", "microcontroller", "board", "arduino"}, "The ESP32 runs your sketch. Its D pins can drive parts (pinMode OUTPUT, then digitalWrite HIGH gives 3.3 V, at most 20 mA) or read them. Wire each part's other end back to the board's GND."},
-    {"oled96", {"oled", "display", "screen", ""}, "The 0.96\" OLED is a 128 x 64 pixel screen driven by the ESP32 over SCL and SDA; the sketch draws on it with display.println and display.display()."},
-    {"ultrasonic", {"ultrasonic", "distance sensor", "hc sr04", "range sensor"}, "The ultrasonic sensor measures distance with sound echoes: the sketch pulses TRIG and times the echo on ECHO with pulseIn; the distance in cm is about duration / 58."},
-    {"ground", {"ground", "gnd", "", ""}, "Ground is the 0 V reference: every voltage in the circuit is measured from it."},
-};
-
-const TypeInfo* typeInfo(std::string_view type) {
-  for (const auto& t : TYPE_INFO) {
-    if (t.type == type) return &t;
-  }
-  return nullptr;
-}
-
 // Parts that Voltwick does not have, which learners ask about.
 constexpr std::string_view NOT_IN_VOLTWICK[] = {"capacitor", "inductor", "transistor", "mosfet", "relay", "servo",
                                                 "stepper", "transformer", "lcd", "keypad", "speaker", "solenoid",
@@ -323,7 +269,7 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
   static const std::vector<KindPhrase> PHRASES = [] {
     std::vector<KindPhrase> out;
     std::array<std::string_view, PHRASE_MAX_WORDS> scratch;
-    for (const auto& t : TYPE_INFO) {
+    for (const auto& t : PART_WORDS) {
       for (const auto w : t.words) {
         if (!w.empty()) out.push_back({w, t.type, phraseWords(w, scratch)});
       }
@@ -516,9 +462,6 @@ std::string formatWatts(double watts) {
 }
 
 
-bool isIndicator(std::string_view type) {
-  return type == "led" || type == "motor" || type == "buzzer" || type == "lightbulb";
-}
 
 // The parts that carry current, for a question that names none.
 std::vector<size_t> conductingParts(const CircuitStudy& study, size_t limit) {
@@ -989,7 +932,7 @@ std::string answerWhatIs(const Mentions& mentions, const CircuitStudy& study) {
   std::string out;
   for (size_t k = 0; k < mentions.types.size() && k < 3; ++k) {
     const auto type = mentions.types[k];
-    const TypeInfo* info = typeInfo(type);
+    const PartWords* info = partWordsOf(type);
     if (!info) continue;
     out += (out.empty() ? "" : "\n") + std::string(info->does);
     const auto here = partsOfType(study, type);
@@ -1110,10 +1053,6 @@ int findingRank(const std::string& message) {
 
 // --- Board pins ---
 
-// Labels a sketch may drive or read, for telling a pin from the power pins.
-bool isSignalPin(std::string_view label) {
-  return label.size() >= 2 && (label[0] == 'D' || label[0] == 'A') && std::isdigit(static_cast<unsigned char>(label[1]));
-}
 
 // The board pins on any node of the part, signal pins only, the analog ones first.
 std::vector<std::string> signalPinsOf(const CircuitStudy& study, size_t part);
