@@ -11,6 +11,8 @@
 #include <set>
 
 #include "analysis/ratings.h"
+#include "assist/part_words.h"
+#include "assist/question_reading.h"
 #include "assist/sketch_run.h"
 #include "model/catalogue.h"
 #include "runtime/esp32_runtime.h"
@@ -18,80 +20,6 @@
 namespace vw {
 
 namespace {
-
-// --- Words ---
-
-// The question as lower-case words: letters and digits, apostrophes dropped ("isn't" is "isnt").
-using Words = std::vector<std::string>;
-
-Words wordsOf(std::string_view text) {
-  Words out;
-  std::string word;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    const auto u = static_cast<unsigned char>(ch);
-    if (ch == '\'') continue;
-    // Inverted question and exclamation marks end a word like any other punctuation.
-    if (u == 0xC2 && i + 1 < text.size() && (text[i + 1] == '\xBF' || text[i + 1] == '\xA1')) {
-      ++i;
-      if (!word.empty()) out.push_back(std::move(word));
-      word.clear();
-      continue;
-    }
-    if (std::isalnum(u) || u >= 0x80) {
-      if (u < 0x80) word += static_cast<char>(std::tolower(u));
-      else word += ch;
-      continue;
-    }
-    if (!word.empty()) out.push_back(std::move(word));
-    word.clear();
-  }
-  if (!word.empty()) out.push_back(std::move(word));
-  return out;
-}
-
-// The same word, or its plural ("led" matches "leds").
-bool sameWord(const std::string& said, std::string_view word) {
-  if (said == word) return true;
-  return said.size() == word.size() + 1 && said.back() == 's' && said.compare(0, word.size(), word) == 0;
-}
-
-// The words of a phrase written in lower case: its runs of letters and digits ("hc-sr04" is "hc", "sr04").
-constexpr size_t PHRASE_MAX_WORDS = 8;
-size_t phraseWords(std::string_view phrase, std::array<std::string_view, PHRASE_MAX_WORDS>& out) {
-  size_t n = 0;
-  for (size_t i = 0; i < phrase.size() && n < out.size();) {
-    const auto letter = [&](size_t k) { return std::isalnum(static_cast<unsigned char>(phrase[k])) || static_cast<unsigned char>(phrase[k]) >= 0x80; };
-    if (!letter(i)) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < phrase.size() && letter(end)) ++end;
-    out[n++] = phrase.substr(i, end - i);
-    i = end;
-  }
-  return n;
-}
-
-// Where the words of the phrase ("how do", "distance sensor") stand together, or npos.
-size_t phraseAt(const Words& words, std::string_view phrase, size_t from = 0) {
-  std::array<std::string_view, PHRASE_MAX_WORDS> wanted;
-  const size_t n = phraseWords(phrase, wanted);
-  if (n == 0 || words.size() < n) return std::string::npos;
-  for (size_t i = from; i + n <= words.size(); ++i) {
-    bool all = true;
-    for (size_t k = 0; k < n && all; ++k) all = sameWord(words[i + k], wanted[k]);
-    if (all) return i;
-  }
-  return std::string::npos;
-}
-
-bool has(const Words& words, std::string_view phrase) { return phraseAt(words, phrase) != std::string::npos; }
-
-bool hasAny(const Words& words, std::initializer_list<std::string_view> phrases) {
-  return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view p) { return has(words, p); });
-}
 
 constexpr std::string_view CAPABILITIES =
     "I can help with questions like:\n"
@@ -252,8 +180,7 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
       const bool after = end >= raw.size() || !std::isalnum(static_cast<unsigned char>(raw[end]));
       if (before && after) {
         chosen.insert(i);
-        std::array<std::string_view, PHRASE_MAX_WORDS> idWords;
-        const size_t count = phraseWords(id, idWords);
+        const size_t count = phraseLength(id);
         if (const size_t w = phraseAt(q, id); w != std::string::npos) {
           for (size_t k = 0; k < count; ++k) used[w + k] = true;
         }
@@ -268,10 +195,9 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
   };
   static const std::vector<KindPhrase> PHRASES = [] {
     std::vector<KindPhrase> out;
-    std::array<std::string_view, PHRASE_MAX_WORDS> scratch;
     for (const auto& t : PART_WORDS) {
       for (const auto w : t.words) {
-        if (!w.empty()) out.push_back({w, t.type, phraseWords(w, scratch)});
+        if (!w.empty()) out.push_back({w, t.type, phraseLength(w)});
       }
     }
     std::stable_sort(out.begin(), out.end(), [](const KindPhrase& a, const KindPhrase& b) { return a.length > b.length; });
@@ -329,85 +255,56 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
 
 // --- Intents ---
 
-enum class Intent {
+enum class Ask {
   None, Thanks, Greeting, Safety, Fix, ResistorAdvice, Why, Meter, Power, Resistance, Brightness, Numbers, WhatIs,
   HowTo, Sketch, Describe
 };
 
 struct Question {
+  QuestionMeaning meaning;
   Words words;
   std::string raw;
-  Intent intent = Intent::None;
+  Ask intent = Ask::None;
   bool wantsAmps = false, wantsVolts = false;
 };
 
-bool isSketchQuestion(const Words& q) {
-  return hasAny(q, {"sketch", "code", "program", "digitalwrite", "analogwrite", "pinmode", "digitalread", "analogread",
-                    "serial", "delay", "millis", "setup", "println"});
-}
-
+// The reading of the question, with the intent the everyday answers go by: the best one of the
+// table that is not about a change, the sketch's rhythm, a part's calls or a pin, which are tried first.
 Question readQuestion(const std::string& text) {
   Question out;
-  out.raw = lowercased(text);
-  out.words = wordsOf(text);
-  const Words& q = out.words;
-  out.wantsAmps = hasAny(q, {"current", "amps", "amp", "ampere", "amperes", "ma", "milliamps", "milliamp", "through", "flow", "flows", "flowing", "draw", "draws"});
-  out.wantsVolts = hasAny(q, {"voltage", "volts", "volt", "potential", "across", "drop"});
-  const bool meter = hasAny(q, {"voltmeter", "ammeter", "meter", "multimeter"});
-  const bool howTo = hasAny(q, {"how do i wire", "how to wire", "how do i connect", "how to connect", "wire up", "hook up",
-                                "how do i use", "how to use", "how can i use", "how do you use", "how do i make", "how to make"});
-  const bool whatIs = hasAny(q, {"what does a", "what does an", "what does the", "what do", "what is a", "what is an", "whats a",
-                                 "whats an", "what are", "how does a", "how does an", "how does the", "explain", "tell me about",
-                                 "what is the purpose", "what is the point", "what does it do", "what is that"});
-  const bool circuitWords = hasAny(q, {"my circuit", "this circuit", "the circuit", "what happens", "describe", "is it working",
-                                       "does it work", "my project", "whats going on", "what is going on", "overview"});
-  const bool thanks = hasAny(q, {"thanks", "thank", "thx", "ty", "cheers", "appreciate"});
-  if (thanks && q.size() <= 5 && !hasAny(q, {"why", "what", "how", "which", "is it", "is this", "can"})) {
-    out.intent = Intent::Thanks;
-  } else if (hasAny(q, {"safe", "safely", "safety", "dangerous", "danger", "ok", "okay", "alright", "fine", "overheat", "hot",
-                 "melt", "explode", "fry", "too much"}) &&
-      !hasAny(q, {"how do i wire", "what does"})) {
-    out.intent = Intent::Safety;
-  } else if (hasAny(q, {"fix", "repair", "fixed", "solve it", "what should i change", "what do i change", "what should i do",
-                        "what do i do", "make it work", "correct it"})) {
-    out.intent = Intent::Fix;
-  } else if (has(q, "resistor") && !out.wantsAmps && !out.wantsVolts && !hasAny(q, {"power", "what does", "how does", "what is a"}) &&
-             hasAny(q, {"which", "need", "should", "choose", "pick", "size", "value", "recommend", "what resistor", "best", "right"})) {
-    out.intent = Intent::ResistorAdvice;
-  } else if (meter && hasAny(q, {"read", "reads", "reading", "show", "shows", "say", "says", "measure", "measures", "display", "value"})) {
-    out.intent = Intent::Meter;
-  } else if (hasAny(q, {"why", "not working", "doesnt", "does not", "wont", "will not", "isnt", "is not", "dark", "not on",
-                        "off", "broke", "broken", "burnt", "burned", "dead", "nothing happens", "wrong", "not lighting",
-                        "not light", "no light", "cant", "problem", "stopped"}) &&
-             !isSketchQuestion(q)) {
-    out.intent = Intent::Why;
-  } else if (!q.empty() && (q.front() == "is" || q.front() == "are") &&
-             hasAny(q, {"on", "lit", "lighting", "light", "working", "running", "spinning"}) && !isSketchQuestion(q)) {
-    // "Are both LEDs on?": which parts work and why the others do not.
-    out.intent = Intent::Why;
-  } else if (hasAny(q, {"power", "watts", "watt", "dissipate", "dissipates", "dissipated", "heat"}) && !howTo && !whatIs) {
-    out.intent = Intent::Power;
-  } else if (hasAny(q, {"resistance", "ohms", "ohm", "how many ohm"}) && !howTo) {
-    out.intent = Intent::Resistance;
-  } else if (hasAny(q, {"bright", "brightness", "brighter", "dim", "dimmer", "glow", "glows", "glowing", "how lit"}) &&
-             !isSketchQuestion(q) && !howTo) {
-    out.intent = Intent::Brightness;
-  } else if ((out.wantsAmps || out.wantsVolts || has(q, "how much")) && !howTo && !hasAny(q, {"what is a", "what does a"})) {
-    out.intent = Intent::Numbers;
-  } else if (meter) {
-    out.intent = Intent::Meter;
-  } else if (howTo) {
-    out.intent = isSketchQuestion(q) ? Intent::Sketch : Intent::HowTo;
-  } else if (circuitWords) {
-    out.intent = Intent::Describe;
-  } else if (whatIs) {
-    out.intent = Intent::WhatIs;
-  } else if (isSketchQuestion(q)) {
-    out.intent = Intent::Sketch;
-  } else if (hasAny(q, {"thanks", "thank", "thx", "ty", "cheers", "appreciate", "great", "awesome", "cool", "perfect"})) {
-    out.intent = Intent::Thanks;
-  } else if (hasAny(q, {"hi", "hello", "hey", "morning", "evening", "yo", "help", "hiya"})) {
-    out.intent = Intent::Greeting;
+  out.meaning = classifyQuestion(text);
+  out.raw = out.meaning.raw;
+  out.words = out.meaning.words;
+  out.wantsAmps = out.meaning.asks(Quantity::Current);
+  out.wantsVolts = out.meaning.asks(Quantity::Voltage);
+  for (const Intent intent : out.meaning.ranked) {
+    switch (intent) {
+      case Intent::WhatIf:
+      case Intent::ValueChange:
+      case Intent::BlinkRate:
+      case Intent::PartHowTo:
+      case Intent::Pin:
+        continue;
+      case Intent::Thanks: out.intent = Ask::Thanks; break;
+      case Intent::Greeting: out.intent = Ask::Greeting; break;
+      case Intent::Safety: out.intent = Ask::Safety; break;
+      case Intent::Fix: out.intent = Ask::Fix; break;
+      case Intent::ResistorAdvice: out.intent = Ask::ResistorAdvice; break;
+      case Intent::Why: out.intent = Ask::Why; break;
+      case Intent::Meter: out.intent = Ask::Meter; break;
+      case Intent::Quantity:
+        out.intent = out.meaning.asks(Quantity::Power) || has(out.words, "heat") ? Ask::Power
+                     : out.meaning.asks(Quantity::Resistance)                   ? Ask::Resistance
+                     : out.meaning.asks(Quantity::Brightness)                   ? Ask::Brightness
+                                                                                : Ask::Numbers;
+        break;
+      case Intent::WhatIs: out.intent = Ask::WhatIs; break;
+      case Intent::HowTo: out.intent = Ask::HowTo; break;
+      case Intent::Sketch: out.intent = Ask::Sketch; break;
+      case Intent::Describe: out.intent = Ask::Describe; break;
+      case Intent::None: break;
+    }
+    break;
   }
   return out;
 }
@@ -1930,13 +1827,13 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
                         question.words.size() <= 4;
   if (followUp && asked.size() > 1) {
     const bool needsParts = mentions.parts.empty() && mentions.missing.empty() &&
-                            (question.intent == Intent::Numbers || question.intent == Intent::Power ||
-                             question.intent == Intent::Resistance || question.intent == Intent::Brightness ||
-                             question.intent == Intent::Why);
-    const bool needsIntent = question.intent == Intent::None && (!mentions.parts.empty() || !mentions.types.empty());
+                            (question.intent == Ask::Numbers || question.intent == Ask::Power ||
+                             question.intent == Ask::Resistance || question.intent == Ask::Brightness ||
+                             question.intent == Ask::Why);
+    const bool needsIntent = question.intent == Ask::None && (!mentions.parts.empty() || !mentions.types.empty());
     for (size_t k = 1; k < asked.size() && (needsParts || needsIntent); ++k) {
       const Question earlier = readQuestion(*asked[k]);
-      if (needsIntent && earlier.intent != Intent::None && earlier.intent != Intent::Thanks && earlier.intent != Intent::Greeting) {
+      if (needsIntent && earlier.intent != Ask::None && earlier.intent != Ask::Thanks && earlier.intent != Ask::Greeting) {
         question.intent = earlier.intent;
         if (!question.wantsAmps && !question.wantsVolts) {
           question.wantsAmps = earlier.wantsAmps;
@@ -1956,81 +1853,98 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
 
   std::string answer;
   bool safetyIncluded = false;
-  // Questions about a change, the sketch's rhythm, a part's calls or a pin, before the everyday ones.
-  if (asksWhatIf(question.words)) answer = answerWhatIf(question, mentions, study);
-  if (answer.empty() && asksValueChange(question)) answer = answerValueChange(question, mentions, study);
-  if (answer.empty() && asksBlinkRate(question.words)) answer = answerBlinkRate(mentions, study, sketches);
-  if (answer.empty() && asksPartHowTo(question.words)) answer = answerPartHowTo(question, mentions, study);
-  if (answer.empty()) {
-    const auto pins = pinsIn(question.words);
-    const Intent i = question.intent;
-    // "the current through the resistor on D13" is about the resistor.
-    const bool aboutPart = !mentions.parts.empty() && (question.wantsAmps || i == Intent::Brightness);
-    if (!pins.empty() && !aboutPart &&
-        (i == Intent::Numbers || i == Intent::None || i == Intent::Describe || i == Intent::WhatIs || i == Intent::Meter ||
-         i == Intent::Brightness)) {
-      answer = answerPin(pins, study);
+  // Questions about a change, the sketch's rhythm, a part's calls or a pin, in the order the table
+  // ranks them, before the everyday ones; an answerer with nothing to say leaves it to the next.
+  for (const Intent intent : question.meaning.ranked) {
+    if (!answer.empty()) break;
+    switch (intent) {
+      case Intent::WhatIf:
+        if (asksWhatIf(question.words)) answer = answerWhatIf(question, mentions, study);
+        break;
+      case Intent::ValueChange:
+        if (asksValueChange(question)) answer = answerValueChange(question, mentions, study);
+        break;
+      case Intent::BlinkRate:
+        answer = answerBlinkRate(mentions, study, sketches);
+        break;
+      case Intent::PartHowTo:
+        answer = answerPartHowTo(question, mentions, study);
+        break;
+      case Intent::Pin: {
+        const auto pins = pinsIn(question.words);
+        const Ask i = question.intent;
+        // "the current through the resistor on D13" is about the resistor.
+        const bool aboutPart = !mentions.parts.empty() && (question.wantsAmps || i == Ask::Brightness);
+        if (!pins.empty() && !aboutPart &&
+            (i == Ask::Numbers || i == Ask::None || i == Ask::Describe || i == Ask::WhatIs || i == Ask::Meter ||
+             i == Ask::Brightness)) {
+          answer = answerPin(pins, study);
+        }
+        break;
+      }
+      default:
+        break;
     }
   }
   if (answer.empty()) switch (question.intent) {
-    case Intent::Thanks:
+    case Ask::Thanks:
       answer = "You're welcome! Ask me anything else about your circuit.";
       break;
-    case Intent::Greeting:
+    case Ask::Greeting:
       answer = "Hi! " + std::string(CAPABILITIES);
       break;
-    case Intent::Safety:
+    case Ask::Safety:
       answer = answerSafety(study);
       safetyIncluded = true;
       break;
-    case Intent::Fix:
+    case Ask::Fix:
       answer = answerFix(study);
       safetyIncluded = true;
       break;
-    case Intent::ResistorAdvice:
+    case Ask::ResistorAdvice:
       answer = answerLedResistor(question, mentions, study);
       break;
-    case Intent::Why:
+    case Ask::Why:
       answer = study.empty() ? describeCircuit(study) : answerWhy(question, mentions, study);
       break;
-    case Intent::Meter:
+    case Ask::Meter:
       answer = answerMeter(mentions.parts, study);
       break;
-    case Intent::Power:
+    case Ask::Power:
       answer = study.empty() ? describeCircuit(study) : answerPower(mentions.parts, study);
       break;
-    case Intent::Resistance:
+    case Ask::Resistance:
       answer = answerResistance(mentions.parts, study);
       break;
-    case Intent::Brightness:
+    case Ask::Brightness:
       answer = answerBrightness(mentions.parts, study);
       break;
-    case Intent::Numbers:
+    case Ask::Numbers:
       if (!mentions.missing.empty() && mentions.parts.empty()) {
         answer = notInCircuit(study, mentions.missing[0]);
       } else {
         answer = study.empty() ? describeCircuit(study) : answerNumbers(question, mentions.parts, study);
       }
       break;
-    case Intent::WhatIs:
-    case Intent::HowTo:
-    case Intent::Sketch:
-    case Intent::Describe:
-    case Intent::None:
+    case Ask::WhatIs:
+    case Ask::HowTo:
+    case Ask::Sketch:
+    case Ask::Describe:
+    case Ask::None:
       break;
   }
   if (answer.empty()) {
     const auto sketch = findTopic(question.words, SKETCH_TOPICS);
     const auto part = findTopic(question.words, PART_TOPICS);
     if (mentions.foreignPart && mentions.types.empty()) answer = notInVoltwick(*mentions.foreignPart);
-    else if (question.intent == Intent::Sketch && sketch) answer = std::string(*sketch);
-    else if (question.intent == Intent::HowTo && part) answer = std::string(*part);
-    else if (question.intent == Intent::HowTo && sketch) answer = std::string(*sketch);
-    else if (question.intent == Intent::Describe) answer = describeCircuit(study);
-    else if ((question.intent == Intent::WhatIs || question.intent == Intent::None) && !mentions.types.empty()) answer = answerWhatIs(mentions, study);
+    else if (question.intent == Ask::Sketch && sketch) answer = std::string(*sketch);
+    else if (question.intent == Ask::HowTo && part) answer = std::string(*part);
+    else if (question.intent == Ask::HowTo && sketch) answer = std::string(*sketch);
+    else if (question.intent == Ask::Describe) answer = describeCircuit(study);
+    else if ((question.intent == Ask::WhatIs || question.intent == Ask::None) && !mentions.types.empty()) answer = answerWhatIs(mentions, study);
     else if (sketch) answer = std::string(*sketch);
     else if (part) answer = std::string(*part);
-    else if (question.intent == Intent::WhatIs) answer = describeCircuit(study);
+    else if (question.intent == Ask::WhatIs) answer = describeCircuit(study);
     else answer = "Sorry, I didn't understand that question. " + std::string(CAPABILITIES);
   }
   (void)readable;
