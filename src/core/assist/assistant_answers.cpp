@@ -11,6 +11,7 @@
 #include <set>
 
 #include "analysis/ratings.h"
+#include "assist/circuit_changes.h"
 #include "assist/part_words.h"
 #include "assist/question_reading.h"
 #include "assist/sketch_run.h"
@@ -662,6 +663,14 @@ std::string answerWhy(const Question& question, const Mentions& mentions, const 
   return describeCircuit(study);
 }
 
+std::string dangerOnceSwitched(const CircuitStudy& study, std::string_view then = "then ");
+
+// The changed circuit studied as standing for as many parts as the studied one, less those taken out.
+CircuitStudy studyChanged(const CircuitStudy& study, const Circuit& changed) {
+  const size_t removed = study.parts().size() - std::min(study.parts().size(), changed.components->size());
+  return studyCircuit(changed, study.cutShort() ? study.totalComponents - removed : 0);
+}
+
 std::string answerSafety(const CircuitStudy& study) {
   if (study.empty()) return "There is nothing on the canvas yet, so nothing can be harmed.";
   std::string out = safetyFirst(study);
@@ -687,6 +696,7 @@ std::string answerSafety(const CircuitStudy& study) {
     out += ": " + list + " (an LED takes up to 25 mA, an ESP32 pin should give at most 20 mA)";
   }
   out += ", and no source is shorted.";
+  if (const std::string later = dangerOnceSwitched(study, ""); !later.empty()) out += " Careful, though: " + later;
   if (!faults.empty()) out += " It won't work fully yet, though:" + faults;
   if (study.cutShort()) out += " " + cutShortNote(study);
   return out;
@@ -1082,52 +1092,6 @@ std::string answerPin(const std::vector<PinMention>& named, const CircuitStudy& 
 
 enum class Change { Open, Close, Remove, Bridge };
 
-// The circuit with one part taken out: the parts it joined stay joined to the rest as before.
-Circuit withoutPart(const CircuitStudy& study, size_t part) {
-  ComponentList parts;
-  WireList wires;
-  std::vector<const std::string*> first(static_cast<size_t>(std::max(study.graph.nodeCount, 0)), nullptr);
-  for (size_t i = 0; i < study.parts().size(); ++i) {
-    if (i == part) continue;
-    parts.push_back(study.parts()[i]);
-    const Component& c = *study.parts()[i];
-    for (size_t t = 0; t < c.terminals.size() && t < study.graph.terminalCount(i); ++t) {
-      const int node = study.graph.node(i, t);
-      if (node < 0 || static_cast<size_t>(node) >= first.size()) continue;
-      if (!first[static_cast<size_t>(node)]) {
-        first[static_cast<size_t>(node)] = &c.terminals[t].id;
-        continue;
-      }
-      auto w = std::make_shared<Wire>();
-      w->id = "w" + std::to_string(wires.size());
-      w->fromTerminal = *first[static_cast<size_t>(node)];
-      w->toTerminal = c.terminals[t].id;
-      wires.push_back(std::move(w));
-    }
-  }
-  return Circuit(std::move(parts), std::move(wires));
-}
-
-// The circuit with a wire across a part's first two terminals.
-Circuit bridgedPart(const CircuitStudy& study, size_t part) {
-  WireList wires = *study.circuit.wires;
-  const Component& c = *study.parts()[part];
-  auto w = std::make_shared<Wire>();
-  w->id = "what-if-wire";
-  w->fromTerminal = c.terminals.at(0).id;
-  w->toTerminal = c.terminals.at(1).id;
-  wires.push_back(std::move(w));
-  return Circuit(study.circuit.components, std::make_shared<const WireList>(std::move(wires)));
-}
-
-Circuit switchedPart(const CircuitStudy& study, size_t part, bool closed) {
-  ComponentList parts = study.parts();
-  auto copy = std::make_shared<Component>(*parts[part]);
-  copy->properties.set("closed", closed);
-  parts[part] = copy;
-  return Circuit(std::make_shared<const ComponentList>(std::move(parts)), study.circuit.wires);
-}
-
 std::optional<size_t> indexOfId(const CircuitStudy& study, const std::string& id) {
   for (size_t i = 0; i < study.parts().size(); ++i) {
     if (study.parts()[i]->id == id) return i;
@@ -1225,6 +1189,29 @@ std::string newDangers(const CircuitStudy& before, const CircuitStudy& after) {
   return out;
 }
 
+// What closing every open switch and button would bring: "if you then close the switch, " and the
+// dangers of that circuit; empty when nothing is open or nothing would be in danger.
+std::string dangerOnceSwitched(const CircuitStudy& study, std::string_view then) {
+  Circuit closed = study.circuit;
+  std::vector<std::string> said;
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    const Component& c = *study.parts()[i];
+    if (!isSwitchRole(c.type) || c.properties.boolean("closed").value_or(true)) continue;
+    closed = switchedPart(closed, i, true);
+    said.push_back((c.type == "pushbutton" ? "press " : "close ") + partName(study, i));
+  }
+  if (said.empty()) return "";
+  const CircuitStudy after = studyCircuit(closed, study.totalComponents);
+  if (!after.hasHazard()) return "";
+  std::string list;
+  for (size_t k = 0; k < said.size(); ++k) list += (k == 0 ? "" : k + 1 == said.size() ? " and " : ", ") + said[k];
+  std::string dangers;
+  for (const auto& d : after.dangers) {
+    if (d.hazard) dangers += " " + d.text + " Fix: " + d.fix;
+  }
+  return "if you " + std::string(then) + list + ", " + changesBetween(study, after) + ". Danger:" + dangers;
+}
+
 std::optional<Change> changeIn(const Words& q) {
   if (hasAny(q, {"with a wire", "bypass", "short out", "short it", "jumper across", "wire across"})) return Change::Bridge;
   if (hasAny(q, {"remove", "removed", "take out", "took out", "take away", "taken out", "without", "disconnect",
@@ -1271,7 +1258,7 @@ std::string answerWhatIf(const Question& question, const Mentions& mentions, con
   const bool button = c.type == "pushbutton";
   std::string out;
   const auto say = [&](const std::string& what, const Circuit& changed) {
-    const CircuitStudy after = studyCircuit(changed, study.totalComponents);
+    const CircuitStudy after = studyChanged(study, changed);
     std::string s = "If you " + what + ", " + changesBetween(study, after) + ".";
     const std::string danger = newDangers(study, after);
     if (!danger.empty()) s += " Danger: " + danger;
@@ -1287,13 +1274,13 @@ std::string answerWhatIf(const Question& question, const Mentions& mentions, con
             ", as the circuit is now. ";
       closed = !closed;
     }
-    const Circuit changed = switchedPart(study, *part, closed);
+    const Circuit changed = switchedPart(study.circuit, *part, closed);
     out += say(closed ? verbClose : verbOpen, changed);
     // A pin the part sets is what the sketch sees of it.
     const auto boards = partsOfType(study, "esp32");
     const auto pins = signalPinsOf(study, *part);
     if (!boards.empty() && !pins.empty()) {
-      const CircuitStudy after = studyCircuit(changed, study.totalComponents);
+      const CircuitStudy after = studyChanged(study, changed);
       const auto terminal = terminalNamed(*study.parts()[boards.front()], pins.front());
       const auto board = indexOfId(after, study.parts()[boards.front()]->id);
       if (terminal && board && study.solve.converged && after.solve.converged) {
@@ -1307,15 +1294,17 @@ std::string answerWhatIf(const Question& question, const Mentions& mentions, con
     return out;
   }
   if (study.graph.terminalCount(*part) < 2 && *change == Change::Bridge) return "";
-  if (*change == Change::Bridge) return say("put a wire across " + name, bridgedPart(study, *part));
+  if (*change == Change::Bridge) return say("put a wire across " + name, bridgedPart(study.circuit, *study.parts()[*part]));
   out = say("take " + name + " out and leave a gap", withoutPart(study, *part));
   // Taking out a resistor: the learner may mean joining the gap, which is what harms an LED.
   if (isResistanceBased(c.type) && study.graph.terminalCount(*part) >= 2) {
-    const CircuitStudy bridged = studyCircuit(bridgedPart(study, *part), study.totalComponents);
+    const CircuitStudy bridged = studyCircuit(bridgedPart(study.circuit, *study.parts()[*part]), study.totalComponents);
     const std::string danger = newDangers(study, bridged);
     out += "\nIf you join the gap with a wire instead, " + changesBetween(study, bridged) + ".";
     if (!danger.empty()) {
       out += " Danger: " + danger + " Keep " + name + ": it is what limits the current.";
+    } else if (const std::string later = dangerOnceSwitched(bridged); !later.empty()) {
+      out += "\n" + capitalized(later) + " Keep " + name + ": it is what limits the current.";
     }
   }
   return out;
@@ -1617,7 +1606,7 @@ std::string buttonHowTo(const CircuitStudy& study, std::optional<size_t> button)
       const auto board = partsOfType(study, "esp32").front();
       const auto terminal = terminalNamed(*study.parts()[board], pin);
       const auto readAt = [&](bool closed) -> std::optional<int> {
-        const CircuitStudy s = studyCircuit(switchedPart(study, *button, closed), study.totalComponents);
+        const CircuitStudy s = studyCircuit(switchedPart(study.circuit, *button, closed), study.totalComponents);
         const auto b = indexOfId(s, study.parts()[board]->id);
         if (!s.solve.converged || !b || !terminal) return std::nullopt;
         return digitalReading(pinVolts(s, s.solve, *b, *terminal).value_or(0));
@@ -1794,6 +1783,130 @@ EventWords eventWords(const std::string& event) {
   return clause(event);
 }
 
+// --- Answers about a changed circuit ---
+
+bool mentionsDanger(const std::string& answer) {
+  return answer.find("Safety first") != std::string::npos || answer.find("Danger") != std::string::npos ||
+         answer.find("not safe") != std::string::npos;
+}
+
+// The parts named, as indices of the changed circuit (a part taken out is gone).
+Mentions mentionsAfter(const Mentions& mentions, const CircuitStudy& before, const CircuitStudy& after) {
+  Mentions out = mentions;
+  out.parts.clear();
+  for (const size_t i : mentions.parts) {
+    if (const auto j = indexOfId(after, before.parts()[i]->id)) out.parts.push_back(*j);
+  }
+  return out;
+}
+
+std::string joinedSaid(const std::vector<std::string>& said) {
+  std::string out;
+  for (size_t k = 0; k < said.size(); ++k) out += (k == 0 ? "" : k + 1 == said.size() ? " and " : ", ") + said[k];
+  return out;
+}
+
+// The answer on the circuit with the question's changes made, compared with the circuit as it is;
+// a danger in the changed circuit comes first. Empty when the changes are left to other answers.
+std::string answerOnChanges(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
+  const auto& changes = question.meaning.changes;
+  if (changes.empty() || study.empty()) return "";
+  // A switch already as the question has it: nothing changes, and the question is about the circuit as it is.
+  std::vector<ChangeSlot> real;
+  for (const auto& change : changes) {
+    if (change.kind == ChangeKind::Close || change.kind == ChangeKind::Open) {
+      const ChangeOutcome probe = applyChanges(study, {change}, mentions.parts);
+      if (probe.applied && probe.applied->parts.size() == 1) {
+        const Component& c = *study.parts()[probe.applied->parts.front()];
+        if (c.properties.boolean("closed").value_or(true) == (change.kind == ChangeKind::Close)) continue;
+      }
+    }
+    real.push_back(change);
+  }
+  if (real.empty()) return "";
+  const ChangeOutcome outcome = applyChanges(study, real, mentions.parts);
+  if (!outcome.applied) return outcome.problem;
+  const CircuitStudy after = studyChanged(study, outcome.applied->circuit);
+  const std::string said = joinedSaid(outcome.applied->said);
+  const std::string effect = capitalized("if you " + said + ", " + changesBetween(study, after) + ".");
+  const Mentions named = mentionsAfter(mentions, study, after);
+  // Taking out a resistor: the learner may mean joining the gap, which is what harms an LED.
+  std::optional<CircuitStudy> bridged;
+  for (const auto& change : real) {
+    if (change.kind != ChangeKind::Remove || outcome.applied->parts.empty()) continue;
+    const size_t part = outcome.applied->parts.front();
+    if (isResistanceBased(study.parts()[part]->type) && study.parts()[part]->terminals.size() == 2) {
+      bridged = studyCircuit(bridgedPart(study.circuit, *study.parts()[part]), study.totalComponents);
+    }
+  }
+  std::string gapNote;
+  if (bridged) {
+    gapNote = "\nIf you join the gap with a wire instead, " + changesBetween(study, *bridged) + ".";
+    if (bridged->hasHazard()) {
+      gapNote += " Danger: " + newDangers(study, *bridged) + " Keep it in: it is what limits the current.";
+    } else if (const std::string later = dangerOnceSwitched(*bridged); !later.empty()) {
+      gapNote += " " + capitalized(later) + " Keep it in: it is what limits the current.";
+    }
+  }
+  switch (question.intent) {
+    case Ask::Safety: {
+      if (after.hasHazard()) {
+        return "No, that is not safe: if you " + said + ", a part is in danger.\n" + answerSafety(after) + "\n" + effect + gapNote;
+      }
+      if (bridged && bridged->hasHazard()) {
+        return "Taking it out leaves a gap, which harms nothing, but joining the gap with a wire is not safe.\n" + effect + gapNote;
+      }
+      // Safe as the change leaves it, but not once the open switches are closed.
+      if (bridged) {
+        if (const std::string later = dangerOnceSwitched(*bridged); !later.empty()) {
+          return "No, not once it runs: taking it out leaves a gap, but if you join the gap with a wire, the resistor no longer "
+                 "limits the current.\n" + capitalized(later) + "\n" + effect;
+        }
+      }
+      if (const std::string later = dangerOnceSwitched(after); !later.empty()) {
+        return "No, not once it runs: if you " + said + ", nothing is in danger while the circuit is open, but " + later + "\n" + effect;
+      }
+      std::string safe = answerSafety(after);
+      if (safe.rfind("Yes, ", 0) == 0) safe = "Yes: if you " + said + ", " + safe.substr(5);
+      return safe + "\n" + effect;
+    }
+    case Ask::Numbers:
+    case Ask::Power:
+    case Ask::Resistance:
+    case Ask::Brightness:
+    case Ask::Meter: {
+      std::string body = question.intent == Ask::Numbers      ? answerNumbers(question, named.parts, after)
+                         : question.intent == Ask::Power      ? answerPower(named.parts, after)
+                         : question.intent == Ask::Resistance ? answerResistance(named.parts, after)
+                         : question.intent == Ask::Brightness ? answerBrightness(named.parts, after)
+                                                              : answerMeter(named.parts, after);
+      std::string out = after.hasHazard() ? safetyFirst(after) + "\n" : "";
+      out += "If you " + said + ": " + body + "\nCompared with now: " + changesBetween(study, after) + "." + gapNote;
+      return out;
+    }
+    case Ask::Thanks:
+    case Ask::Greeting:
+    case Ask::ResistorAdvice:
+    case Ask::WhatIs:
+    case Ask::HowTo:
+    case Ask::Sketch:
+      return "";
+    default: {
+      std::string out = effect;
+      const std::string danger = newDangers(study, after);
+      if (!danger.empty()) out += " Danger: " + danger;
+      if (question.intent == Ask::Why) {
+        bool dark = false;
+        for (size_t i = 0; i < after.parts().size(); ++i) {
+          if (isIndicator(after.parts()[i]->type) && !isRunning(*after.parts()[i], currentIn(after.solve, *after.parts()[i]))) dark = true;
+        }
+        if (dark) out += "\n" + answerWhy(question, named, after);
+      }
+      return out + gapNote;
+    }
+  }
+}
+
 std::string withoutFullStop(std::string text) {
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
   return text;
@@ -1853,6 +1966,12 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
 
   std::string answer;
   bool safetyIncluded = false;
+  // A question about a change is answered on the changed circuit, unless its own answer handles it.
+  const Intent top = question.meaning.intent;
+  if (top != Intent::WhatIf && top != Intent::ValueChange && top != Intent::BlinkRate && top != Intent::PartHowTo) {
+    answer = answerOnChanges(question, mentions, study);
+    safetyIncluded = mentionsDanger(answer);
+  }
   // Questions about a change, the sketch's rhythm, a part's calls or a pin, in the order the table
   // ranks them, before the everyday ones; an answerer with nothing to say leaves it to the next.
   for (const Intent intent : question.meaning.ranked) {
@@ -1885,6 +2004,10 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       default:
         break;
     }
+  }
+  if (answer.empty() && (top == Intent::WhatIf || top == Intent::ValueChange)) {
+    answer = answerOnChanges(question, mentions, study);
+    safetyIncluded = mentionsDanger(answer);
   }
   if (answer.empty()) switch (question.intent) {
     case Ask::Thanks:
