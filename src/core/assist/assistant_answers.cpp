@@ -510,7 +510,12 @@ std::string answerMeter(const std::vector<size_t>& named, const CircuitStudy& st
     out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
       return name + " reads " + meterReading(c, s.branchCurrent(c.id).value_or(0)).value_or("nothing");
     });
-    if (c.type == "voltmeter") out += " That is the voltage of its + lead above its - lead.";
+    if (c.type == "voltmeter" && study.solve.converged && study.solve.branchCurrent(c.id).value_or(0) * c.properties.number("resistance").value_or(1e6) < -1e-6) {
+      out += " It reads below zero because its + lead is on the lower side of what it measures: the leads are the wrong way "
+             "round. Swap its two leads and it reads the same voltage without the minus sign; nothing is wrong with the circuit.";
+    } else if (c.type == "voltmeter") {
+      out += " That is the voltage of its + lead above its - lead.";
+    }
     else out += " That is the current through it, and through everything in series with it.";
   }
   return out;
@@ -1160,6 +1165,18 @@ std::string changesBetween(const CircuitStudy& before, const CircuitStudy& after
     else s += "stays " + std::string(c.type == "motor" ? "still" : c.type == "buzzer" ? "quiet" : "dark");
     if (!was.when.empty()) s += " while " + was.when + " is HIGH";
     changes.push_back(s);
+  }
+  // What the meters show, before and after.
+  for (size_t i = 0, meters = 0; i < before.parts().size() && meters < 3; ++i) {
+    const Component& c = *before.parts()[i];
+    if (partRole(c.type) != PartRole::Meter) continue;
+    const auto j = indexOfId(after, c.id);
+    if (!j || !before.solve.converged) continue;
+    ++meters;
+    const auto was = meterReading(c, before.solve.branchCurrent(c.id).value_or(0));
+    const auto will = meterReading(*after.parts()[*j], after.solve.branchCurrent(c.id).value_or(0));
+    if (!was || !will) continue;
+    changes.push_back(partName(before, i) + (*was == *will ? " still reads " + *will : " reads " + *will + " instead of " + *was));
   }
   if (changes.empty()) {
     for (size_t i = 0; i < before.parts().size(); ++i) {
@@ -1828,24 +1845,57 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
   if (!outcome.applied) return outcome.problem;
   const CircuitStudy after = studyChanged(study, outcome.applied->circuit);
   const std::string said = joinedSaid(outcome.applied->said);
-  const std::string effect = capitalized("if you " + said + ", " + changesBetween(study, after) + ".");
+  std::string effect = capitalized("if you " + said + ", " + changesBetween(study, after) + ".");
+  // A value outside the range the simulator accepts breaks the part.
+  const auto ranges = effectiveRanges(after.graph);
+  for (const size_t part : outcome.applied->parts) {
+    const auto j = indexOfId(after, study.parts()[part]->id);
+    if (!j) continue;
+    const Component& c = *after.parts()[*j];
+    const auto ohms = c.properties.number("resistance");
+    const auto range = ranges.find(c.id);
+    if (ohms && range != ranges.end() && (*ohms < range->second.min || *ohms > range->second.max) &&
+        c.properties.number("resistance") != study.parts()[part]->properties.number("resistance")) {
+      effect += " " + formatOhms(*ohms) + " is outside the " + formatOhmsRange(range->second) + " the simulator accepts for " +
+                partName(study, part) + " here, so it treats it as broken (open) and no current flows through it.";
+    }
+  }
   const Mentions named = mentionsAfter(mentions, study, after);
   // Taking out a resistor: the learner may mean joining the gap, which is what harms an LED.
   std::optional<CircuitStudy> bridged;
+  std::string keep;
   for (const auto& change : real) {
     if (change.kind != ChangeKind::Remove || outcome.applied->parts.empty()) continue;
     const size_t part = outcome.applied->parts.front();
     if (isResistanceBased(study.parts()[part]->type) && study.parts()[part]->terminals.size() == 2) {
       bridged = studyCircuit(bridgedPart(study.circuit, *study.parts()[part]), study.totalComponents);
+      keep = " Keep " + partName(study, part) + ": it is what limits the current.";
+    }
+  }
+  // A pin a switched part sets is what the sketch sees of it.
+  for (size_t k = 0; k < real.size() && k < outcome.applied->parts.size(); ++k) {
+    if (real[k].kind != ChangeKind::Close && real[k].kind != ChangeKind::Open) continue;
+    const size_t part = outcome.applied->parts[k];
+    const auto boards = partsOfType(study, "esp32");
+    const auto pins = signalPinsOf(study, part);
+    if (boards.empty() || pins.empty()) continue;
+    const auto terminal = terminalNamed(*study.parts()[boards.front()], pins.front());
+    const auto board = indexOfId(after, study.parts()[boards.front()]->id);
+    if (terminal && board && study.solve.converged && after.solve.converged) {
+      const double was = pinVolts(study, study.solve, boards.front(), *terminal).value_or(0);
+      const double will = pinVolts(after, after.solve, *board, *terminal).value_or(0);
+      effect += " " + pins.front() + " goes from " + formatVolts(was) + " to " + formatVolts(will) + ", so digitalRead(" +
+                pins.front() + ") gives " + std::to_string(digitalReading(will)) + " instead of " +
+                std::to_string(digitalReading(was)) + ": that is what the sketch sees.";
     }
   }
   std::string gapNote;
   if (bridged) {
     gapNote = "\nIf you join the gap with a wire instead, " + changesBetween(study, *bridged) + ".";
     if (bridged->hasHazard()) {
-      gapNote += " Danger: " + newDangers(study, *bridged) + " Keep it in: it is what limits the current.";
+      gapNote += " Danger: " + newDangers(study, *bridged) + keep;
     } else if (const std::string later = dangerOnceSwitched(*bridged); !later.empty()) {
-      gapNote += " " + capitalized(later) + " Keep it in: it is what limits the current.";
+      gapNote += " " + capitalized(later) + keep;
     }
   }
   switch (question.intent) {
@@ -1968,7 +2018,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   bool safetyIncluded = false;
   // A question about a change is answered on the changed circuit, unless its own answer handles it.
   const Intent top = question.meaning.intent;
-  if (top != Intent::WhatIf && top != Intent::ValueChange && top != Intent::BlinkRate && top != Intent::PartHowTo) {
+  if (top != Intent::BlinkRate && top != Intent::PartHowTo) {
     answer = answerOnChanges(question, mentions, study);
     safetyIncluded = mentionsDanger(answer);
   }

@@ -163,7 +163,7 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
     applied.parts.push_back(p.part);
     switch (change.kind) {
       case ChangeKind::Remove:
-        applied.said.push_back("take " + name + " out");
+        applied.said.push_back("take " + name + " out and leave a gap");
         break;
       case ChangeKind::Close:
       case ChangeKind::Open: {

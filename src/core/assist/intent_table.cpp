@@ -37,7 +37,8 @@ const std::vector<IntentRule> INTENT_RULES = {
     {Intent::Safety,
      {"safe", "safely", "safety", "dangerous", "danger", "ok", "okay", "alright", "fine", "overheat", "hot", "melt",
       "explode", "fry", "too much", "burn out", "burn", "damage", "kill", "blow up"},
-     {}, {"how do i wire", "what does", "gets hot", "get hot", "heat up the", "is hot", "when hot", "too hot"}, {}, 0, 0,
+     {}, {"how do i wire", "what does", "gets hot", "get hot", "heat up the", "is hot", "when hot", "too hot", "how hot",
+          "how much power", "getting hot", "how much heat", "how warm"}, {}, 0, 0,
      SLOT_CHANGE, 90},
     {Intent::PartHowTo,
      {HOW_DO_I, "how do you", "show me how", "example code", "code to", "code for", "sketch to", "sketch for",
@@ -51,7 +52,8 @@ const std::vector<IntentRule> INTENT_RULES = {
      {"which", "need", "should", "choose", "pick", "size", "value", "recommend", "what resistor", "best", "right"},
      {"resistor"}, {"power", "what does", "how does", "what is a"}, {}, 0, SLOT_AMPS_VOLTS, 0, 80},
     {Intent::Meter, {"voltmeter", "ammeter", "meter", "multimeter"},
-     {"read", "reads", "reading", "show", "shows", "say", "says", "measure", "measures", "display", "value"}, {}, {}, 0, 0,
+     {"read", "reads", "reading", "show", "shows", "say", "says", "measure", "measures", "display", "value", "negative",
+      "minus", "below zero"}, {}, {}, 0, 0,
      0, 75},
     {Intent::Why,
      {"why", "not working", "doesnt", "does not", "wont", "will not", "isnt", "is not", "dark", "not on", "off",
@@ -61,12 +63,10 @@ const std::vector<IntentRule> INTENT_RULES = {
     // "Are both LEDs on?": which parts work and why the others do not.
     {Intent::Why, {"on", "lit", "lighting", "light", "working", "running", "spinning", "work", "glowing"}, {}, {},
      {"is", "are", "does", "do"}, 0, SLOT_SKETCH | SLOT_AMPS_VOLTS, 0, 65},
-    {Intent::Quantity, {"power", "watts", "watt", "dissipate", "dissipates", "dissipated", "heat"}, {}, {}, {}, 0,
-     SLOT_HOW_TO | SLOT_WHAT_IS, 0, 60},
-    {Intent::Quantity, {"resistance", "ohms", "ohm", "how many ohm"}, {}, {}, {}, 0, SLOT_HOW_TO, 0, 55},
+    {Intent::Quantity, {}, {}, {}, {}, SLOT_POWER, SLOT_HOW_TO | SLOT_WHAT_IS, 0, 60},
+    {Intent::Quantity, {}, {}, {}, {}, SLOT_RESISTANCE, SLOT_HOW_TO, 0, 55},
     {Intent::Pin, {}, {}, {}, {}, SLOT_PIN, SLOT_HOW_TO | SLOT_SKETCH, 0, 52},
-    {Intent::Quantity, {"bright", "brightness", "brighter", "dim", "dimmer", "glow", "glows", "glowing", "how lit"}, {}, {},
-     {}, 0, SLOT_SKETCH | SLOT_HOW_TO, 0, 50},
+    {Intent::Quantity, {}, {}, {}, {}, SLOT_BRIGHTNESS, SLOT_SKETCH | SLOT_HOW_TO, 0, 50},
     {Intent::Quantity, {"how much"}, {}, {"what is a", "what does a"}, {}, 0, SLOT_HOW_TO, 0, 45},
     {Intent::Quantity, {}, {}, {"what is a", "what does a"}, {}, SLOT_AMPS_VOLTS, SLOT_HOW_TO, 0, 45},
     {Intent::Meter, {"voltmeter", "ammeter", "meter", "multimeter"}, {}, {}, {}, 0, 0, 0, 40},
@@ -100,6 +100,9 @@ unsigned filledSlots(const QuestionMeaning& m) {
     }
   }
   const Words& q = m.words;
+  if (m.asks(Quantity::Power) || has(q, "heat")) slots |= SLOT_POWER;
+  if (m.asks(Quantity::Resistance)) slots |= SLOT_RESISTANCE;
+  if (m.asks(Quantity::Brightness)) slots |= SLOT_BRIGHTNESS;
   if (hasAny(q, {SKETCH_CUES})) slots |= SLOT_SKETCH;
   if (hasAny(q, {HOW_TO_WIRE, "how do i use", "how to use", "how can i use", "how do you use", "how do i make", "how to make"})) {
     slots |= SLOT_HOW_TO;

@@ -24,6 +24,9 @@ enum SlotBit : unsigned {
   SLOT_WHAT_IS = 1u << 8,    // "what does a", "explain"
   SLOT_CONDITION = 1u << 9,  // "when D13 is HIGH", "after 5 seconds"
   SLOT_SWITCHING = 1u << 10, // a switch or button opened or closed, a part removed or bridged
+  SLOT_POWER = 1u << 11,     // power asked for
+  SLOT_RESISTANCE = 1u << 12,// a resistance asked for (not a value that names a part)
+  SLOT_BRIGHTNESS = 1u << 13,// brightness asked for
 };
 
 struct IntentRule {

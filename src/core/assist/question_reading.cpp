@@ -133,8 +133,18 @@ void readQuantities(QuestionMeaning& m) {
     add(Quantity::Current);
   }
   if (hasAny(q, {"voltage", "volts", "volt", "potential", "across", "drop", "millivolts", "mv"})) add(Quantity::Voltage);
-  if (hasAny(q, {"power", "watts", "watt", "dissipate", "dissipates", "dissipated", "milliwatts", "mw"})) add(Quantity::Power);
-  if (hasAny(q, {"resistance", "ohms", "ohm", "kilohms"})) add(Quantity::Resistance);
+  if (hasAny(q, {"power", "watts", "watt", "dissipate", "dissipates", "dissipated", "milliwatts", "milliwatt", "mw",
+                 "how hot"})) {
+    add(Quantity::Power);
+  }
+  // "ohms" asks for a resistance unless it is the value that names a part ("the 150 ohm resistor").
+  bool resistance = hasAny(q, {"resistance", "how many ohm", "how many ohms", "how many kilohms"});
+  for (size_t i = 0; i < q.size() && !resistance; ++i) {
+    if (!sameWord(q[i], "ohm") && q[i] != "kilohms" && q[i] != "kilohm") continue;
+    const bool afterNumber = i > 0 && std::isdigit(static_cast<unsigned char>(q[i - 1][0]));
+    if (!afterNumber) resistance = true;
+  }
+  if (resistance) add(Quantity::Resistance);
   if (hasAny(q, {"bright", "brightness", "brighter", "dim", "dimmer", "glow", "glows", "glowing", "how lit"})) add(Quantity::Brightness);
   if (!q.empty() && (q.front() == "is" || q.front() == "are" || q.front() == "does" || q.front() == "do") &&
       hasAny(q, {"on", "lit", "light", "lighting", "working", "running", "spinning", "glowing", "buzzing", "sounding"})) {
@@ -185,17 +195,24 @@ void readChanges(QuestionMeaning& m) {
   } else if (hasAny(q, {"remove", "removed", "take out", "took out", "take away", "taken out", "without", "disconnect",
                         "disconnected", "unplug", "pull out", "delete", "leave out", "get rid of"}) ||
              (hasAny(q, {"take", "took", "pull", "leave", "left"}) && has(q, "out"))) {
-    add({ChangeKind::Remove, firstTargetType(m, isAnyPart), {}, "", ""});
+    // "Take the resistor out and connect the LED straight to the battery" joins the gap.
+    const bool joined = hasAny(q, {"straight", "directly", "wire instead", "wire in its place", "join the gap"});
+    add({joined ? ChangeKind::Bridge : ChangeKind::Remove, firstTargetType(m, isAnyPart), {}, "", ""});
   } else if (hasAny(q, {"release", "released", "let go", "unpress", "open", "opened", "turn off the switch", "switch off",
                         "flip off", "not pressed", "blow", "blown", "blows", "trip", "tripped", "trips"})) {
     add({ChangeKind::Open, firstTargetType(m, isSwitchable), {}, "", ""});
   } else if (hasAny(q, {"press", "pressed", "push", "pushed", "hold", "held", "holding", "close", "closed", "turn on the switch",
-                        "switch on", "flip on", "flip the switch", "flick", "toggle it"})) {
+                        "switch on", "flip on", "flip the switch", "flick", "toggle it", "new fuse", "replace the fuse",
+                        "reset the breaker", "reset it", "put a new"}) ||
+             (hasAny(q, {"flip", "turn", "switch", "put", "click"}) && !q.empty() && q.back() == "on" &&
+              !firstTargetType(m, isSwitchable).empty())) {
     const std::string sensor = firstTargetType(m, isSensorOrKnob);
     if (sensor.empty()) add({ChangeKind::Close, firstTargetType(m, isSwitchable), {}, "", ""});
   }
-  if (hasAny(q, {"reverse", "reversed", "backwards", "turn it round", "turn it around", "the other way", "wrong way",
-                 "flip the led", "upside down"})) {
+  const bool turnedRound = hasAny(q, {"turn", "turned", "flip", "flipped", "put", "swap"}) && hasAny(q, {"around", "round"}) &&
+                           !hasAny(q, {"knob", "pot", "potentiometer", "dial"});
+  if (turnedRound || hasAny(q, {"reverse", "reversed", "backwards", "the other way", "wrong way", "flip the led",
+                                "upside down", "swap its legs", "swap the legs"})) {
     add({ChangeKind::Reverse, firstTargetType(m, isAnyPart), {}, "", ""});
   }
   // Values said with their units: a resistance for a part, a voltage for the supply.
@@ -251,8 +268,12 @@ void readChanges(QuestionMeaning& m) {
     break;
   }
   // Another colour of LED: "what if I use a blue LED".
-  for (size_t i = 0; i + 1 < q.size(); ++i) {
-    if (isColour(q[i]) && sameWord(q[i + 1], "led") && i > 0 && (q[i - 1] == "a" || q[i - 1] == "an") &&
+  for (size_t i = 0; i < q.size(); ++i) {
+    if (i + 1 == q.size() && isColour(q[i]) && i > 0 && (q[i - 1] == "a" || q[i - 1] == "an") && hasAny(q, {"if", "was", "were", "use"})) {
+      add({ChangeKind::Colour, "led", {}, "", q[i]});
+      break;
+    }
+    if (i + 1 < q.size() && isColour(q[i]) && (sameWord(q[i + 1], "led") || q[i + 1] == "one") && i > 0 && (q[i - 1] == "a" || q[i - 1] == "an") &&
         hasAny(q, {"if", "use", "instead", "swap", "replace", "change", "with", "would", "could"})) {
       add({ChangeKind::Colour, "led", {}, "", q[i]});
       break;
