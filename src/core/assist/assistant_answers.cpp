@@ -294,7 +294,7 @@ Question readQuestion(const std::string& text) {
       case Intent::Why: out.intent = Ask::Why; break;
       case Intent::Meter: out.intent = Ask::Meter; break;
       case Intent::Quantity:
-        out.intent = out.meaning.asks(Quantity::Power) || has(out.words, "heat") ? Ask::Power
+        out.intent = out.meaning.asks(Quantity::Power) || (has(out.words, "heat") && !out.meaning.hasChange(ChangeKind::Condition)) ? Ask::Power
                      : out.meaning.asks(Quantity::Resistance)                   ? Ask::Resistance
                      : out.meaning.asks(Quantity::Brightness)                   ? Ask::Brightness
                                                                                 : Ask::Numbers;
@@ -510,7 +510,7 @@ std::string answerMeter(const std::vector<size_t>& named, const CircuitStudy& st
     out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
       return name + " reads " + meterReading(c, s.branchCurrent(c.id).value_or(0)).value_or("nothing");
     });
-    if (c.type == "voltmeter" && study.solve.converged && study.solve.branchCurrent(c.id).value_or(0) * c.properties.number("resistance").value_or(1e6) < -1e-6) {
+    if (c.type == "voltmeter" && study.solve.converged && -study.solve.branchCurrent(c.id).value_or(0) * c.properties.number("resistance").value_or(1e6) < -0.005) {
       out += " It reads below zero because its + lead is on the lower side of what it measures: the leads are the wrong way "
              "round. Swap its two leads and it reads the same voltage without the minus sign; nothing is wrong with the circuit.";
     } else if (c.type == "voltmeter") {
@@ -1985,6 +1985,26 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   }
   const bool readable = !study.unreadable;
   Mentions mentions = mentionsIn(question.words, question.raw, study);
+  // "The top resistor", "the bottom one": of several parts of one kind, the one nearest the supply's + or -.
+  const bool top = hasAny(question.words, {"top", "upper", "higher one"});
+  const bool bottom = hasAny(question.words, {"bottom", "lower one", "lower resistor"});
+  if ((top || bottom) && mentions.parts.size() >= 2 && study.solve.converged) {
+    const auto highest = [&](size_t part) {
+      double v = -1e300;
+      for (size_t t = 0; t < study.parts()[part]->terminals.size(); ++t) v = std::max(v, terminalVoltage(study, part, t).value_or(-1e300));
+      return v;
+    };
+    std::vector<size_t> sameKind;
+    for (const size_t i : mentions.parts) {
+      if (study.parts()[i]->type == study.parts()[mentions.parts.front()]->type) sameKind.push_back(i);
+    }
+    if (sameKind.size() >= 2) {
+      const auto pick = std::max_element(sameKind.begin(), sameKind.end(), [&](size_t a, size_t b) {
+        return top ? highest(a) < highest(b) : highest(a) > highest(b);
+      });
+      mentions.parts = {*pick};
+    }
+  }
   // A follow-up takes what it lacks from the questions before it.
   const bool followUp = hasAny(question.words, {"and", "what about", "how about", "also", "same", "it", "that", "them", "those"}) ||
                         question.words.size() <= 4;
@@ -2013,12 +2033,78 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       }
     }
   }
+  // A follow-up of a change: "what about 330?", "and with 9v?", "and blue?", "and the voltage then?".
+  if (asked.size() > 1 && (followUp || question.words.size() <= 6)) {
+    for (size_t k = 1; k < asked.size(); ++k) {
+      const Question earlier = readQuestion(*asked[k]);
+      if (earlier.meaning.changes.empty()) continue;
+      QuestionMeaning& now = question.meaning;
+      // "And 4k?": a new value for the part the earlier change was about.
+      for (auto& n : now.changes) {
+        for (const auto& c : earlier.meaning.changes) {
+          if (c.kind != n.kind) continue;
+          if (n.type.empty()) n.type = c.type;
+          if (n.place.empty()) n.place = c.place;
+        }
+      }
+      if (now.changes.empty()) {
+        const auto values = valuesIn(question.raw);
+        std::optional<double> bare;
+        for (const auto& w : question.words) {
+          if (!w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            bare = std::atof(w.c_str());
+          }
+        }
+        std::string colour;
+        for (const auto& w : question.words) {
+          for (const auto c : {"red", "green", "blue", "yellow", "white", "infrared"}) {
+            if (w == c) colour = w;
+          }
+        }
+        for (ChangeSlot c : earlier.meaning.changes) {
+          bool changed = false;
+          for (const auto& v : values) {
+            if ((c.kind == ChangeKind::Value && v.unit == Unit::Ohms) || (c.kind == ChangeKind::Supply && v.unit == Unit::Volts)) {
+              c.value = v.value;
+              changed = true;
+            }
+          }
+          if (!changed && values.empty() && bare && (c.kind == ChangeKind::Value || c.kind == ChangeKind::Supply)) {
+            c.value = *bare;
+            changed = true;
+          }
+          if (!changed && c.kind == ChangeKind::Colour && !colour.empty()) {
+            c.colour = colour;
+            changed = true;
+          }
+          // "And the voltage on the LED then?": the same change, another quantity.
+          if (changed || has(question.words, "then") || (!question.words.empty() && question.words.front() == "and" && values.empty() && !bare && colour.empty())) {
+            now.changes.push_back(c);
+          }
+        }
+        // A value given for a sensor's condition keeps to that sensor.
+        for (const auto& c : earlier.meaning.changes) {
+          if (c.kind == ChangeKind::Condition && !now.changes.empty()) {
+            for (auto& n : now.changes) {
+              if (n.kind == ChangeKind::Value && n.type.empty()) n.type = c.type;
+            }
+          }
+        }
+      }
+      if (!now.changes.empty() && (question.intent == Ask::None || question.intent == Ask::Describe)) {
+        question.intent = earlier.intent == Ask::None ? Ask::Describe : earlier.intent;
+        if (now.intent == Intent::None) now.intent = earlier.meaning.intent;
+      }
+      if (!now.changes.empty() && mentions.parts.empty()) mentions.parts = mentionsIn(earlier.words, earlier.raw, study).parts;
+      break;
+    }
+  }
 
   std::string answer;
   bool safetyIncluded = false;
   // A question about a change is answered on the changed circuit, unless its own answer handles it.
-  const Intent top = question.meaning.intent;
-  if (top != Intent::BlinkRate && top != Intent::PartHowTo) {
+  const Intent best = question.meaning.intent;
+  if (best != Intent::BlinkRate && best != Intent::PartHowTo) {
     answer = answerOnChanges(question, mentions, study);
     safetyIncluded = mentionsDanger(answer);
   }
@@ -2055,7 +2141,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         break;
     }
   }
-  if (answer.empty() && (top == Intent::WhatIf || top == Intent::ValueChange)) {
+  if (answer.empty() && (best == Intent::WhatIf || best == Intent::ValueChange)) {
     answer = answerOnChanges(question, mentions, study);
     safetyIncluded = mentionsDanger(answer);
   }

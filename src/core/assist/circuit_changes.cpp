@@ -105,8 +105,24 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
     const ChangeSlot* change;
     size_t part;
   };
-  std::vector<Placed> placed;
+  // A value given with a sensor's condition ("when it gets hot it drops to 2k") is that sensor's value.
+  std::vector<ChangeSlot> merged;
+  std::string conditionType;
   for (const auto& change : changes) {
+    if (change.kind != ChangeKind::Condition) continue;
+    conditionType = change.type;
+    for (size_t i = 0; i < parts.size() && conditionType.empty(); ++i) {
+      if (sensorSetting(parts[i]->type, change.condition)) conditionType = parts[i]->type;
+    }
+  }
+  const bool valued = std::any_of(changes.begin(), changes.end(), [](const ChangeSlot& c) { return c.kind == ChangeKind::Value && c.value; });
+  for (auto change : changes) {
+    if (valued && change.kind == ChangeKind::Condition) continue;
+    if (change.kind == ChangeKind::Value && !conditionType.empty()) change.type = conditionType;
+    merged.push_back(change);
+  }
+  std::vector<Placed> placed;
+  for (const auto& change : merged) {
     if (change.kind == ChangeKind::Add || change.kind == ChangeKind::Swap || change.kind == ChangeKind::SketchDelay) return out;
     std::vector<size_t> candidates;
     for (const size_t i : named) {
@@ -134,12 +150,33 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         }
         if (moving.size() == 1) candidates = moving;
       }
+      if (candidates.size() > 1 && !change.place.empty() && study.solve.converged) {
+        const auto highest = [&](size_t part) {
+          double v = -1e300;
+          for (size_t t = 0; t < parts[part]->terminals.size(); ++t) v = std::max(v, terminalVoltage(study, part, t).value_or(-1e300));
+          return v;
+        };
+        const auto pick = std::max_element(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
+          return change.place == "top" ? highest(a) < highest(b) : highest(a) > highest(b);
+        });
+        candidates = {*pick};
+      }
       if (candidates.size() > 1) {
         std::string list;
         for (size_t k = 0; k < candidates.size() && k < 4; ++k) list += (k ? (k + 1 == candidates.size() ? " or " : ", ") : "") + partName(study, candidates[k]);
         out.problem = "Which one do you mean: " + list + "? Name it (for example \"" + partName(study, candidates[0]) + "\") and I'll work it out.";
         return out;
       }
+    } else if (candidates.size() > 1 && !change.place.empty() && study.solve.converged) {
+      const auto highest = [&](size_t part) {
+        double v = -1e300;
+        for (size_t t = 0; t < parts[part]->terminals.size(); ++t) v = std::max(v, terminalVoltage(study, part, t).value_or(-1e300));
+        return v;
+      };
+      const auto pick = std::max_element(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
+        return change.place == "top" ? highest(a) < highest(b) : highest(a) > highest(b);
+      });
+      candidates = {*pick};
     } else {
       candidates.resize(1);
     }

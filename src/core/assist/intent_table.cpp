@@ -100,7 +100,7 @@ unsigned filledSlots(const QuestionMeaning& m) {
     }
   }
   const Words& q = m.words;
-  if (m.asks(Quantity::Power) || has(q, "heat")) slots |= SLOT_POWER;
+  if (m.asks(Quantity::Power) || (has(q, "heat") && !m.hasChange(ChangeKind::Condition))) slots |= SLOT_POWER;
   if (m.asks(Quantity::Resistance)) slots |= SLOT_RESISTANCE;
   if (m.asks(Quantity::Brightness)) slots |= SLOT_BRIGHTNESS;
   if (hasAny(q, {SKETCH_CUES})) slots |= SLOT_SKETCH;

@@ -288,6 +288,13 @@ void readChanges(QuestionMeaning& m) {
   }
 }
 
+// "The top resistor", "the bottom one".
+void readPlace(QuestionMeaning& m) {
+  const Words& q = m.words;
+  const std::string place = hasAny(q, {"top", "upper"}) ? "top" : hasAny(q, {"bottom", "lower one", "lower resistor"}) ? "bottom" : "";
+  for (auto& c : m.changes) c.place = place;
+}
+
 void readCondition(QuestionMeaning& m) {
   const Words& q = m.words;
   for (size_t i = 0; i + 2 < q.size(); ++i) {
@@ -406,6 +413,7 @@ QuestionMeaning classifyQuestion(std::string_view text) {
   readTargets(m);
   readQuantities(m);
   readChanges(m);
+  readPlace(m);
   readCondition(m);
   const unsigned slots = filledSlots(m);
   std::vector<std::pair<int, Intent>> scored;

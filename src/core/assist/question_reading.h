@@ -79,6 +79,7 @@ struct ChangeSlot {
   std::optional<double> value;
   std::string condition;  // "dark", "room", "torch", "hot", "cold", "pressed", "max", "half", "min"
   std::string colour;
+  std::string place;      // "top" or "bottom": of several parts that fit, the one nearest the supply's + or -
 };
 
 struct ConditionSlot {
