@@ -14,7 +14,9 @@
 #include "assist/circuit_changes.h"
 #include "assist/part_words.h"
 #include "assist/question_reading.h"
+#include "assist/sketch_observation.h"
 #include "assist/sketch_run.h"
+#include "model/number_text.h"
 #include "model/catalogue.h"
 #include "runtime/esp32_runtime.h"
 
@@ -285,6 +287,7 @@ Question readQuestion(const std::string& text) {
       case Intent::BlinkRate:
       case Intent::PartHowTo:
       case Intent::Pin:
+      case Intent::Observe:
         continue;
       case Intent::Thanks: out.intent = Ask::Thanks; break;
       case Intent::Greeting: out.intent = Ask::Greeting; break;
@@ -1957,6 +1960,139 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
   }
 }
 
+// --- What the running sketch shows ---
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+std::string secondsWords(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", std::round(ms / 100) / 10);
+  return text;
+}
+
+// The serial monitor, the display, the RGB LED and the distance as the circuit runs its sketches for
+// a few seconds (with the question's changes made first).
+std::string answerObserved(const Question& question, const Mentions& mentions, const CircuitStudy& study,
+                           const std::vector<BoardSketch>& sketches) {
+  if (study.empty()) return "";
+  const QuestionMeaning& m = question.meaning;
+  Circuit circuit = study.circuit;
+  std::string prefix;
+  if (!m.changes.empty()) {
+    const ChangeOutcome outcome = applyChanges(study, m.changes, mentions.parts);
+    if (!outcome.applied && !outcome.problem.empty()) return outcome.problem;
+    if (outcome.applied) {
+      circuit = outcome.applied->circuit;
+      prefix = "If you " + joinedSaid(outcome.applied->said) + ": ";
+    }
+  }
+  const bool serial = m.asks(Quantity::Serial), display = m.asks(Quantity::Display), colour = m.asks(Quantity::Colour),
+             distance = m.asks(Quantity::Distance);
+  const bool general = !serial && !display && !colour && !distance;
+  std::vector<std::string> said;
+  if (distance) {
+    for (const auto& p : *circuit.components) {
+      if (p->type != "ultrasonic") continue;
+      said.push_back("The ultrasonic sensor sees the object " + formatNumber(p->properties.number("distance").value_or(0)) +
+                     " cm away (the distance set in its properties; change it there to move the object).");
+      break;
+    }
+    if (said.empty()) return notInCircuit(study, "ultrasonic");
+  }
+  const SketchObservation seen = observeSketches(circuit, sketches);
+  if (!seen.ran) {
+    if (!said.empty()) return prefix + said.front();
+    return "";
+  }
+  const std::string span = secondsWords(seen.ranMs);
+  if (seen.error) {
+    said.insert(said.begin(), "The board stops the sketch" + (seen.errorLine ? " at line " + std::to_string(*seen.errorLine) : std::string()) +
+                                  ": " + *seen.error);
+  }
+  if (serial || distance || general) {
+    if (seen.serial.empty()) {
+      if (serial) said.push_back("The serial monitor stays empty: the sketch prints nothing in the first " + span + ".");
+    } else {
+      // Runs of the same line are told once, with their count.
+      std::vector<std::pair<std::string, size_t>> runs;
+      for (const auto& line : seen.serial) {
+        if (!runs.empty() && runs.back().first == line) ++runs.back().second;
+        else runs.push_back({line, 1});
+      }
+      std::string lines;
+      if (runs.size() == 1) {
+        lines = "The serial monitor shows " + inQuotes(runs[0].first) +
+                (runs[0].second > 1 ? " again and again (" + std::to_string(runs[0].second) + " lines in the first " + span + ")." : ".");
+      } else {
+        const size_t shown = std::min<size_t>(runs.size(), 6);
+        lines = std::string("The serial monitor shows") + (shown == runs.size() ? ":" : " (first lines):");
+        for (size_t k = 0; k < shown; ++k) {
+          lines += "\n" + runs[k].first + (runs[k].second > 1 ? "  (" + std::to_string(runs[k].second) + " times)" : "");
+        }
+        if (runs.size() > shown) {
+          lines += "\n… " + std::to_string(seen.serial.size()) + " lines in the first " + span + ", the last " + inQuotes(seen.serial.back()) + ".";
+        }
+      }
+      said.push_back(lines);
+    }
+  }
+  const bool blank = std::all_of(seen.display.begin(), seen.display.end(), [](const DisplayShown& d) {
+    return std::all_of(d.lines.begin(), d.lines.end(), [](const std::string& l) { return l.find_first_not_of(' ') == std::string::npos; });
+  });
+  // "Why does my OLED show nothing?" is answered by what keeps it dark.
+  if (display && blank && question.intent == Ask::Why) return "";
+  if (display || general) {
+    if (seen.display.empty() || blank) {
+      if (display) {
+        said.push_back(partsOfType(study, "oled96").empty() ? "There is no OLED display in your circuit."
+                                                            : "The display shows nothing: the sketch never publishes a frame with display.display(), or the OLED's SCL and SDA are not wired to the board's.");
+      }
+    } else {
+      const auto text = [](const DisplayShown& d) {
+        std::string t;
+        for (const auto& l : d.lines) t += (t.empty() ? "" : " / ") + l;
+        return inQuotes(t.empty() ? std::string("(nothing)") : t);
+      };
+      std::string out = "The display shows " + text(seen.display.front());
+      if (seen.display.size() > 1) {
+        out += ", then " + text(seen.display[1]);
+        if (seen.display.size() > 2) out += ", " + text(seen.display[2]);
+        const double every = (seen.display.back().atMs - seen.display.front().atMs) / static_cast<double>(seen.display.size() - 1);
+        out += ": it changes " + std::to_string(seen.display.size() - 1) + " times in " + span + ", about every " + secondsWords(every) +
+               ", and shows " + text(seen.display.back()) + " at the end";
+      }
+      said.push_back(out + ".");
+    }
+  }
+  if (colour || general) {
+    if (seen.colours.empty()) {
+      if (colour) said.push_back(partsOfType(study, "rgbled").empty() ? "There is no RGB LED in your circuit." : "The RGB LED stays off.");
+    } else if (seen.colours.size() == 1 || (seen.colours.size() == 2 && colourName(seen.colours[0].levels) == "off" && seen.colours[1].atMs <= OBSERVE_TICK_MS)) {
+      said.push_back("The RGB LED shows " + colourName(seen.colours.back().levels) + ".");
+    } else if (false) {
+      said.push_back("The RGB LED shows " + colourName(seen.colours.front().levels) + ".");
+    } else {
+      std::string out = "The RGB LED changes colour: ";
+      for (size_t k = 0; k < seen.colours.size() && k < 6; ++k) {
+        const double until = k + 1 < seen.colours.size() ? seen.colours[k + 1].atMs : seen.ranMs;
+        out += (k ? ", then " : "") + colourName(seen.colours[k].levels) + " for " + secondsWords(until - seen.colours[k].atMs);
+      }
+      if (seen.colours.size() > 6) out += ", and so on";
+      said.push_back(out + " (first " + span + ").");
+    }
+  }
+  if (said.empty() && general) {
+    const std::string blinking = answerBlinkRate(mentions, study, sketches);
+    if (!blinking.empty()) return prefix + blinking;
+    return prefix + "The sketch runs without printing to the serial monitor, drawing on a display or lighting an RGB LED in "
+                    "the first " + span + ".";
+  }
+  if (said.empty()) return "";
+  std::string out = prefix;
+  for (size_t k = 0; k < said.size(); ++k) out += (k ? "\n" : "") + said[k];
+  return out;
+}
+
 std::string withoutFullStop(std::string text) {
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
   return text;
@@ -2104,7 +2240,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   bool safetyIncluded = false;
   // A question about a change is answered on the changed circuit, unless its own answer handles it.
   const Intent best = question.meaning.intent;
-  if (best != Intent::BlinkRate && best != Intent::PartHowTo) {
+  if (best != Intent::BlinkRate && best != Intent::PartHowTo && best != Intent::Observe) {
     answer = answerOnChanges(question, mentions, study);
     safetyIncluded = mentionsDanger(answer);
   }
@@ -2124,6 +2260,9 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         break;
       case Intent::PartHowTo:
         answer = answerPartHowTo(question, mentions, study);
+        break;
+      case Intent::Observe:
+        answer = answerObserved(question, mentions, study, sketches);
         break;
       case Intent::Pin: {
         const auto pins = pinsIn(question.words);

@@ -6,6 +6,7 @@
 #include "assist/part_words.h"
 #include "assist/sensor_conditions.h"
 #include "model/catalogue.h"
+#include "model/number_text.h"
 
 namespace vw {
 
@@ -79,6 +80,7 @@ bool fitsChange(const ChangeSlot& change, std::string_view type) {
     case ChangeKind::Close:
     case ChangeKind::Open: return role == PartRole::Switch || role == PartRole::Protection;
     case ChangeKind::Value:
+      if (change.type == "ultrasonic") return type == "ultrasonic";
       return isResistanceBased(type) && role != PartRole::Meter && (change.type.empty() || change.type == type ||
                                                                     partRole(change.type) == role);
     case ChangeKind::Supply: return role == PartRole::Source && isVoltageBased(type);
@@ -218,6 +220,11 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
       }
       case ChangeKind::Value:
         if (!change.value) return out;
+        if (c.type == "ultrasonic") {
+          circuit = withProperty(circuit, c.id, "distance", *change.value);
+          applied.said.push_back("put the object " + formatNumber(*change.value) + " cm from " + name);
+          break;
+        }
         circuit = withProperty(circuit, c.id, "resistance", *change.value);
         applied.said.push_back("use " + formatOhms(*change.value) + " for " + name);
         break;

@@ -44,6 +44,12 @@ const std::vector<IntentRule> INTENT_RULES = {
      {HOW_DO_I, "how do you", "show me how", "example code", "code to", "code for", "sketch to", "sketch for",
       "how does one"},
      {}, {"wire", "wiring", "connect", "hook", "fix", "repair"}, {}, 0, 0, 0, 88},
+    {Intent::Observe, {}, {}, {HOW_DO_I, "how do you", "how does", "how do", "what is a", "what does a", "baud"}, {}, SLOT_OBSERVED,
+     SLOT_HOW_TO, 0, 87},
+    {Intent::Observe,
+     {"what does my code do", "what does this code do", "what does the code do", "what does my sketch do",
+      "what does this sketch do", "what does the sketch do", "what does my program do", "what does the program do"},
+     {}, {}, {}, 0, 0, 0, 87},
     {Intent::Fix,
      {"fix", "repair", "fixed", "solve it", "what should i change", "what do i change", "what should i do", "what do i do",
       "make it work", "correct it"},
@@ -94,7 +100,7 @@ unsigned filledSlots(const QuestionMeaning& m) {
     if (t.kind == TargetSlot::Kind::Pin) slots |= SLOT_PIN;
   }
   for (const auto& c : m.changes) {
-    if (c.kind == ChangeKind::Value && c.value && c.type != "battery") slots |= SLOT_OHMS;
+    if (c.kind == ChangeKind::Value && c.value && c.type != "battery" && c.type != "ultrasonic") slots |= SLOT_OHMS;
     if (c.kind == ChangeKind::Open || c.kind == ChangeKind::Close || c.kind == ChangeKind::Remove || c.kind == ChangeKind::Bridge) {
       slots |= SLOT_SWITCHING;
     }
@@ -103,6 +109,9 @@ unsigned filledSlots(const QuestionMeaning& m) {
   if (m.asks(Quantity::Power) || (has(q, "heat") && !m.hasChange(ChangeKind::Condition))) slots |= SLOT_POWER;
   if (m.asks(Quantity::Resistance)) slots |= SLOT_RESISTANCE;
   if (m.asks(Quantity::Brightness)) slots |= SLOT_BRIGHTNESS;
+  if (m.asks(Quantity::Serial) || m.asks(Quantity::Display) || m.asks(Quantity::Colour) || m.asks(Quantity::Distance)) {
+    slots |= SLOT_OBSERVED;
+  }
   if (hasAny(q, {SKETCH_CUES})) slots |= SLOT_SKETCH;
   if (hasAny(q, {HOW_TO_WIRE, "how do i use", "how to use", "how can i use", "how do you use", "how do i make", "how to make"})) {
     slots |= SLOT_HOW_TO;

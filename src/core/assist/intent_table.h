@@ -27,6 +27,7 @@ enum SlotBit : unsigned {
   SLOT_POWER = 1u << 11,     // power asked for
   SLOT_RESISTANCE = 1u << 12,// a resistance asked for (not a value that names a part)
   SLOT_BRIGHTNESS = 1u << 13,// brightness asked for
+  SLOT_OBSERVED = 1u << 14,  // what a running sketch shows: serial, display, colour, distance
 };
 
 struct IntentRule {

@@ -152,11 +152,15 @@ void readQuantities(QuestionMeaning& m) {
   }
   if (hasAny(q, {"voltmeter", "ammeter", "meter", "multimeter"})) add(Quantity::Reading);
   if (hasAny(q, {"serial monitor", "serial", "print", "prints", "printed", "printing", "println"})) add(Quantity::Serial);
-  if (hasAny(q, {"oled", "display", "screen"}) && hasAny(q, {"show", "shows", "say", "says", "display", "displays", "text", "showing"})) {
+  if ((hasAny(q, {"oled", "display", "screen"}) && hasAny(q, {"show", "shows", "say", "says", "display", "displays", "text", "showing", "on"})) ||
+      hasAny(q, {"on the screen", "on the display", "on the oled"})) {
     add(Quantity::Display);
   }
-  if (hasAny(q, {"colour", "color", "colours", "colors"})) add(Quantity::Colour);
-  if (hasAny(q, {"distance", "how far", "cm", "centimetres", "centimeters", "centimetre", "centimeter"})) add(Quantity::Distance);
+  if (hasAny(q, {"colour", "color", "colours", "colors"}) ||
+      (hasAny(q, {"rgb", "rgb led"}) && hasAny(q, {"red", "green", "blue", "purple", "white", "showing", "shows", "show"}))) {
+    add(Quantity::Colour);
+  }
+  if (hasAny(q, {"distance", "how far", "cm", "centimetres", "centimeters", "centimetre", "centimeter", "far away"})) add(Quantity::Distance);
   if (hasAny(q, {"blink", "blinks", "blinking", "flash", "flashes", "flashing"}) &&
       hasAny(q, {"how fast", "how often", "rate", "speed", "frequency", "how long", "period", "how many times", "how quickly", "how slow"})) {
     add(Quantity::Blink);
@@ -225,6 +229,8 @@ void readChanges(QuestionMeaning& m) {
       add({ChangeKind::Value, type, v.value, "", ""});
     } else if (v.unit == Unit::Volts && !hasAny(q, {"5v pin", "3v3 pin", "the 5v", "the 3v3"})) {
       add({ChangeKind::Supply, "battery", v.value, "", ""});
+    } else if (v.unit == Unit::Centimetres && hasAny(q, {"move", "moved", "put", "if", "at", "to", "was", "were"})) {
+      add({ChangeKind::Value, "ultrasonic", v.value, "", ""});
     } else if (v.unit == Unit::Milliseconds && has(q, "delay")) {
       add({ChangeKind::SketchDelay, "", v.value, "", ""});
     }
@@ -451,6 +457,7 @@ std::string_view intentName(Intent intent) {
     case Intent::HowTo: return "how-to";
     case Intent::Sketch: return "sketch";
     case Intent::Describe: return "describe";
+    case Intent::Observe: return "observe";
   }
   return "none";
 }

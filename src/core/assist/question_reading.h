@@ -31,6 +31,7 @@ enum class Intent {
   HowTo,           // how do I wire something
   Sketch,          // sketch language questions
   Describe,        // what does my circuit do
+  Observe,         // what the running sketch shows: serial monitor, display, RGB colour, distance
 };
 std::string_view intentName(Intent intent);
 
