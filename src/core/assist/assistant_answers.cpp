@@ -288,6 +288,7 @@ Question readQuestion(const std::string& text) {
       case Intent::PartHowTo:
       case Intent::Pin:
       case Intent::Observe:
+      case Intent::Arrangement:
         continue;
       case Intent::Thanks: out.intent = Ask::Thanks; break;
       case Intent::Greeting: out.intent = Ask::Greeting; break;
@@ -1179,7 +1180,10 @@ std::string changesBetween(const CircuitStudy& before, const CircuitStudy& after
     const auto was = meterReading(c, before.solve.branchCurrent(c.id).value_or(0));
     const auto will = meterReading(*after.parts()[*j], after.solve.branchCurrent(c.id).value_or(0));
     if (!was || !will) continue;
-    changes.push_back(partName(before, i) + (*was == *will ? " still reads " + *will : " reads " + *will + " instead of " + *was));
+    const double a = before.solve.branchCurrent(c.id).value_or(0), b = after.solve.branchCurrent(c.id).value_or(0);
+    const bool up = std::fabs(b) > std::fabs(a);
+    changes.push_back(partName(before, i) + (*was == *will ? " still reads " + *will
+                                                           : std::string(up ? " goes up" : " goes down") + " from " + *was + " to " + *will));
   }
   if (changes.empty()) {
     for (size_t i = 0; i < before.parts().size(); ++i) {
@@ -1960,6 +1964,64 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
   }
 }
 
+// --- Series and parallel ---
+
+// Whether two parts are in series (one node joins them and nothing else) or in parallel (both ends on
+// the same two nodes), in words, with the reason.
+std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b) {
+  const auto na = study.graph.nodesOf(a), nb = study.graph.nodesOf(b);
+  const std::string both = partName(study, a) + " and " + partName(study, b);
+  if (na.size() != 2 || nb.size() != 2 || na[0] < 0 || na[1] < 0 || nb[0] < 0 || nb[1] < 0) return capitalized(both) + " are not both wired at each end yet.";
+  const bool same = (na[0] == nb[0] && na[1] == nb[1]) || (na[0] == nb[1] && na[1] == nb[0]);
+  if (same) {
+    return capitalized(both) + " are in parallel: both their ends are joined, so they have the same " +
+           formatVolts(voltageAcross(study, a)) + " across them and the current splits between them (" +
+           formatAmps(currentThrough(study, a)) + " and " + formatAmps(currentThrough(study, b)) + ").";
+  }
+  for (size_t ta = 0; ta < 2; ++ta) {
+    for (size_t tb = 0; tb < 2; ++tb) {
+      if (na[ta] != nb[tb]) continue;
+      // A voltmeter on the joining point draws next to nothing: it does not split the current.
+      size_t others = 0;
+      for (size_t i = 0; i < study.parts().size(); ++i) {
+        if (i == a || i == b || study.parts()[i]->type == "voltmeter") continue;
+        for (const int n : study.graph.nodesOf(i)) others += n == na[ta] ? 1 : 0;
+      }
+      if (others == 0) {
+        return capitalized(both) + " are in series: one end of each meets the other and nothing else draws current there, so the same current flows "
+               "through both (" + formatAmps(currentThrough(study, a)) + ") and the voltage is shared between them (" +
+               formatVolts(voltageAcross(study, a)) + " and " + formatVolts(voltageAcross(study, b)) + ").";
+      }
+      return capitalized(both) + " share one point, but other parts join there too, so they are neither simply in series nor in "
+             "parallel: the current can split at that point.";
+    }
+  }
+  return capitalized(both) + " are not joined directly: other parts stand between them.";
+}
+
+std::string answerArrangement(const Mentions& mentions, const CircuitStudy& study) {
+  if (study.empty()) return "";
+  std::vector<size_t> parts = mentions.parts;
+  if (parts.size() < 2) {
+    parts.clear();
+    for (size_t i = 0; i < study.parts().size(); ++i) {
+      const std::string& type = study.parts()[i]->type;
+      const bool named = std::find(mentions.types.begin(), mentions.types.end(), type) != mentions.types.end();
+      if (named || (mentions.types.empty() && solverFamilyOf(type) != SolverFamily::None && partRole(type) != PartRole::Source &&
+                    partRole(type) != PartRole::Link && partRole(type) != PartRole::Meter)) {
+        parts.push_back(i);
+      }
+    }
+  }
+  if (parts.size() < 2) return "";
+  std::string out;
+  size_t pairs = 0;
+  for (size_t x = 0; x < parts.size() && pairs < 3; ++x) {
+    for (size_t y = x + 1; y < parts.size() && pairs < 3; ++y, ++pairs) out += (out.empty() ? "" : "\n") + arrangementOf(study, parts[x], parts[y]);
+  }
+  return out;
+}
+
 // --- What the running sketch shows ---
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
@@ -2238,9 +2300,38 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
 
   std::string answer;
   bool safetyIncluded = false;
+  // A part Voltwick does not have: say so before any number.
+  if (mentions.foreignPart && mentions.types.empty() &&
+      (question.intent == Ask::Numbers || question.intent == Ask::Power || question.intent == Ask::Resistance ||
+       question.intent == Ask::Brightness || question.intent == Ask::Why || question.intent == Ask::Meter)) {
+    answer = notInVoltwick(*mentions.foreignPart);
+  }
+  // "What if the delay is 200?": the sketch edited as said, then run.
+  for (const auto& change : question.meaning.changes) {
+    if (!answer.empty() || change.kind != ChangeKind::SketchDelay || !change.value || sketches.empty()) continue;
+    std::vector<BoardSketch> edited = sketches;
+    size_t edits = 0;
+    const std::string ms = formatNumber(*change.value);
+    for (auto& sketch : edited) {
+      std::string& code = sketch.code;
+      for (size_t at = code.find("delay("); at != std::string::npos; at = code.find("delay(", at + 6)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_')) continue;
+        size_t end = at + 6;
+        while (end < code.size() && std::isdigit(static_cast<unsigned char>(code[end]))) ++end;
+        if (end == at + 6 || end >= code.size() || code[end] != ')') continue;
+        code.replace(at + 6, end - at - 6, ms);
+        ++edits;
+      }
+    }
+    if (edits == 0) break;
+    const std::string blinking = answerBlinkRate(mentions, study, edited);
+    if (!blinking.empty()) {
+      answer = "If you change " + std::string(edits == 1 ? "the delay" : "every delay") + " to delay(" + ms + "): " + blinking;
+    }
+  }
   // A question about a change is answered on the changed circuit, unless its own answer handles it.
   const Intent best = question.meaning.intent;
-  if (best != Intent::BlinkRate && best != Intent::PartHowTo && best != Intent::Observe) {
+  if (answer.empty() && best != Intent::BlinkRate && best != Intent::PartHowTo && best != Intent::Observe && best != Intent::Arrangement) {
     answer = answerOnChanges(question, mentions, study);
     safetyIncluded = mentionsDanger(answer);
   }
@@ -2263,6 +2354,9 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         break;
       case Intent::Observe:
         answer = answerObserved(question, mentions, study, sketches);
+        break;
+      case Intent::Arrangement:
+        answer = answerArrangement(mentions, study);
         break;
       case Intent::Pin: {
         const auto pins = pinsIn(question.words);

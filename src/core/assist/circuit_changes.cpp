@@ -81,6 +81,7 @@ bool fitsChange(const ChangeSlot& change, std::string_view type) {
     case ChangeKind::Open: return role == PartRole::Switch || role == PartRole::Protection;
     case ChangeKind::Value:
       if (change.type == "ultrasonic") return type == "ultrasonic";
+      if (change.type.empty() && !change.value) return false;
       return isResistanceBased(type) && role != PartRole::Meter && (change.type.empty() || change.type == type ||
                                                                     partRole(change.type) == role);
     case ChangeKind::Supply: return role == PartRole::Source && isVoltageBased(type);
@@ -125,7 +126,9 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
   }
   std::vector<Placed> placed;
   for (const auto& change : merged) {
-    if (change.kind == ChangeKind::Add || change.kind == ChangeKind::Swap || change.kind == ChangeKind::SketchDelay) return out;
+    // Changes this copy cannot make (adding or swapping a part, a sketch edit) are left out; with
+    // nothing else to make, the question goes to other answers.
+    if (change.kind == ChangeKind::Add || change.kind == ChangeKind::Swap || change.kind == ChangeKind::SketchDelay) continue;
     std::vector<size_t> candidates;
     for (const size_t i : named) {
       if (fitsChange(change, parts[i]->type) && (change.type.empty() || change.kind == ChangeKind::Close ||
@@ -182,9 +185,10 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
     } else {
       candidates.resize(1);
     }
-    if (candidates.empty()) return out;
+    if (candidates.empty()) continue;
     placed.push_back({&change, candidates.front()});
   }
+  if (placed.empty()) return out;
   AppliedChanges applied;
   // Removals first, while the study's nodes still describe the circuit; the rest go by part id.
   std::vector<std::string> removedIds;
@@ -218,16 +222,22 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         }
         break;
       }
-      case ChangeKind::Value:
-        if (!change.value) return out;
+      case ChangeKind::Value: {
+        std::optional<double> value = change.value;
+        if (!value && (change.condition == "x2" || change.condition == "x0.5")) {
+          const auto now = c.properties.number("resistance");
+          if (now) value = *now * (change.condition == "x2" ? 2.0 : 0.5);
+        }
+        if (!value) return out;
         if (c.type == "ultrasonic") {
-          circuit = withProperty(circuit, c.id, "distance", *change.value);
-          applied.said.push_back("put the object " + formatNumber(*change.value) + " cm from " + name);
+          circuit = withProperty(circuit, c.id, "distance", *value);
+          applied.said.push_back("put the object " + formatNumber(*value) + " cm from " + name);
           break;
         }
-        circuit = withProperty(circuit, c.id, "resistance", *change.value);
-        applied.said.push_back("use " + formatOhms(*change.value) + " for " + name);
+        circuit = withProperty(circuit, c.id, "resistance", *value);
+        applied.said.push_back("use " + formatOhms(*value) + " for " + name);
         break;
+      }
       case ChangeKind::Supply:
         if (!change.value) return out;
         circuit = withProperty(circuit, c.id, "voltage", *change.value);

@@ -10,6 +10,7 @@ namespace {
 // Cues shared by several rules.
 #define HOW_TO_WIRE "how do i wire", "how to wire", "how do i connect", "how to connect", "wire up", "hook up"
 #define WHAT_IS_CUES "what does a", "what does an", "what does the", "what do", "what is a", "what is an", "what are", \
+    "why do i need", "why do you need", "what is it for", "what is the point of", \
     "how does a", "how does an", "how does the", "explain", "tell me about", "what is the purpose", "what is the point", \
     "what does it do", "what is that"
 #define SKETCH_CUES "sketch", "code", "program", "digitalwrite", "analogwrite", "pinmode", "digitalread", "analogread", \
@@ -34,6 +35,10 @@ const std::vector<IntentRule> INTENT_RULES = {
      {"how fast", "how often", "how quickly", "how quick", "rate", "speed", "frequency", "how many times", "how long",
       "per second", "period", "is it", "is the", "is my", "does it", "does the", "does my", "how slow"},
      {HOW_DO_I, "make it", "make the", "make my"}, {}, 0, 0, 0, 91},
+    // "How long is it on?": the on and off times of a blinking part.
+    {Intent::BlinkRate, {"how long", "how many seconds", "how many ms", "how much time", "how many milliseconds"},
+     {"on", "off", "stay", "stays", "lit", "flash", "flashes", "blink", "light", "red", "green", "yellow"},
+     {HOW_DO_I, "make it", "make the", "make my", "colour", "color"}, {}, 0, 0, 0, 89},
     {Intent::Safety,
      {"safe", "safely", "safety", "dangerous", "danger", "ok", "okay", "alright", "fine", "overheat", "hot", "melt",
       "explode", "fry", "too much", "burn out", "burn", "damage", "kill", "blow up"},
@@ -50,9 +55,12 @@ const std::vector<IntentRule> INTENT_RULES = {
      {"what does my code do", "what does this code do", "what does the code do", "what does my sketch do",
       "what does this sketch do", "what does the sketch do", "what does my program do", "what does the program do"},
      {}, {}, {}, 0, 0, 0, 87},
+    {Intent::Arrangement, {"series", "parallel"}, {}, {HOW_DO_I, "what is a", "what does", "what is the difference"}, {}, 0,
+     SLOT_HOW_TO, 0, 86},
     {Intent::Fix,
      {"fix", "repair", "fixed", "solve it", "what should i change", "what do i change", "what should i do", "what do i do",
-      "make it work", "correct it"},
+      "make it work", "correct it", "is this right", "is it right", "is this correct", "is it correct", "did i do it right",
+      "wired right", "wired correctly", "what did i do wrong", "what did i do", "make it safer", "make it safe"},
      {}, {}, {}, 0, 0, 0, 85},
     {Intent::ResistorAdvice,
      {"which", "need", "should", "choose", "pick", "size", "value", "recommend", "what resistor", "best", "right"},
@@ -65,7 +73,7 @@ const std::vector<IntentRule> INTENT_RULES = {
      {"why", "not working", "doesnt", "does not", "wont", "will not", "isnt", "is not", "dark", "not on", "off",
       "broke", "broken", "burnt", "burned", "dead", "nothing happens", "wrong", "not lighting", "not light", "no light",
       "cant", "problem", "stopped"},
-     {}, {}, {}, 0, SLOT_SKETCH, 0, 70},
+     {}, {"why do i need", "why do you need"}, {}, 0, SLOT_SKETCH, 0, 70},
     // "Are both LEDs on?": which parts work and why the others do not.
     {Intent::Why, {"on", "lit", "lighting", "light", "working", "running", "spinning", "work", "glowing"}, {}, {},
      {"is", "are", "does", "do"}, 0, SLOT_SKETCH | SLOT_AMPS_VOLTS, 0, 65},
@@ -86,7 +94,10 @@ const std::vector<IntentRule> INTENT_RULES = {
     {Intent::Sketch, {}, {}, {}, {}, SLOT_SKETCH, 0, 0, 20},
     {Intent::Thanks, {"thanks", "thank", "cheers", "appreciate", "great", "awesome", "cool", "perfect"}, {}, {}, {}, 0, 0, 0,
      15},
-    {Intent::Greeting, {"hi", "hello", "hey", "morning", "evening", "yo", "help", "hiya"}, {}, {}, {}, 0, 0, 0, 10},
+    {Intent::Greeting,
+     {"hi", "hello", "hey", "morning", "evening", "yo", "help", "hiya", "sup", "hola", "hallo", "bonjour", "salut", "ciao",
+      "ola", "hoi", "buenas", "howdy", "greetings"},
+     {}, {}, {}, 0, 0, 0, 10},
 };
 
 unsigned filledSlots(const QuestionMeaning& m) {

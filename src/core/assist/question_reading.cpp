@@ -211,7 +211,12 @@ void readChanges(QuestionMeaning& m) {
              (hasAny(q, {"flip", "turn", "switch", "put", "click"}) && !q.empty() && q.back() == "on" &&
               !firstTargetType(m, isSwitchable).empty())) {
     const std::string sensor = firstTargetType(m, isSensorOrKnob);
-    if (sensor.empty()) add({ChangeKind::Close, firstTargetType(m, isSwitchable), {}, "", ""});
+    if (sensor.empty()) {
+      const std::string switchable = firstTargetType(m, isSwitchable);
+      add({ChangeKind::Close, switchable, {}, "", ""});
+      // "When pressed" with no switch named may be a force sensor's condition; the one that fits is kept.
+      if (switchable.empty() && hasAny(q, {"pressed", "press", "push", "pushed"})) add({ChangeKind::Condition, "", {}, "pressed", ""});
+    }
   }
   const bool turnedRound = hasAny(q, {"turn", "turned", "flip", "flipped", "put", "swap"}) && hasAny(q, {"around", "round"}) &&
                            !hasAny(q, {"knob", "pot", "potentiometer", "dial"});
@@ -222,7 +227,11 @@ void readChanges(QuestionMeaning& m) {
   // Values said with their units: a resistance for a part, a voltage for the supply.
   for (const auto& v : valuesIn(m.raw)) {
     bool describes = false;
-    for (const auto& t : m.targets) describes = describes || (t.value && std::abs(*t.value - v.value) < 1e-9 && !hasAny(q, {"instead", "use", "change", "swap", "replace", "put", "try", "with a", "if"}));
+    for (const auto& t : m.targets) {
+      describes = describes || (t.value && std::abs(*t.value - v.value) < 1e-9 &&
+                                !hasAny(q, {"instead", "use", "change", "swap", "replace", "put", "try", "with a", "if", "what about",
+                                            "how about", "with", "make", "goes to", "drops to", "turn"}));
+    }
     if (describes) continue;
     if (v.unit == Unit::Ohms) {
       std::string type = firstTargetType(m, [](std::string_view t) { return partRole(t) == PartRole::Resistor || partRole(t) == PartRole::Control || partRole(t) == PartRole::Sensor; });
@@ -235,14 +244,42 @@ void readChanges(QuestionMeaning& m) {
       add({ChangeKind::SketchDelay, "", v.value, "", ""});
     }
   }
-  if (has(q, "delay") && std::none_of(m.changes.begin(), m.changes.end(), [](const ChangeSlot& c) { return c.kind == ChangeKind::SketchDelay; })) {
-    const size_t at = phraseAt(q, "delay");
-    for (size_t i = at + 1; i < q.size() && i <= at + 4; ++i) {
-      if (allDigits(q[i])) {
-        add({ChangeKind::SketchDelay, "", std::atof(q[i].c_str()), "", ""});
+  // A bare number for a resistance part being changed: "change the resistor to 330", "what if 1000".
+  const bool valueGiven = std::any_of(m.changes.begin(), m.changes.end(), [](const ChangeSlot& c) {
+    return c.kind == ChangeKind::Value || c.kind == ChangeKind::Supply || c.kind == ChangeKind::SketchDelay;
+  });
+  const std::string resistive = firstTargetType(m, [](std::string_view t) {
+    const PartRole r = partRole(t);
+    return r == PartRole::Resistor || r == PartRole::Control || r == PartRole::Sensor;
+  });
+  if (!valueGiven && !has(q, "delay") && !has(q, "pin") && hasAny(q, {"if", "change", "use", "make", "turn", "set", "what about", "how about", "try"})) {
+    for (size_t i = 0; i < q.size(); ++i) {
+      const std::string& w = q[i];
+      if (!allDigits(w) || (i > 0 && (q[i - 1] == "pin" || q[i - 1] == "gpio"))) continue;
+      const double n = std::atof(w.c_str());
+      if (n >= 1 && (!resistive.empty() || m.targets.empty())) {
+        add({ChangeKind::Value, resistive, n, "", ""});
         break;
       }
     }
+  }
+  if (!valueGiven && !resistive.empty() && hasAny(q, {"double", "twice", "halve", "half the"}) &&
+      hasAny(q, {"if", "make", "change", "would", "could", "use"}) && !has(q, "why")) {
+    ChangeSlot c{ChangeKind::Value, resistive, std::nullopt, hasAny(q, {"double", "twice"}) ? "x2" : "x0.5", ""};
+    add(c);
+  }
+  if (has(q, "delay") && std::none_of(m.changes.begin(), m.changes.end(), [](const ChangeSlot& c) { return c.kind == ChangeKind::SketchDelay; })) {
+    // The number after "to" when one delay is changed into another ("delay(2000) to delay(1000)"), else the last one.
+    const size_t at = phraseAt(q, "delay");
+    std::optional<double> ms;
+    bool afterTo = false;
+    for (size_t i = at + 1; i < q.size(); ++i) {
+      if (q[i] == "to") afterTo = true;
+      if (!allDigits(q[i])) continue;
+      if (!ms || afterTo) ms = std::atof(q[i].c_str());
+      if (afterTo) break;
+    }
+    if (ms) add({ChangeKind::SketchDelay, "", *ms, "", ""});
   }
   // A sensor's condition.
   struct ConditionWords {
@@ -458,6 +495,7 @@ std::string_view intentName(Intent intent) {
     case Intent::Sketch: return "sketch";
     case Intent::Describe: return "describe";
     case Intent::Observe: return "observe";
+    case Intent::Arrangement: return "arrangement";
   }
   return "none";
 }

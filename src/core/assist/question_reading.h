@@ -32,6 +32,7 @@ enum class Intent {
   Sketch,          // sketch language questions
   Describe,        // what does my circuit do
   Observe,         // what the running sketch shows: serial monitor, display, RGB colour, distance
+  Arrangement,     // are these parts in series or in parallel
 };
 std::string_view intentName(Intent intent);
 
@@ -78,7 +79,9 @@ struct ChangeSlot {
   ChangeKind kind;
   std::string type;       // the type the change is about, when named
   std::optional<double> value;
-  std::string condition;  // "dark", "room", "torch", "hot", "cold", "pressed", "max", "half", "min"
+  // "dark", "room", "torch", "hot", "cold", "pressed", "max", "half", "min"; for a Value without a
+  // number, "x2" or "x0.5" (doubled, halved)
+  std::string condition;
   std::string colour;
   std::string place;      // "top" or "bottom": of several parts that fit, the one nearest the supply's + or -
 };

@@ -48,7 +48,7 @@ std::optional<SensorSetting> sensorSetting(std::string_view type, std::string_vi
   if (type == "forcesensor") {
     double newtons = 0;
     std::string said;
-    if (condition == "pressed") newtons = SQUEEZE_NEWTONS, said = "squeezed firmly (about 10 N)";
+    if (condition == "pressed") newtons = SQUEEZE_NEWTONS, said = "squeezed firmly (about 20 N)";
     else if (condition == "light") newtons = LIGHT_TOUCH_NEWTONS, said = "touched lightly (about 1 N)";
     else if (condition == "none") newtons = 0, said = "left alone";
     else return std::nullopt;

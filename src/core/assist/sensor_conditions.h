@@ -16,9 +16,10 @@ inline constexpr double DARK_LUX = 1, ROOM_LUX = 300, TORCH_LUX = 10000;
 inline constexpr double THERMISTOR_OHMS_AT_25C = 10000;
 inline constexpr double THERMISTOR_B = 3950;
 inline constexpr double COLD_CELSIUS = 0, ROOM_CELSIUS = 25, HOT_CELSIUS = 60;
-// Force sensor: R = 20 kΩ / F (newtons); a light touch is 1 N, a firm squeeze 10 N, untouched 0 N.
-inline constexpr double FORCE_OHMS_AT_1_NEWTON = 20000;
-inline constexpr double LIGHT_TOUCH_NEWTONS = 1, SQUEEZE_NEWTONS = 10;
+// Force sensor: R = 10 kΩ / F (newtons); a light touch is 1 N, a firm squeeze 20 N, untouched 0 N
+// (the top of its rated range).
+inline constexpr double FORCE_OHMS_AT_1_NEWTON = 10000;
+inline constexpr double LIGHT_TOUCH_NEWTONS = 1, SQUEEZE_NEWTONS = 20;
 
 struct SensorSetting {
   double ohms = 0;
