@@ -673,6 +673,8 @@ std::string answerWhy(const Question& question, const Mentions& mentions, const 
 }
 
 std::string dangerOnceSwitched(const CircuitStudy& study, std::string_view then = "then ");
+// What the circuit does, with its meters' readings and how its like parts are arranged.
+std::string fullDescription(const CircuitStudy& study);
 
 // The changed circuit studied as standing for as many parts as the studied one, less those taken out.
 CircuitStudy studyChanged(const CircuitStudy& study, const Circuit& changed) {
@@ -730,7 +732,7 @@ std::string answerFix(const CircuitStudy& study) {
   } else if (steps.empty()) {
     steps.push_back(unsolvable(study));
   }
-  if (steps.empty()) return "Nothing needs fixing: " + describeCircuit(study);
+  if (steps.empty()) return "Nothing needs fixing: " + fullDescription(study);
   std::string out = steps.size() == 1 ? "Here is what to change:" : "Here is what to change, most important first:";
   for (size_t k = 0; k < steps.size(); ++k) out += "\n" + std::to_string(k + 1) + ". " + steps[k];
   return out;
@@ -2022,6 +2024,49 @@ std::string answerArrangement(const Mentions& mentions, const CircuitStudy& stud
   return out;
 }
 
+std::string fullDescription(const CircuitStudy& study) {
+  std::string out = describeCircuit(study);
+  if (study.empty() || study.unreadable || !study.solve.converged) return out;
+  for (size_t i = 0, meters = 0; i < study.parts().size() && meters < 3; ++i) {
+    const Component& c = *study.parts()[i];
+    if (partRole(c.type) != PartRole::Meter) continue;
+    ++meters;
+    if (const auto reading = meterReading(c, study.solve.branchCurrent(c.id).value_or(0))) {
+      out += " " + capitalized(partName(study, i)) + " reads " + *reading + ".";
+    }
+  }
+  // The first two parts of one kind: in series (a divider, for resistors) or in parallel.
+  bool told = false;
+  for (size_t a = 0; a < study.parts().size() && !told; ++a) {
+    const std::string& type = study.parts()[a]->type;
+    const PartRole role = partRole(type);
+    const bool resistive = role == PartRole::Resistor || role == PartRole::Sensor || role == PartRole::Control;
+    if (!resistive && role != PartRole::Indicator) continue;
+    for (size_t b = a + 1; b < study.parts().size() && !told; ++b) {
+      const PartRole other = partRole(study.parts()[b]->type);
+      const bool otherResistive = other == PartRole::Resistor || other == PartRole::Sensor || other == PartRole::Control;
+      if (resistive ? !otherResistive : other != role) continue;
+      std::string said = arrangementOf(study, a, b);
+      const bool series = said.find("in series") != std::string::npos;
+      if (!series && said.find("in parallel") == std::string::npos) continue;
+      if (series && resistive) {
+        said += " Two resistances in series from a supply make a voltage divider: each gets a share of the voltage in "
+                "proportion to its resistance.";
+      }
+      out += "\n" + said;
+      told = true;
+    }
+  }
+  if (told) return out;
+  // LEDs on loops of their own from one battery are in parallel branches.
+  std::vector<size_t> leds = partsOfType(study, "led");
+  if (leds.size() >= 2) {
+    out += "\nThe " + std::to_string(leds.size()) + " LEDs are on parallel branches: each gets the battery's voltage through its own path, "
+           "and their currents add up in the battery.";
+  }
+  return out;
+}
+
 // --- What the running sketch shows ---
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
@@ -2432,7 +2477,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
     else if (question.intent == Ask::Sketch && sketch) answer = std::string(*sketch);
     else if (question.intent == Ask::HowTo && part) answer = std::string(*part);
     else if (question.intent == Ask::HowTo && sketch) answer = std::string(*sketch);
-    else if (question.intent == Ask::Describe) answer = describeCircuit(study);
+    else if (question.intent == Ask::Describe) answer = fullDescription(study);
     else if ((question.intent == Ask::WhatIs || question.intent == Ask::None) && !mentions.types.empty()) answer = answerWhatIs(mentions, study);
     else if (sketch) answer = std::string(*sketch);
     else if (part) answer = std::string(*part);
@@ -2465,7 +2510,7 @@ std::string explainFindings(const std::vector<FindingBrief>& findings, const Cir
   if (!study.unreadable && study.solve.converged) {
     addUntoldDarkCauses(study, items, 12);
   }
-  if (items.empty()) return "No problems found. " + describeCircuit(study);
+  if (items.empty()) return "No problems found. " + fullDescription(study);
   std::string out = items.size() == 1 ? "There is one thing to look at:"
                                       : "There are " + std::to_string(items.size()) + " things to look at, most serious first:";
   for (size_t k = 0; k < items.size(); ++k) out += "\n" + std::to_string(k + 1) + ". " + items[k];
