@@ -4,6 +4,7 @@
 // Directives, one per line:
 //   // circuit: NAME.json          an example circuit (examples/), its boards' sketches included
 //   //| LINE                       a line of the circuit summary, in place of an example circuit
+//   //# LINE                       a line of the sketch of the summary's first ESP32
 //   > QUESTION                     asks the question
 //   // expect: REGEX               the answer to the last question matches (ECMAScript, anywhere)
 //   // expect not: REGEX           the answer does not match
@@ -48,6 +49,7 @@ struct Turn {
 struct Transcript {
   std::string example;
   std::string summary;
+  std::string sketch;
   std::vector<Turn> turns;
 };
 
@@ -66,6 +68,8 @@ Transcript readTranscript(const std::string& name) {
     if (auto q = after("> ")) t.turns.push_back({*q, {}});
     else if (auto c = after("// circuit: ")) t.example = *c;
     else if (auto s = after("//| ")) t.summary += (t.summary.empty() ? "" : "\n") + *s;
+    else if (line == "//#") t.sketch += "\n";
+    else if (auto k = after("//# ")) t.sketch += *k + "\n";
     else if (auto e = after("// expect: ")) t.turns.back().checks.push_back({Check::Kind::Expect, *e, number});
     else if (auto n = after("// expect not: ")) t.turns.back().checks.push_back({Check::Kind::ExpectNot, *n, number});
     else if (auto i = after("// intent: ")) t.turns.back().checks.push_back({Check::Kind::Intent, *i, number});
@@ -90,6 +94,15 @@ TEST_P(ChatTranscript, AnswersAsItExpects) {
     }
   }
   const CircuitStudy study = studyCircuit(summary);
+  if (!t.sketch.empty()) {
+    for (const auto& c : study.parts()) {
+      if (c->type == "esp32") {
+        sketches.push_back({c->id, t.sketch});
+        break;
+      }
+    }
+    ASSERT_FALSE(sketches.empty()) << "a sketch but no ESP32 in the summary";
+  }
   std::vector<ChatMessage> messages;
   for (const auto& turn : t.turns) {
     messages.push_back({"user", turn.question});

@@ -2067,6 +2067,26 @@ std::string fullDescription(const CircuitStudy& study) {
   return out;
 }
 
+// What stops a sketch, at its line, with what to do about it.
+std::string sketchStopText(const std::string& error, std::optional<int> line) {
+  std::string out = "The board stops your sketch" + (line && *line > 0 ? " at line " + std::to_string(*line) : std::string()) + ": " + error;
+  if (error.find("Step limit") != std::string::npos || error.find("infinite") != std::string::npos) {
+    out += " A loop there runs on and on without waiting, so the board never gets back to the rest of the sketch. Put a "
+           "delay() inside it, and make sure what it waits for can change inside it (a loop waiting for a button must read "
+           "the button with digitalRead each time round).";
+  }
+  return out;
+}
+
+// What stops the boards' sketches on their own (a stand-in board, a few seconds), or empty.
+std::string sketchStops(const std::vector<BoardSketch>& sketches) {
+  for (const auto& sketch : sketches) {
+    const SketchRun run = runSketch(sketch.code);
+    if (run.error) return sketchStopText(*run.error, run.errorLine);
+  }
+  return "";
+}
+
 // --- What the running sketch shows ---
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
@@ -2112,10 +2132,7 @@ std::string answerObserved(const Question& question, const Mentions& mentions, c
     return "";
   }
   const std::string span = secondsWords(seen.ranMs);
-  if (seen.error) {
-    said.insert(said.begin(), "The board stops the sketch" + (seen.errorLine ? " at line " + std::to_string(*seen.errorLine) : std::string()) +
-                                  ": " + *seen.error);
-  }
+  if (seen.error) said.insert(said.begin(), sketchStopText(*seen.error, seen.errorLine));
   if (serial || distance || general) {
     if (seen.serial.empty()) {
       if (serial) said.push_back("The serial monitor stays empty: the sketch prints nothing in the first " + span + ".");
@@ -2485,6 +2502,11 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
     else answer = "Sorry, I didn't understand that question. " + std::string(CAPABILITIES);
   }
   (void)readable;
+  // A sketch the board stops comes first: nothing the sketch should do happens.
+  if (!sketches.empty() && !study.empty()) {
+    const std::string stops = sketchStops(sketches);
+    if (!stops.empty() && answer.find(stops.substr(0, 30)) == std::string::npos) answer = stops + "\n\n" + answer;
+  }
   // Safety comes first wherever a part is in danger.
   if (!safetyIncluded && study.hasHazard()) answer = safetyFirst(study) + "\n\n" + answer;
   return answer;

@@ -57,6 +57,12 @@ const std::vector<IntentRule> INTENT_RULES = {
      {}, {}, {}, 0, 0, 0, 87},
     {Intent::Arrangement, {"series", "parallel"}, {}, {HOW_DO_I, "what is a", "what does", "what is the difference"}, {}, 0,
      SLOT_HOW_TO, 0, 86},
+    // A sketch that fails: what stops it comes first.
+    {Intent::Observe,
+     {"what line", "which line", "froze", "frozen", "freezes", "stuck", "infinite loop", "crash", "crashed", "hangs",
+      "code not work", "code doesnt work", "sketch not work", "sketch doesnt work", "program not work", "code is wrong",
+      "error in my code", "code error"},
+     {}, {"how do i wire", "how to wire"}, {}, 0, 0, 0, 88},
     {Intent::Fix,
      {"fix", "repair", "fixed", "solve it", "what should i change", "what do i change", "what should i do", "what do i do",
       "make it work", "correct it", "is this right", "is it right", "is this correct", "is it correct", "did i do it right",

@@ -251,7 +251,8 @@ constexpr std::string_view COMMON_WORDS[] = {
     "farther", "further", "away", "near", "nearer", "value", "values", "percent", "volume", "pitch", "tone",
     "make", "makes", "made", "build", "built", "happen", "happening", "happened", "control", "controls", "drive",
     "drives", "driven", "pwm", "duty", "getting", "zero", "baud", "sup", "hola", "hallo", "bonjour", "salut",
-    "ciao", "hoi", "buenas", "howdy", "greetings", "safer", "correctly", "difference", "milliseconds", "brightest", "dimmest", "faintly", "barely", "weak", "strong", "stronger",
+    "ciao", "hoi", "buenas", "howdy", "greetings", "safer", "correctly", "difference", "milliseconds", "froze",
+    "frozen", "freezes", "stuck", "infinite", "crash", "crashed", "hangs", "brightest", "dimmest", "faintly", "barely", "weak", "strong", "stronger",
 };
 
 const std::set<std::string_view>& knownWords() {
