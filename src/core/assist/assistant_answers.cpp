@@ -2308,7 +2308,10 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         }
       }
       if (now.changes.empty()) {
-        const auto values = valuesIn(question.raw);
+        auto values = valuesIn(question.raw);
+        std::erase_if(values, [&](const ValueSaid& v) {
+          return std::any_of(now.namingValues.begin(), now.namingValues.end(), [&](double n) { return std::abs(n - v.value) < 1e-9; });
+        });
         std::optional<double> bare;
         for (const auto& w : question.words) {
           if (!w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <regex>
 
 #include "assist/intent_table.h"
 #include "assist/part_words.h"
@@ -65,6 +66,7 @@ void readTargets(QuestionMeaning& m) {
       TargetSlot t;
       t.type = std::string(type);
       t.said = std::string(phrase);
+      t.position = at;
       const std::string& last = q[at + length - 1];
       t.plural = last != phrase.substr(phrase.rfind(' ') == std::string_view::npos ? 0 : phrase.rfind(' ') + 1);
       for (size_t back = 1; back <= 3 && at >= back; ++back) {
@@ -174,11 +176,18 @@ void readQuantities(QuestionMeaning& m) {
   }
 }
 
-std::string firstTargetType(const QuestionMeaning& m, bool (*fits)(std::string_view)) {
+std::string firstTargetType(const QuestionMeaning& m, bool (*fits)(std::string_view), size_t from = 0) {
   for (const auto& t : m.targets) {
-    if (t.kind == TargetSlot::Kind::Part && fits(t.type)) return t.type;
+    if (t.kind == TargetSlot::Kind::Part && t.position >= from && fits(t.type)) return t.type;
   }
-  return "";
+  return from > 0 ? firstTargetType(m, fits, 0) : "";
+}
+
+// Where the first of the phrases stands, or 0.
+size_t firstAt(const Words& q, std::initializer_list<std::string_view> phrases) {
+  size_t best = std::string::npos;
+  for (const auto p : phrases) best = std::min(best, phraseAt(q, p));
+  return best == std::string::npos ? 0 : best;
 }
 
 bool isSwitchable(std::string_view type) {
@@ -201,7 +210,9 @@ void readChanges(QuestionMeaning& m) {
              (hasAny(q, {"take", "took", "pull", "leave", "left"}) && has(q, "out"))) {
     // "Take the resistor out and connect the LED straight to the battery" joins the gap.
     const bool joined = hasAny(q, {"straight", "directly", "wire instead", "wire in its place", "join the gap"});
-    add({joined ? ChangeKind::Bridge : ChangeKind::Remove, firstTargetType(m, isAnyPart), {}, "", ""});
+    // The part named after the verb: "what does the ammeter read if I remove one resistor".
+    const size_t verb = firstAt(q, {"remove", "removed", "take", "took", "without", "disconnect", "unplug", "pull", "delete", "leave", "get rid"});
+    add({joined ? ChangeKind::Bridge : ChangeKind::Remove, firstTargetType(m, isAnyPart, verb), {}, "", ""});
   } else if (hasAny(q, {"release", "released", "let go", "unpress", "open", "opened", "turn off the switch", "switch off",
                         "flip off", "not pressed", "blow", "blown", "blows", "trip", "tripped", "trips"})) {
     add({ChangeKind::Open, firstTargetType(m, isSwitchable), {}, "", ""});
@@ -232,7 +243,16 @@ void readChanges(QuestionMeaning& m) {
                                 !hasAny(q, {"instead", "use", "change", "swap", "replace", "put", "try", "with a", "if", "what about",
                                             "how about", "with", "make", "goes to", "drops to", "turn"}));
     }
-    if (describes) continue;
+    // "The 2.2k one" names a part by its value.
+    static const std::regex VALUE_ONE(R"(the\s+([0-9]+(\.[0-9]+)?\s*(k|kohms?|k\xCE\xA9|ohms?|\xCE\xA9)?)\s+one\b)");
+    for (auto it = std::sregex_iterator(m.raw.begin(), m.raw.end(), VALUE_ONE); it != std::sregex_iterator() && !describes; ++it) {
+      const auto said = valuesIn((*it)[1].str() + ((*it)[3].matched ? "" : " ohm"));
+      if (!said.empty() && std::abs(said[0].value - v.value) < 1e-6 * std::max(1.0, v.value)) describes = true;
+    }
+    if (describes) {
+      m.namingValues.push_back(v.value);
+      continue;
+    }
     if (v.unit == Unit::Ohms) {
       std::string type = firstTargetType(m, [](std::string_view t) { return partRole(t) == PartRole::Resistor || partRole(t) == PartRole::Control || partRole(t) == PartRole::Sensor; });
       add({ChangeKind::Value, type, v.value, "", ""});
@@ -252,7 +272,8 @@ void readChanges(QuestionMeaning& m) {
     const PartRole r = partRole(t);
     return r == PartRole::Resistor || r == PartRole::Control || r == PartRole::Sensor;
   });
-  if (!valueGiven && !has(q, "delay") && !has(q, "pin") && hasAny(q, {"if", "change", "use", "make", "turn", "set", "what about", "how about", "try"})) {
+  if (!valueGiven && !has(q, "delay") && !has(q, "pin") &&
+      hasAny(q, {"if", "change", "use", "make", "turn", "set", "what about", "how about", "try", "with", "would"})) {
     for (size_t i = 0; i < q.size(); ++i) {
       const std::string& w = q[i];
       if (!allDigits(w) || (i > 0 && (q[i - 1] == "pin" || q[i - 1] == "gpio"))) continue;

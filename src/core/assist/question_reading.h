@@ -59,6 +59,7 @@ struct TargetSlot {
   bool plural = false;              // "the LEDs", "both resistors"
   std::string pin;                  // "D13" for a board pin
   std::string said;                 // the words used
+  size_t position = 0;              // where in the question's words it stands
 };
 
 enum class ChangeKind {
@@ -104,6 +105,7 @@ struct QuestionMeaning {
   std::vector<Quantity> quantities;
   std::vector<ChangeSlot> changes;
   std::optional<ConditionSlot> condition;
+  std::vector<double> namingValues;  // values that name a part ("the 1k one"), not a change
 
   bool asks(Quantity q) const;
   bool hasChange(ChangeKind kind) const;
