@@ -171,6 +171,17 @@ TEST(QuestionReading, TargetsCarryTheirColourOrdinalValueAndPins) {
   EXPECT_TRUE(both.targets[0].plural);
 }
 
+// A pasted wall of text is read only as far as a question goes, and answered.
+TEST(QuestionReading, LongTextIsReadInBoundedTime) {
+  std::string wall;
+  while (wall.size() < 2'000'000) wall += "the 1 one what if i use the 2 ohm resistor reversed ";
+  const QuestionMeaning m = classifyQuestion(wall);
+  EXPECT_LE(m.raw.size(), QUESTION_MAX_BYTES);
+  EXPECT_FALSE(m.words.empty());
+  const QuestionMeaning letters = classifyQuestion(std::string(2'000'000, 'x'));
+  EXPECT_EQ(letters.intent, Intent::None);
+}
+
 // Mending a typo may only lead to a word the reading knows, so every cue of the table must be one.
 TEST(IntentTable, EveryCueWordIsAKnownWord) {
   for (const auto& rule : INTENT_RULES) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <regex>
 
 #include "assist/intent_table.h"
 #include "assist/part_words.h"
@@ -244,10 +243,29 @@ void readChanges(QuestionMeaning& m) {
                                             "how about", "with", "make", "goes to", "drops to", "turn"}));
     }
     // "The 2.2k one" names a part by its value.
-    static const std::regex VALUE_ONE(R"(the\s+([0-9]+(\.[0-9]+)?\s*(k|kohms?|k\xCE\xA9|ohms?|\xCE\xA9)?)\s+one\b)");
-    for (auto it = std::sregex_iterator(m.raw.begin(), m.raw.end(), VALUE_ONE); it != std::sregex_iterator() && !describes; ++it) {
-      const auto said = valuesIn((*it)[1].str() + ((*it)[3].matched ? "" : " ohm"));
-      if (!said.empty() && std::abs(said[0].value - v.value) < 1e-6 * std::max(1.0, v.value)) describes = true;
+    for (size_t at = m.raw.find("the "); at != std::string::npos && !describes; at = m.raw.find("the ", at + 1)) {
+      size_t i = at + 4;
+      while (i < m.raw.size() && m.raw[i] == ' ') ++i;
+      const size_t start = i;
+      while (i < m.raw.size() && (std::isdigit(static_cast<unsigned char>(m.raw[i])) || m.raw[i] == '.')) ++i;
+      if (i == start) continue;
+      size_t end = i;
+      while (end < m.raw.size() && m.raw[end] != ' ') ++end;  // the unit written on, if any ("1k", "220ohm")
+      size_t next = end;
+      while (next < m.raw.size() && m.raw[next] == ' ') ++next;
+      std::string said = m.raw.substr(start, end - start);
+      // A unit written apart: "the 220 ohm one".
+      for (const std::string_view unit : {"ohms ", "ohm ", "k ", "\xCE\xA9 "}) {
+        if (m.raw.compare(next, unit.size(), unit) == 0) {
+          said += " " + std::string(unit.substr(0, unit.size() - 1));
+          next += unit.size();
+          break;
+        }
+      }
+      if (m.raw.compare(next, 3, "one") != 0 || (next + 3 < m.raw.size() && std::isalpha(static_cast<unsigned char>(m.raw[next + 3])))) continue;
+      auto values = valuesIn(said);
+      if (values.empty()) values = valuesIn(said + " ohm");
+      if (!values.empty() && std::abs(values[0].value - v.value) < 1e-6 * std::max(1.0, v.value)) describes = true;
     }
     if (describes) {
       m.namingValues.push_back(v.value);
@@ -470,6 +488,12 @@ bool QuestionMeaning::hasChange(ChangeKind kind) const {
 
 QuestionMeaning classifyQuestion(std::string_view text) {
   QuestionMeaning m;
+  // A question is a few lines at most: reading is bounded by the first QUESTION_MAX_BYTES.
+  if (text.size() > QUESTION_MAX_BYTES) {
+    size_t cut = QUESTION_MAX_BYTES;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text = text.substr(0, cut);
+  }
   QuestionWords read = readQuestionWords(text);
   m.words = std::move(read.words);
   m.language = std::move(read.language);

@@ -111,6 +111,9 @@ struct QuestionMeaning {
   bool hasChange(ChangeKind kind) const;
 };
 
+// The most of a question that is read; the rest is ignored.
+inline constexpr size_t QUESTION_MAX_BYTES = 4000;
+
 QuestionMeaning classifyQuestion(std::string_view text);
 
 }  // namespace vw
