@@ -99,6 +99,8 @@ constexpr Topic PART_TOPICS[] = {
      "parts, and back into -. Never wire + straight to -: that is a short circuit."},
 };
 
+// The analogRead text gives the runtime's range.
+static_assert(ANALOG_READ_MAX == 1023 && ANALOG_FULL_SCALE_VOLTS == 3.3);
 constexpr Topic SKETCH_TOPICS[] = {
     {{"pinmode", "", "", ""},
      "pinMode(D13, OUTPUT); in setup() makes a pin an output. Do it before the first digitalWrite or analogWrite on "
@@ -112,8 +114,11 @@ constexpr Topic SKETCH_TOPICS[] = {
      "digitalRead(pin) gives HIGH or LOW. For a button: pinMode(D4, INPUT_PULLUP); then if (digitalRead(D4) == LOW) "
      "{ ... } runs while the button (wired from D4 to GND) is pressed."},
     {{"analogread", "", "", ""},
-     "analogRead(A0) gives a number from the voltage on the pin. Wire a sensor and a resistor as a divider and "
-     "connect the middle to the pin."},
+     "analogRead(A0) gives a number from the voltage on the pin: 0 at 0 V up to 1023 at 3.3 V. Wire a sensor and a "
+     "resistor as a divider and connect the middle to the pin."},
+    {{"baud", "baud rate", "serial begin", ""},
+     "Start the serial port with Serial.begin(115200); in setup(): 115200 baud is the ESP32's usual speed, and the "
+     "Serial Monitor shows every line the sketch prints with Serial.println."},
     {{"delay", "millis", "wait", "blink"},
      "delay(1000); pauses the sketch for 1000 ms (one second). To blink: digitalWrite(pin, HIGH); delay(500); "
      "digitalWrite(pin, LOW); delay(500); inside loop(). millis() gives the time since start, for timing without "

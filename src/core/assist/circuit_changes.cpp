@@ -129,6 +129,10 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
     // Changes this copy cannot make (adding or swapping a part, a sketch edit) are left out; with
     // nothing else to make, the question goes to other answers.
     if (change.kind == ChangeKind::Add || change.kind == ChangeKind::Swap || change.kind == ChangeKind::SketchDelay) continue;
+    // Taking out, bridging or turning round a part the question does not name is nothing to make:
+    // "blink without delay" removes no part.
+    const bool partChange = change.kind == ChangeKind::Remove || change.kind == ChangeKind::Bridge || change.kind == ChangeKind::Reverse;
+    if (partChange && change.type.empty() && named.empty()) continue;
     std::vector<size_t> candidates;
     for (const size_t i : named) {
       if (fitsChange(change, parts[i]->type) && (change.type.empty() || change.kind == ChangeKind::Close ||

@@ -85,7 +85,7 @@ const std::vector<IntentRule> INTENT_RULES = {
      {}, {"why do i need", "why do you need"}, {}, 0, SLOT_SKETCH, 0, 70},
     // "Are both LEDs on?": which parts work and why the others do not.
     {Intent::Why, {"on", "lit", "lighting", "light", "working", "running", "spinning", "work", "glowing"}, {}, {},
-     {"is", "are", "does", "do"}, 0, SLOT_SKETCH | SLOT_AMPS_VOLTS, 0, 65},
+     {"is", "are", "does", "do", "can", "will", "would", "could"}, 0, SLOT_SKETCH | SLOT_AMPS_VOLTS, 0, 65},
     {Intent::Quantity, {}, {}, {}, {}, SLOT_POWER, SLOT_HOW_TO | SLOT_WHAT_IS, 0, 60},
     {Intent::Quantity, {}, {}, {}, {}, SLOT_RESISTANCE, SLOT_HOW_TO, 0, 55},
     {Intent::Pin, {}, {}, {}, {}, SLOT_PIN, SLOT_HOW_TO | SLOT_SKETCH, 0, 52},

@@ -282,6 +282,20 @@ void readChanges(QuestionMeaning& m) {
       add({ChangeKind::SketchDelay, "", v.value, "", ""});
     }
   }
+  // Batteries by their cells: "one AA battery" is 1.5 V, "two AA" 3 V.
+  if (std::none_of(m.changes.begin(), m.changes.end(), [](const ChangeSlot& c) { return c.kind == ChangeKind::Supply; })) {
+    for (size_t i = 0; i < q.size(); ++i) {
+      if (q[i] != "aa" && q[i] != "aaa") continue;
+      static constexpr std::pair<std::string_view, double> COUNTS[] = {{"one", 1}, {"a", 1}, {"an", 1}, {"single", 1}, {"two", 2},
+                                                                       {"three", 3}, {"four", 4}, {"2", 2}, {"3", 3}, {"4", 4}, {"1", 1}};
+      double cells = 1;
+      for (const auto& [word, count] : COUNTS) {
+        if (i > 0 && q[i - 1] == word) cells = count;
+      }
+      add({ChangeKind::Supply, "battery", cells * 1.5, "", ""});
+      break;
+    }
+  }
   // A bare number for a resistance part being changed: "change the resistor to 330", "what if 1000".
   const bool valueGiven = std::any_of(m.changes.begin(), m.changes.end(), [](const ChangeSlot& c) {
     return c.kind == ChangeKind::Value || c.kind == ChangeKind::Supply || c.kind == ChangeKind::SketchDelay;

@@ -43,6 +43,9 @@ SketchObservation observeSketches(const Circuit& circuit, const std::vector<Boar
         if (k > 0 && texts[k]->y == texts[k - 1]->y) shown.lines.back() += texts[k]->text;
         else shown.lines.push_back(texts[k]->text);
       }
+      // The blank frame before the sketch's first one is not something it shows.
+      const bool blank = std::all_of(shown.lines.begin(), shown.lines.end(), [](const std::string& l) { return l.find_first_not_of(' ') == std::string::npos; });
+      if (blank && out.display.empty()) break;
       if (out.display.empty() || out.display.back().lines != shown.lines) out.display.push_back(std::move(shown));
       break;
     }
