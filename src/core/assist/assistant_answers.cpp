@@ -251,6 +251,13 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
       chosen.insert(picked.begin(), picked.end());
     }
   }
+  // "The yellow one": the LED of that colour.
+  for (size_t w = 0; w + 1 < q.size(); ++w) {
+    if (q[w + 1] != "one" && q[w + 1] != "ones") continue;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i]->type == "led" && lowercased(getValueLabel(*parts[i])) == q[w]) chosen.insert(i);
+    }
+  }
   for (const auto word : NOT_IN_VOLTWICK) {
     if (has(q, word)) {
       m.foreignPart = std::string(word);
@@ -1491,8 +1498,30 @@ std::string answerBlinkRate(const Mentions& mentions, const CircuitStudy& study,
         out = capitalized(name) + " doesn't blink: the sketch changes " + label + " through " + std::to_string(levels.size()) +
               " levels (analogWrite), so it fades rather than switching on and off.";
       } else if (trace->levels.size() > 2) {
+        // No one rhythm (Morse code, a traffic light): the lengths of its on and off spells, and their order.
+        std::vector<std::pair<bool, double>> spells;
+        for (size_t k = 0; k + 1 < trace->levels.size(); ++k) {
+          const bool on = trace->levels[k].volts >= 1.65;
+          const double length = trace->levels[k + 1].atMs - trace->levels[k].atMs;
+          if (!spells.empty() && spells.back().first == on) spells.back().second += length;
+          else spells.push_back({on, length});
+        }
+        std::set<double> ons, offs;
+        for (const auto& [on, length] : spells) (on ? ons : offs).insert(std::round(length / 10) * 10);
+        const auto list = [](const std::set<double>& lengths) {
+          std::string t;
+          size_t k = 0;
+          for (const double l : lengths) t += (k++ == 0 ? "" : k == lengths.size() ? " or " : ", ") + msWords(l);
+          return t;
+        };
+        const bool flicker = !ons.empty() && *ons.rbegin() < 100;
         out = capitalized(name) + " switches on and off " + std::to_string(trace->levels.size() - 1) + " times in the first " +
-              msWords(run.ranMs) + " of the run, without a steady rhythm, so it flickers rather than blinks.";
+              msWords(run.ranMs) + ", without one steady rhythm" + (flicker ? ", so fast it flickers" : "") + ".";
+        if (!ons.empty()) out += " It stays on for " + list(ons) + " at a time";
+        if (!offs.empty()) out += std::string(ons.empty() ? " It stays" : ", and") + " off for " + list(offs);
+        out += ". In order: ";
+        for (size_t k = 0; k < spells.size() && k < 10; ++k) out += (k ? ", " : "") + std::string(spells[k].first ? "on " : "off ") + msWords(spells[k].second);
+        out += spells.size() > 10 ? ", …" : ".";
       } else if (last >= 1.65) {
         out = capitalized(name) + " doesn't blink: the sketch drives " + label + " HIGH and keeps it there, so it stays on" + lit + ".";
       } else {

@@ -141,6 +141,14 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         candidates.push_back(i);
       }
     }
+    // "Take the green LED out": of the parts named, the one of that colour.
+    if (partChange && !change.colour.empty() && candidates.size() > 1) {
+      std::vector<size_t> coloured;
+      for (const size_t i : candidates) {
+        if (parts[i]->type == "led" && parts[i]->properties.text("color") && *parts[i]->properties.text("color") == change.colour) coloured.push_back(i);
+      }
+      if (!coloured.empty()) candidates = coloured;
+    }
     if (candidates.empty()) {
       for (size_t i = 0; i < parts.size(); ++i) {
         if (!fitsChange(change, parts[i]->type)) continue;

@@ -36,7 +36,8 @@ const std::vector<IntentRule> INTENT_RULES = {
       "per second", "period", "is it", "is the", "is my", "does it", "does the", "does my", "how slow"},
      {HOW_DO_I, "make it", "make the", "make my"}, {}, 0, 0, 0, 91},
     // "How long is it on?": the on and off times of a blinking part.
-    {Intent::BlinkRate, {"how long", "how many seconds", "how many ms", "how much time", "how many milliseconds"},
+    {Intent::BlinkRate, {"how long", "how many seconds", "how many ms", "how much time", "how many milliseconds", "so short",
+                         "so long", "so quick"},
      {"on", "off", "stay", "stays", "lit", "flash", "flashes", "blink", "light", "red", "green", "yellow"},
      {HOW_DO_I, "make it", "make the", "make my", "colour", "color"}, {}, 0, 0, 0, 89},
     {Intent::Safety,

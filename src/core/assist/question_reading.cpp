@@ -182,6 +182,14 @@ std::string firstTargetType(const QuestionMeaning& m, bool (*fits)(std::string_v
   return from > 0 ? firstTargetType(m, fits, 0) : "";
 }
 
+// The colour said with the first part that fits from the position on ("the green LED").
+std::string targetColour(const QuestionMeaning& m, bool (*fits)(std::string_view), size_t from) {
+  for (const auto& t : m.targets) {
+    if (t.kind == TargetSlot::Kind::Part && t.position >= from && fits(t.type)) return t.colour;
+  }
+  return "";
+}
+
 // Where the first of the phrases stands, or 0.
 size_t firstAt(const Words& q, std::initializer_list<std::string_view> phrases) {
   size_t best = std::string::npos;
@@ -211,7 +219,7 @@ void readChanges(QuestionMeaning& m) {
     const bool joined = hasAny(q, {"straight", "directly", "wire instead", "wire in its place", "join the gap"});
     // The part named after the verb: "what does the ammeter read if I remove one resistor".
     const size_t verb = firstAt(q, {"remove", "removed", "take", "took", "without", "disconnect", "unplug", "pull", "delete", "leave", "get rid"});
-    add({joined ? ChangeKind::Bridge : ChangeKind::Remove, firstTargetType(m, isAnyPart, verb), {}, "", ""});
+    add({joined ? ChangeKind::Bridge : ChangeKind::Remove, firstTargetType(m, isAnyPart, verb), {}, "", targetColour(m, isAnyPart, verb)});
   } else if (hasAny(q, {"release", "released", "let go", "unpress", "open", "opened", "turn off the switch", "switch off",
                         "flip off", "not pressed", "blow", "blown", "blows", "trip", "tripped", "trips"})) {
     add({ChangeKind::Open, firstTargetType(m, isSwitchable), {}, "", ""});

@@ -83,7 +83,7 @@ struct ChangeSlot {
   // "dark", "room", "torch", "hot", "cold", "pressed", "max", "half", "min"; for a Value without a
   // number, "x2" or "x0.5" (doubled, halved)
   std::string condition;
-  std::string colour;
+  std::string colour;     // the new colour of a Colour change; for other changes, the colour of the part meant
   std::string place;      // "top" or "bottom": of several parts that fit, the one nearest the supply's + or -
 };
 
