@@ -154,6 +154,10 @@ constexpr std::string_view NOT_IN_VOLTWICK[] = {"capacitor", "inductor", "transi
 
 // --- The parts a question names ---
 
+std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b);
+// A meter wired the wrong way to measure (an ammeter across a part, a voltmeter in the loop), or empty.
+std::string meterMistake(const CircuitStudy& study, size_t meter);
+
 struct Mentions {
   std::vector<size_t> parts;              // parts of the circuit the question names, in circuit order
   std::vector<std::string_view> types;    // the catalogue types it names
@@ -301,6 +305,7 @@ Question readQuestion(const std::string& text) {
       case Intent::Pin:
       case Intent::Observe:
       case Intent::Arrangement:
+      case Intent::Misconception:
         continue;
       case Intent::Thanks: out.intent = Ask::Thanks; break;
       case Intent::Greeting: out.intent = Ask::Greeting; break;
@@ -526,6 +531,7 @@ std::string answerMeter(const std::vector<size_t>& named, const CircuitStudy& st
     out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
       return name + " reads " + meterReading(c, s.branchCurrent(c.id).value_or(0)).value_or("nothing");
     });
+    if (const std::string mistake = meterMistake(study, i); !mistake.empty()) out += " " + mistake;
     if (c.type == "voltmeter" && study.solve.converged && -study.solve.branchCurrent(c.id).value_or(0) * c.properties.number("resistance").value_or(1e6) < -0.005) {
       out += " It reads below zero because its + lead is on the lower side of what it measures: the leads are the wrong way "
              "round. Swap its two leads and it reads the same voltage without the minus sign; nothing is wrong with the circuit.";
@@ -2121,6 +2127,87 @@ std::string sketchStops(const std::vector<BoardSketch>& sketches) {
   return "";
 }
 
+std::string meterMistake(const CircuitStudy& study, size_t meter) {
+  const Component& m = *study.parts()[meter];
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    const Component& c = *study.parts()[i];
+    if (i == meter || partRole(c.type) == PartRole::Meter || solverFamilyOf(c.type) == SolverFamily::None) continue;
+    const std::string how = arrangementOf(study, meter, i);
+    if (m.type == "ammeter" && how.find("in parallel") != std::string::npos && !isVoltageSource(c.type)) {
+      return "Careful: the ammeter is across " + partName(study, i) + ", in parallel with it. An ammeter is nearly a wire, so it "
+             "takes the current away from " + partName(study, i) + " (which now gets " + formatAmps(currentThrough(study, i)) +
+             ") and does not show that part's current. Put it in series instead: break the loop and let the current pass through it.";
+    }
+    if (m.type == "voltmeter" && how.find("in series") != std::string::npos) {
+      return "Careful: the voltmeter is in series, in the loop. Its 1 M\u03A9 lets almost no current through (" +
+             formatAmps(currentThrough(study, meter)) + "), so the loop stops and it reads nearly the whole supply. Put it across "
+             "the part you want to measure instead, one lead on each side.";
+    }
+  }
+  return "";
+}
+
+// --- Mistaken ideas ---
+
+// The question's mistaken idea said kindly and shown with the circuit's numbers; empty when the
+// circuit cannot show it.
+std::string answerMisconception(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
+  if (study.empty() || !study.solve.converged) return "";
+  const Words& q = question.words;
+  // The lit part the question is about, and the parts in series with it.
+  std::optional<size_t> lamp;
+  for (const size_t i : mentions.parts) {
+    if (isIndicator(study.parts()[i]->type)) lamp = lamp.value_or(i);
+  }
+  for (size_t i = 0; i < study.parts().size() && !lamp; ++i) {
+    if (isIndicator(study.parts()[i]->type) && isRunning(*study.parts()[i], currentThrough(study, i))) lamp = i;
+  }
+  if (hasAny(q, {"bigger battery", "stronger battery", "more volts", "higher voltage", "bigger voltage", "more voltage"})) {
+    const auto supply = supplyVolts(study);
+    std::optional<size_t> battery;
+    for (size_t i = 0; i < study.parts().size() && !battery; ++i) {
+      if (isVoltageSource(study.parts()[i]->type)) battery = i;
+    }
+    if (!supply || !battery) return "";
+    const double bigger = *supply < 9 ? 9 : *supply < 12 ? 12 : *supply * 2;
+    Circuit changed = study.circuit;
+    ComponentList parts = study.parts();
+    auto copy = std::make_shared<Component>(*parts[*battery]);
+    copy->properties.set("voltage", bigger);
+    parts[*battery] = copy;
+    const CircuitStudy after = studyChanged(study, Circuit(std::make_shared<const ComponentList>(std::move(parts)), study.circuit.wires));
+    std::string out = "A bigger battery is not always better. It pushes more current through the same resistance, so parts get "
+                      "brighter or faster, but only up to what they can take. With a " + formatVolts(bigger) + " battery in place of " +
+                      partName(study, *battery) + ", " + changesBetween(study, after) + ".";
+    if (after.hasHazard()) out += " That is too much: " + newDangers(study, after) + " To go brighter safely, stay within the part's limits.";
+    else out += " That is still within the parts' limits here, but every part has a limit; the resistor is what keeps the current in check.";
+    return out;
+  }
+  if (!lamp) return "";
+  const std::string name = partName(study, *lamp);
+  const double amps = currentThrough(study, *lamp);
+  std::vector<size_t> partners;
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    if (i == *lamp || isVoltageSource(study.parts()[i]->type) || study.parts()[i]->type == "voltmeter") continue;
+    if (arrangementOf(study, *lamp, i).find("in series") != std::string::npos) partners.push_back(i);
+  }
+  std::string partnersSaid;
+  for (size_t k = 0; k < partners.size() && k < 3; ++k) {
+    partnersSaid += (k ? ", " : "") + partName(study, partners[k]) + " " + formatAmps(currentThrough(study, partners[k]));
+  }
+  if (hasAny(q, {"order of", "which order", "which comes first", "before or after", "goes first", "before the", "after the"})) {
+    return "The order doesn't matter in a series loop: there is only one path, so the same current flows through every part "
+           "whichever comes first. " + capitalized(name) + " carries " + formatAmps(amps) +
+           (partnersSaid.empty() ? "" : ", and so does what is in series with it (" + partnersSaid + ")") +
+           "; with the parts swapped round the loop it would be the same " + formatAmps(amps) + ".";
+  }
+  const double volts = voltageAcross(study, *lamp);
+  return "Current isn't used up: the same " + formatAmps(amps) + " that goes into " + name + " comes out of it and flows on round the "
+         "loop back to the battery" + (partnersSaid.empty() ? "" : " (in series with it: " + partnersSaid + ")") + ". What " + name +
+         " uses is energy: " + formatVolts(volts) + " is dropped across it, so it turns " + formatVolts(volts) + " x " + formatAmps(amps) +
+         " = " + formatWatts(volts * amps) + " into light and heat.";
+}
+
 // --- What the running sketch shows ---
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
@@ -2430,7 +2517,8 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   }
   // A question about a change is answered on the changed circuit, unless its own answer handles it.
   const Intent best = question.meaning.intent;
-  if (answer.empty() && best != Intent::BlinkRate && best != Intent::PartHowTo && best != Intent::Observe && best != Intent::Arrangement) {
+  if (answer.empty() && best != Intent::BlinkRate && best != Intent::PartHowTo && best != Intent::Observe && best != Intent::Arrangement &&
+      best != Intent::Misconception) {
     answer = answerOnChanges(question, mentions, study);
     safetyIncluded = mentionsDanger(answer);
   }
@@ -2456,6 +2544,9 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         break;
       case Intent::Arrangement:
         answer = answerArrangement(mentions, study);
+        break;
+      case Intent::Misconception:
+        answer = answerMisconception(question, mentions, study);
         break;
       case Intent::Pin: {
         const auto pins = pinsIn(question.words);

@@ -57,6 +57,13 @@ const std::vector<IntentRule> INTENT_RULES = {
       "what does this sketch do", "what does the sketch do", "what does my program do", "what does the program do",
       "how fast does the number", "number go up", "how fast does it count", "how fast does the count"},
      {}, {}, {}, 0, 0, 0, 87},
+    // Mistaken ideas learners often hold, told kindly with the circuit's own numbers.
+    {Intent::Misconception,
+     {"used up", "use up", "uses up", "using up", "consumed", "consumes", "eats", "current left", "less current after",
+      "bigger battery", "stronger battery", "more volts", "higher voltage", "bigger voltage", "more voltage", "order of",
+      "which order", "which comes first", "before or after", "goes first"},
+     {"current", "led", "resistor", "battery", "brighter", "better", "matter", "matters", "part", "parts"},
+     {HOW_DO_I}, {}, 0, SLOT_SWITCHING, 0, 95},
     {Intent::Arrangement, {"series", "parallel"}, {}, {HOW_DO_I, "what is a", "what does", "what is the difference"}, {}, 0,
      SLOT_HOW_TO, 0, 86},
     // A sketch that fails: what stops it comes first.

@@ -563,6 +563,7 @@ std::string_view intentName(Intent intent) {
     case Intent::Describe: return "describe";
     case Intent::Observe: return "observe";
     case Intent::Arrangement: return "arrangement";
+    case Intent::Misconception: return "misconception";
   }
   return "none";
 }

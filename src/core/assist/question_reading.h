@@ -33,6 +33,7 @@ enum class Intent {
   Describe,        // what does my circuit do
   Observe,         // what the running sketch shows: serial monitor, display, RGB colour, distance
   Arrangement,     // are these parts in series or in parallel
+  Misconception,   // a question resting on a mistaken idea: current used up, order in a loop, bigger battery
 };
 std::string_view intentName(Intent intent);
 

@@ -253,7 +253,7 @@ constexpr std::string_view COMMON_WORDS[] = {
     "drives", "driven", "pwm", "duty", "getting", "zero", "baud", "sup", "hola", "hallo", "bonjour", "salut",
     "ciao", "hoi", "buenas", "howdy", "greetings", "safer", "correctly", "difference", "milliseconds", "froze",
     "frozen", "freezes", "stuck", "infinite", "crash", "crashed", "hangs", "happened", "silent", "beeping", "noise",
-    "buzzing", "turning", "baud", "aaa", "brightest", "dimmest", "faintly", "barely", "weak", "strong", "stronger",
+    "buzzing", "turning", "baud", "aaa", "consumed", "consumes", "eats", "stronger", "comes", "order", "matter", "matters", "brightest", "dimmest", "faintly", "barely", "weak", "strong", "stronger",
 };
 
 const std::set<std::string_view>& knownWords() {
