@@ -90,10 +90,11 @@ const std::vector<Lexicon>& lexicons() {
         {"mit", "with"}, {"wird", "will"}, {"macht", "does"}, {"tut", "does"}, {"fliesst", "flows"},
         {"entferne", "remove"}, {"entfernen", "remove"}, {"kann", "can"}, {"soll", "should"}, {"hier", "here"},
         {"schaltung", "circuit"}, {"stromkreis", "circuit"}, {"am", "at the"}, {"beim", "at the"}, {"zu", "too"},
-        {"hoch", "high"}, {"wo", "where"}, {"fehler", "problem"}, {"an", ""}},
+        {"hoch", "high"}, {"wo", "where"}, {"fehler", "problem"}, {"wieviel", "how much"}, {"wieviele", "how many"},
+        {"an der", "across the"}, {"am", "across the"}, {"an", ""}},
        {"warum", "wieso", "weshalb", "leuchtet", "nicht", "ist", "meine", "mein", "strom", "spannung", "widerstand",
         "sicher", "gefahrlich", "durch", "schalter", "batterie", "ich", "funktioniert", "kaputt", "wie", "viel",
-        "welchen", "brauche", "und", "das", "der", "schaltung", "passiert", "wenn", "stromkreis", "geht"}},
+        "welchen", "brauche", "und", "das", "der", "schaltung", "passiert", "wenn", "stromkreis", "geht", "wieviel", "fliesst"}},
       {"es",
        {{"por que", "why"}, {"porque", "why"}, {"porqu", "why"}, {"que", "what"}, {"cual", "which"},
         {"cuanta", "how much"}, {"cuanto", "how much"}, {"cuantos", "how many"}, {"corriente", "current"},
@@ -159,10 +160,11 @@ const std::vector<Lexicon>& lexicons() {
         {"funziona", "works"}, {"posso", "can i"}, {"togliere", "remove"}, {"tolgo", "remove"}, {"spento", "off"},
         {"spenta", "off"}, {"rotto", "broken"}, {"buio", "dark"}, {"con", "with"}, {"quale", "which"},
         {"qual", "which"}, {"circuito", "circuit"}, {"un", "a"}, {"una", "a"}, {"del", "of the"},
-        {"della", "of the"}, {"di", "of"}, {"ai capi", "across"}, {"misura", "measure"}, {"serve", "need"}},
+        {"della", "of the"}, {"di", "of"}, {"ai capi", "across"}, {"misura", "measure"}, {"serve", "need"},
+        {"sul", "across the"}, {"sulla", "across the"}, {"passa", "flows"}, {"scorre", "flows"}},
        {"perche", "non", "accende", "mio", "mia", "corrente", "tensione", "resistenza", "sicuro", "pericoloso",
         "cosa", "succede", "interruttore", "pulsante", "lampadina", "motore", "funziona", "posso", "quanta",
-        "quanto", "nel", "nella", "circuito", "della", "gli", "spento"}},
+        "quanto", "nel", "nella", "circuito", "della", "gli", "spento", "scorre", "sul", "sulla"}},
       {"nl",
        {{"waarom", "why"}, {"niet", "not"}, {"brandt", "light"}, {"licht", "light"}, {"mijn", "my"}, {"de", "the"},
         {"het", "the"}, {"hoeveel", "how much"}, {"stroom", "current"}, {"spanning", "voltage"},
@@ -382,7 +384,14 @@ QuestionWords readQuestionWords(std::string_view text) {
       lexicon = &lex;
     }
   }
-  if (lexicon && (bestHits >= 2 || (bestHits == 1 && words.size() <= 3))) {
+  // One long word of a language is enough ("Qual è la tensione sul LED?"): no English word is a marker.
+  bool longMarker = false;
+  if (lexicon && bestHits == 1) {
+    for (const auto& w : words) {
+      if (w.size() >= 6 && std::find(lexicon->markers.begin(), lexicon->markers.end(), w) != lexicon->markers.end()) longMarker = true;
+    }
+  }
+  if (lexicon && (bestHits >= 2 || (bestHits == 1 && (words.size() <= 3 || longMarker)))) {
     out.language = std::string(lexicon->language);
     Words english;
     for (size_t i = 0; i < words.size();) {
