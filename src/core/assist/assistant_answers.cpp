@@ -2247,7 +2247,21 @@ std::string answerObserved(const Question& question, const Mentions& mentions, c
     }
     if (said.empty()) return notInCircuit(study, "ultrasonic");
   }
-  const SketchObservation seen = observeSketches(circuit, sketches);
+  // "After 5 seconds": run that long, and tell what shows then.
+  const std::optional<double> atMs = m.condition && m.condition->afterMs ? m.condition->afterMs : std::nullopt;
+  SketchObservation seen = observeSketches(circuit, sketches, atMs ? std::max(OBSERVE_RUN_MS, *atMs + OBSERVE_TICK_MS) : OBSERVE_RUN_MS);
+  if (atMs && seen.ran) {
+    const auto keepUntil = [&](auto& items) {
+      std::erase_if(items, [&](const auto& item) { return item.atMs > *atMs; });
+      if (items.size() > 1) items.erase(items.begin(), items.end() - 1);
+    };
+    keepUntil(seen.display);
+    keepUntil(seen.colours);
+    size_t lines = 0;
+    while (lines < seen.serialAtMs.size() && seen.serialAtMs[lines] <= *atMs) ++lines;
+    seen.serial.resize(lines);
+    prefix += "After " + secondsWords(*atMs) + ": ";
+  }
   if (!seen.ran) {
     if (!said.empty()) return prefix + said.front();
     return "";

@@ -24,12 +24,15 @@ SketchObservation observeSketches(const Circuit& circuit, const std::vector<Boar
   out.ran = true;
   const Circuit run(std::make_shared<const ComponentList>(std::move(parts)), circuit.wires);
   CoSimulation cosim;
-  for (double now = 0; now <= runMs; now += OBSERVE_TICK_MS) {
+  for (double now = 0; now <= std::min(runMs, OBSERVE_MAX_RUN_MS); now += OBSERVE_TICK_MS) {
     const StepResult step = cosim.stepCircuit("observed", run, now);
     out.ranMs = now;
     for (const auto& [board, lines] : *step.newSerialLines) {
       for (const auto& line : lines) {
-        if (out.serial.size() < OBSERVE_MAX_SERIAL_LINES) out.serial.push_back(line);
+        if (out.serial.size() < OBSERVE_MAX_SERIAL_LINES) {
+          out.serial.push_back(line);
+          out.serialAtMs.push_back(now);
+        }
       }
     }
     for (const auto& [oled, frame] : *step.oledFramebuffers) {

@@ -16,6 +16,7 @@ namespace vw {
 inline constexpr double OBSERVE_RUN_MS = 6000;
 inline constexpr double OBSERVE_TICK_MS = 100;  // the window's "normal" speed
 inline constexpr size_t OBSERVE_MAX_SERIAL_LINES = 200;
+inline constexpr double OBSERVE_MAX_RUN_MS = 30000;  // the longest run a question's time asks for
 
 struct DisplayShown {
   double atMs = 0;
@@ -29,6 +30,7 @@ struct ColourShown {
 struct SketchObservation {
   bool ran = false;  // a board with a sketch was run
   std::vector<std::string> serial;
+  std::vector<double> serialAtMs;     // when each line came
   std::vector<DisplayShown> display;  // each new frame's texts, when they change
   std::vector<ColourShown> colours;   // the first RGB LED's levels, when they change
   std::optional<std::string> error;
