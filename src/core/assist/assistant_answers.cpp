@@ -2087,8 +2087,8 @@ std::string fullDescription(const CircuitStudy& study) {
       const bool otherResistive = other == PartRole::Resistor || other == PartRole::Sensor || other == PartRole::Control;
       if (resistive ? !otherResistive : other != role) continue;
       std::string said = arrangementOf(study, a, b);
-      const bool series = said.find("in series") != std::string::npos;
-      if (!series && said.find("in parallel") == std::string::npos) continue;
+      const bool series = said.find("are in series") != std::string::npos;
+      if (!series && said.find("are in parallel") == std::string::npos) continue;
       if (series && resistive) {
         said += " Two resistances in series from a supply make a voltage divider: each gets a share of the voltage in "
                 "proportion to its resistance.";
@@ -2133,12 +2133,12 @@ std::string meterMistake(const CircuitStudy& study, size_t meter) {
     const Component& c = *study.parts()[i];
     if (i == meter || partRole(c.type) == PartRole::Meter || solverFamilyOf(c.type) == SolverFamily::None) continue;
     const std::string how = arrangementOf(study, meter, i);
-    if (m.type == "ammeter" && how.find("in parallel") != std::string::npos && !isVoltageSource(c.type)) {
+    if (m.type == "ammeter" && how.find("are in parallel") != std::string::npos && !isVoltageSource(c.type)) {
       return "Careful: the ammeter is across " + partName(study, i) + ", in parallel with it. An ammeter is nearly a wire, so it "
              "takes the current away from " + partName(study, i) + " (which now gets " + formatAmps(currentThrough(study, i)) +
              ") and does not show that part's current. Put it in series instead: break the loop and let the current pass through it.";
     }
-    if (m.type == "voltmeter" && how.find("in series") != std::string::npos) {
+    if (m.type == "voltmeter" && how.find("are in series") != std::string::npos) {
       return "Careful: the voltmeter is in series, in the loop. Its 1 M\u03A9 lets almost no current through (" +
              formatAmps(currentThrough(study, meter)) + "), so the loop stops and it reads nearly the whole supply. Put it across "
              "the part you want to measure instead, one lead on each side.";
@@ -2189,7 +2189,7 @@ std::string answerMisconception(const Question& question, const Mentions& mentio
   std::vector<size_t> partners;
   for (size_t i = 0; i < study.parts().size(); ++i) {
     if (i == *lamp || isVoltageSource(study.parts()[i]->type) || study.parts()[i]->type == "voltmeter") continue;
-    if (arrangementOf(study, *lamp, i).find("in series") != std::string::npos) partners.push_back(i);
+    if (arrangementOf(study, *lamp, i).find("are in series") != std::string::npos) partners.push_back(i);
   }
   std::string partnersSaid;
   for (size_t k = 0; k < partners.size() && k < 3; ++k) {
@@ -2428,11 +2428,36 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       }
     }
   }
+  // "And the other one?": the parts of the kind asked about before that the question before did not name.
+  if (asked.size() > 1 && mentions.parts.empty() && has(question.words, "other")) {
+    const Question earlier = readQuestion(*asked[1]);
+    const Mentions before = mentionsIn(earlier.words, earlier.raw, study);
+    std::vector<size_t> others;
+    for (const size_t named : before.parts) {
+      for (size_t i = 0; i < study.parts().size(); ++i) {
+        if (study.parts()[i]->type == study.parts()[named]->type &&
+            std::find(before.parts.begin(), before.parts.end(), i) == before.parts.end() &&
+            std::find(others.begin(), others.end(), i) == others.end()) {
+          others.push_back(i);
+        }
+      }
+    }
+    if (!others.empty()) {
+      mentions.parts = others;
+      if (question.intent == Ask::None) {
+        question.intent = earlier.intent;
+        question.wantsAmps = earlier.wantsAmps;
+        question.wantsVolts = earlier.wantsVolts;
+        question.meaning.quantities = earlier.meaning.quantities;
+      }
+    }
+  }
   // A follow-up of a change: "what about 330?", "and with 9v?", "and blue?", "and the voltage then?".
   if (asked.size() > 1 && (followUp || question.words.size() <= 6)) {
-    for (size_t k = 1; k < asked.size(); ++k) {
+    // Only the question just before: a change asked about further back is not carried on.
+    for (size_t k = 1; k < asked.size() && k < 2; ++k) {
       const Question earlier = readQuestion(*asked[k]);
-      if (earlier.meaning.changes.empty()) continue;
+      if (earlier.meaning.changes.empty()) break;
       QuestionMeaning& now = question.meaning;
       // "And 4k?": a new value for the part the earlier change was about.
       for (auto& n : now.changes) {
