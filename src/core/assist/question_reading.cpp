@@ -147,7 +147,8 @@ void readQuantities(QuestionMeaning& m) {
   }
   if (resistance) add(Quantity::Resistance);
   if (hasAny(q, {"bright", "brightness", "brighter", "dim", "dimmer", "glow", "glows", "glowing", "how lit"})) add(Quantity::Brightness);
-  if (!q.empty() && (q.front() == "is" || q.front() == "are" || q.front() == "does" || q.front() == "do") &&
+  if (!q.empty() && (q.front() == "is" || q.front() == "are" || q.front() == "does" || q.front() == "do" || q.front() == "can" ||
+                     q.front() == "will" || q.front() == "would" || q.front() == "could") &&
       hasAny(q, {"on", "lit", "light", "lighting", "working", "running", "spinning", "glowing", "buzzing", "sounding"})) {
     add(Quantity::Lit);
   }
