@@ -1880,7 +1880,7 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
   // A switch already as the question has it: nothing changes, and the question is about the circuit as it is.
   std::vector<ChangeSlot> real;
   for (const auto& change : changes) {
-    if (change.kind == ChangeKind::Close || change.kind == ChangeKind::Open) {
+    if ((change.kind == ChangeKind::Close || change.kind == ChangeKind::Open) && change.condition != "toggle") {
       const ChangeOutcome probe = applyChanges(study, {change}, mentions.parts);
       if (probe.applied && probe.applied->parts.size() == 1) {
         const Component& c = *study.parts()[probe.applied->parts.front()];

@@ -160,7 +160,7 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         candidates.push_back(i);
       }
       // Of several switches, the one the change would move.
-      if (candidates.size() > 1 && (change.kind == ChangeKind::Close || change.kind == ChangeKind::Open)) {
+      if (candidates.size() > 1 && change.condition != "toggle" && (change.kind == ChangeKind::Close || change.kind == ChangeKind::Open)) {
         std::vector<size_t> moving;
         for (const size_t i : candidates) {
           if (parts[i]->properties.boolean("closed").value_or(true) != (change.kind == ChangeKind::Close)) moving.push_back(i);
@@ -222,7 +222,8 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         break;
       case ChangeKind::Close:
       case ChangeKind::Open: {
-        const bool closing = change.kind == ChangeKind::Close;
+        // "Flip the switch": the other way from how it is.
+        const bool closing = change.condition == "toggle" ? !c.properties.boolean("closed").value_or(true) : change.kind == ChangeKind::Close;
         circuit = withProperty(circuit, c.id, "closed", closing);
         const bool button = c.type == "pushbutton";
         const bool protection = partRole(c.type) == PartRole::Protection;

@@ -210,6 +210,9 @@ bool isSensorOrKnob(std::string_view type) {
 
 void readChanges(QuestionMeaning& m) {
   const Words& q = m.words;
+  // "Is the switch open?", "are the buttons pressed": a state asked about, with no change in view.
+  const bool stateOnly = !q.empty() && (q.front() == "is" || q.front() == "are" || q.front() == "was") &&
+                         !hasAny(q, {"if", "when", "to", "once", "after", "while", "would", "should", "could"});
   const auto add = [&](ChangeSlot c) { m.changes.push_back(std::move(c)); };
   if (hasAny(q, {"with a wire", "bypass", "short out", "short it", "jumper across", "wire across", "bridge", "put a wire"})) {
     add({ChangeKind::Bridge, firstTargetType(m, isAnyPart), {}, "", ""});
@@ -221,12 +224,21 @@ void readChanges(QuestionMeaning& m) {
     // The part named after the verb: "what does the ammeter read if I remove one resistor".
     const size_t verb = firstAt(q, {"remove", "removed", "take", "took", "without", "disconnect", "unplug", "pull", "delete", "leave", "get rid"});
     add({joined ? ChangeKind::Bridge : ChangeKind::Remove, firstTargetType(m, isAnyPart, verb), {}, "", targetColour(m, isAnyPart, verb)});
+  } else if (stateOnly) {
+    // "Is the switch open?" asks how it is, not what a change would do.
+  } else if (hasAny(q, {"flip the switch", "flip it", "flick the switch", "flick it", "toggle it", "toggle the switch",
+                        "click the switch", "click it"}) &&
+             !hasAny(q, {"flip it on", "flip it off", "on", "off"})) {
+    add({ChangeKind::Close, firstTargetType(m, isSwitchable), {}, "toggle", ""});
   } else if (hasAny(q, {"release", "released", "let go", "unpress", "open", "opened", "turn off the switch", "switch off",
-                        "flip off", "not pressed", "blow", "blown", "blows", "trip", "tripped", "trips"})) {
+                        "flip off", "not pressed", "blow", "blown", "blows", "trip", "tripped", "trips", "turn it off",
+                        "switch it off", "flip it off", "turn off"}) ||
+             (hasAny(q, {"flip", "turn", "switch", "put", "click"}) && !q.empty() && q.back() == "off" &&
+              !firstTargetType(m, isSwitchable).empty())) {
     add({ChangeKind::Open, firstTargetType(m, isSwitchable), {}, "", ""});
   } else if (hasAny(q, {"press", "pressed", "push", "pushed", "hold", "held", "holding", "close", "closed", "turn on the switch",
-                        "switch on", "flip on", "flip the switch", "flick", "toggle it", "new fuse", "replace the fuse",
-                        "reset the breaker", "reset it", "put a new"}) ||
+                        "switch on", "flip on", "flick", "new fuse", "replace the fuse", "reset the breaker", "reset it",
+                        "put a new", "turn it on", "switch it on", "flip it on", "turn on"}) ||
              (hasAny(q, {"flip", "turn", "switch", "put", "click"}) && !q.empty() && q.back() == "on" &&
               !firstTargetType(m, isSwitchable).empty())) {
     const std::string sensor = firstTargetType(m, isSensorOrKnob);
