@@ -2525,8 +2525,21 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
 
   std::string answer;
   bool safetyIncluded = false;
+  // "Is the switch open?": how a switch, button, fuse or breaker stands, and what flows through it.
+  if (!question.words.empty() && (question.words.front() == "is" || question.words.front() == "are") &&
+      hasAny(question.words, {"open", "closed", "pressed", "blown", "tripped", "intact", "released"}) && question.meaning.changes.empty()) {
+    for (const size_t i : mentions.parts) {
+      const Component& c = *study.parts()[i];
+      if (!isClosedBased(c.type)) continue;
+      const bool closed = c.properties.boolean("closed").value_or(true);
+      answer = capitalized(partName(study, i)) + " is " + getValueLabel(c) + (closed ? ", so current can pass: " + formatAmps(currentThrough(study, i)) + " flows through it."
+                                                                                   : ", so no current can pass through it.");
+      if (c.type == "pushbutton" && !closed) answer += " A pushbutton only closes while it is held.";
+      break;
+    }
+  }
   // A part Voltwick does not have: say so before any number.
-  if (mentions.foreignPart && mentions.types.empty() &&
+  if (answer.empty() && mentions.foreignPart && mentions.types.empty() &&
       (question.intent == Ask::Numbers || question.intent == Ask::Power || question.intent == Ask::Resistance ||
        question.intent == Ask::Brightness || question.intent == Ask::Why || question.intent == Ask::Meter)) {
     answer = notInVoltwick(*mentions.foreignPart);
