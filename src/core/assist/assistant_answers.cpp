@@ -2147,6 +2147,56 @@ std::string meterMistake(const CircuitStudy& study, size_t meter) {
   return "";
 }
 
+// "The total resistance", "what the battery sees", "the whole circuit".
+bool asksWholeCircuit(const Question& question) {
+  for (const auto& t : question.meaning.targets) {
+    if (t.kind == TargetSlot::Kind::Circuit) return true;
+  }
+  return hasAny(question.words, {"total", "battery see", "battery sees", "equivalent", "altogether", "overall", "in all", "combined"});
+}
+
+// The resistance the supply sees, from its voltage and current, with the sum of the parts in series
+// or in parallel that make it.
+std::string answerTotalResistance(const CircuitStudy& study) {
+  if (study.empty() || !study.solve.converged) return "";
+  std::optional<size_t> battery;
+  for (size_t i = 0; i < study.parts().size() && !battery; ++i) {
+    if (isVoltageSource(study.parts()[i]->type)) battery = i;
+  }
+  if (!battery) return "";
+  const double volts = voltageAcross(study, *battery), amps = currentThrough(study, *battery);
+  if (amps < 1e-9) {
+    return capitalized(partName(study, *battery)) + " gives no current, so it sees an open circuit: the loop is broken somewhere, "
+           "and the resistance is as good as endless.";
+  }
+  std::string out = capitalized(partName(study, *battery)) + " sees " + formatOhms(volts / amps) + " in all: " + formatVolts(volts) +
+                    " / " + formatAmps(amps) + ".";
+  // Two resistances in series add; in parallel they combine as R1 x R2 / (R1 + R2).
+  std::vector<size_t> resistive;
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    const PartRole r = partRole(study.parts()[i]->type);
+    if (r == PartRole::Resistor || r == PartRole::Control || r == PartRole::Sensor) resistive.push_back(i);
+  }
+  if (resistive.size() == 2) {
+    const double a = study.parts()[resistive[0]]->properties.number("resistance").value_or(0);
+    const double b = study.parts()[resistive[1]]->properties.number("resistance").value_or(0);
+    const std::string how = arrangementOf(study, resistive[0], resistive[1]);
+    if (how.find("are in series") != std::string::npos) {
+      out += " " + capitalized(partName(study, resistive[0])) + " and " + partName(study, resistive[1]) + " are in series, so they add: " +
+             formatOhms(a) + " + " + formatOhms(b) + " = " + formatOhms(a + b) + ".";
+    } else if (how.find("are in parallel") != std::string::npos && a + b > 0) {
+      out += " " + capitalized(partName(study, resistive[0])) + " and " + partName(study, resistive[1]) + " are in parallel, so together "
+             "they are less than either: " + formatOhms(a) + " x " + formatOhms(b) + " / (" + formatOhms(a) + " + " + formatOhms(b) +
+             ") = " + formatOhms(a * b / (a + b)) + ".";
+    }
+  }
+  if (std::any_of(study.parts().begin(), study.parts().end(), [](const auto& p) { return p->type == "led" || p->type == "diode"; })) {
+    out += " An LED or diode is not a fixed resistance: it drops about the same voltage whatever the current, so this figure holds "
+           "only for this current.";
+  }
+  return out;
+}
+
 // --- Mistaken ideas ---
 
 // The question's mistaken idea said kindly and shown with the circuit's numbers; empty when the
@@ -2648,7 +2698,8 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       answer = study.empty() ? describeCircuit(study) : answerPower(mentions.parts, study);
       break;
     case Ask::Resistance:
-      answer = answerResistance(mentions.parts, study);
+      answer = asksWholeCircuit(question) ? answerTotalResistance(study) : "";
+      if (answer.empty()) answer = answerResistance(mentions.parts, study);
       break;
     case Ask::Brightness:
       answer = answerBrightness(mentions.parts, study);
