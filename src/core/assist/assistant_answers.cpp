@@ -1995,6 +1995,21 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
       const std::string danger = newDangers(study, after);
       if (!danger.empty()) out += " Danger: " + danger;
       if (question.intent == Ask::Why) {
+        // Why the current is what it is now: the resistor in series with each changed part sets it, I = V / R.
+        for (size_t i = 0; i < after.parts().size(); ++i) {
+          if (!isIndicator(after.parts()[i]->type) || !isRunning(*after.parts()[i], currentIn(after.solve, *after.parts()[i]))) continue;
+          for (size_t r = 0; r < after.parts().size(); ++r) {
+            if (after.parts()[r]->type != "resistor" || arrangementOf(after, i, r).find("are in series") == std::string::npos) continue;
+            const double ohms = after.parts()[r]->properties.number("resistance").value_or(0);
+            if (ohms <= 0) continue;
+            const double volts = voltageAcross(after, r);
+            out += "\n" + capitalized(partName(after, r)) + " sets the current through " + partName(after, i) + ": it has " +
+                   formatVolts(volts) + " across it (what the supply leaves after the " + formatVolts(voltageAcross(after, i)) +
+                   " the " + partKind(after.parts()[i]->type) + " drops), and " + formatVolts(volts) + " / " + formatOhms(ohms) + " = " +
+                   formatAmps(volts / ohms) + ".";
+            break;
+          }
+        }
         bool dark = false;
         for (size_t i = 0; i < after.parts().size(); ++i) {
           if (isIndicator(after.parts()[i]->type) && !isRunning(*after.parts()[i], currentIn(after.solve, *after.parts()[i]))) dark = true;
@@ -2550,8 +2565,9 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
             c.colour = colour;
             changed = true;
           }
-          // "And the voltage on the LED then?": the same change, another quantity.
-          if (changed || has(question.words, "then") || (!question.words.empty() && question.words.front() == "and" && values.empty() && !bare && colour.empty())) {
+          // "And the voltage on the LED then?": the same change, another quantity; "why?" asks why the change does that.
+          const bool why = question.words.size() <= 4 && hasAny(question.words, {"why", "how come", "how so"});
+          if (changed || why || has(question.words, "then") || (!question.words.empty() && question.words.front() == "and" && values.empty() && !bare && colour.empty())) {
             now.changes.push_back(c);
           }
         }
