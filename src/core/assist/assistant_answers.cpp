@@ -1983,6 +1983,8 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
       out += "If you " + said + ": " + body + "\nCompared with now: " + changesBetween(study, after) + "." + gapNote;
       return out;
     }
+    case Ask::Fix:
+      return "If you " + said + ": " + answerFix(after);
     case Ask::Thanks:
     case Ask::Greeting:
     case Ask::ResistorAdvice:
@@ -2519,10 +2521,14 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   }
   // A follow-up of a change: "what about 330?", "and with 9v?", "and blue?", "and the voltage then?".
   if (asked.size() > 1 && (followUp || question.words.size() <= 6)) {
-    // Only the question just before: a change asked about further back is not carried on.
-    for (size_t k = 1; k < asked.size() && k < 2; ++k) {
+    // The question just before, or the one its own short follow-ups ("why?") went back to; a change
+    // asked about further back is not carried on.
+    for (size_t k = 1; k < asked.size() && k < 4; ++k) {
       const Question earlier = readQuestion(*asked[k]);
-      if (earlier.meaning.changes.empty()) break;
+      if (earlier.meaning.changes.empty()) {
+        if (earlier.words.size() <= 4) continue;
+        break;
+      }
       QuestionMeaning& now = question.meaning;
       // "And 4k?": a new value for the part the earlier change was about.
       for (auto& n : now.changes) {
@@ -2566,7 +2572,8 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
             changed = true;
           }
           // "And the voltage on the LED then?": the same change, another quantity; "why?" asks why the change does that.
-          const bool why = question.words.size() <= 4 && hasAny(question.words, {"why", "how come", "how so"});
+          const bool why = (question.words.size() <= 4 && hasAny(question.words, {"why", "how come", "how so"})) ||
+                           (question.words.size() <= 6 && question.intent == Ask::Fix);
           if (changed || why || has(question.words, "then") || (!question.words.empty() && question.words.front() == "and" && values.empty() && !bare && colour.empty())) {
             now.changes.push_back(c);
           }
