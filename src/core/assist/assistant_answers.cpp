@@ -2327,7 +2327,8 @@ std::string answerObserved(const Question& question, const Mentions& mentions, c
     size_t lines = 0;
     while (lines < seen.serialAtMs.size() && seen.serialAtMs[lines] <= *atMs) ++lines;
     seen.serial.resize(lines);
-    prefix += "After " + secondsWords(*atMs) + ": ";
+    prefix += *atMs > OBSERVE_MAX_RUN_MS ? "After " + secondsWords(OBSERVE_MAX_RUN_MS) + " (the longest I run it): "
+                                         : "After " + secondsWords(*atMs) + ": ";
   }
   if (!seen.ran) {
     if (!said.empty()) return prefix + said.front();
