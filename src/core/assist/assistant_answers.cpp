@@ -1167,7 +1167,9 @@ std::string onWord(std::string_view type) {
 // else what the supply gives.
 std::string changesBetween(const CircuitStudy& before, const CircuitStudy& after) {
   if (!after.solve.converged) {
-    return "the simulator can't solve the circuit any more: " + solveFailureText(after);
+    std::string why = solveFailureText(after);
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+    return "the simulator can't solve the circuit any more: " + why;
   }
   std::vector<std::string> changes;
   for (size_t i = 0; i < before.parts().size() && changes.size() < 4; ++i) {
