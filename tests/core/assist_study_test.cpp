@@ -270,8 +270,9 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       {"follow-up part", summaryOf(five), {"what is the current through the LED?", "and through the resistor?"},
        {formatAmps(amps(five, "res")) + " flows through the 220 \u03A9 resistor"}, {"didn't understand"}},
       {"follow-up quantity", summaryOf(five), {"what is the current through the resistor?", "and the voltage?"}, {fiveResistorVolts + " is across the 220 \u03A9 resistor"}, {"didn't understand", "LED"}},
-      {"another language", summaryOf(five), {"Warum leuchtet meine LED nicht?"}, {"English"}, {"didn't understand"}},
-      {"another language, Spanish", summaryOf(five), {"\u00BFPor qu\u00E9 no funciona mi LED?"}, {"English"}, {fiveAmps}},
+      // Everyday questions in other languages are read through their lexicon and answered in English.
+      {"another language", summaryOf(five), {"Warum leuchtet meine LED nicht?"}, {fiveAmps}, {"didn't understand", "English"}},
+      {"another language, Spanish", summaryOf(five), {"\u00BFPor qu\u00E9 no funciona mi LED?"}, {fiveAmps}, {"English"}},
       {"another script", summaryOf(five), {"\u041F\u043E\u0447\u0435\u043C\u0443 \u043D\u0435 \u0433\u043E\u0440\u0438\u0442 LED?"}, {"English"}, {}},
       // Safety comes first in every answer while a part is in danger.
       {"safety before a general answer", summaryOf(esp), {"what is a diode?"}, {"Safety first", "one way"}, {}},

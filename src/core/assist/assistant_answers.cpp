@@ -11,87 +11,18 @@
 #include <set>
 
 #include "analysis/ratings.h"
+#include "assist/circuit_changes.h"
+#include "assist/part_words.h"
+#include "assist/question_reading.h"
+#include "assist/sketch_observation.h"
 #include "assist/sketch_run.h"
+#include "model/number_text.h"
 #include "model/catalogue.h"
 #include "runtime/esp32_runtime.h"
 
 namespace vw {
 
 namespace {
-
-// --- Words ---
-
-// The question as lower-case words: letters and digits, apostrophes dropped ("isn't" is "isnt").
-using Words = std::vector<std::string>;
-
-Words wordsOf(std::string_view text) {
-  Words out;
-  std::string word;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char ch = text[i];
-    const auto u = static_cast<unsigned char>(ch);
-    if (ch == '\'') continue;
-    // Inverted question and exclamation marks end a word like any other punctuation.
-    if (u == 0xC2 && i + 1 < text.size() && (text[i + 1] == '\xBF' || text[i + 1] == '\xA1')) {
-      ++i;
-      if (!word.empty()) out.push_back(std::move(word));
-      word.clear();
-      continue;
-    }
-    if (std::isalnum(u) || u >= 0x80) {
-      if (u < 0x80) word += static_cast<char>(std::tolower(u));
-      else word += ch;
-      continue;
-    }
-    if (!word.empty()) out.push_back(std::move(word));
-    word.clear();
-  }
-  if (!word.empty()) out.push_back(std::move(word));
-  return out;
-}
-
-// The same word, or its plural ("led" matches "leds").
-bool sameWord(const std::string& said, std::string_view word) {
-  if (said == word) return true;
-  return said.size() == word.size() + 1 && said.back() == 's' && said.compare(0, word.size(), word) == 0;
-}
-
-// The words of a phrase written in lower case: its runs of letters and digits ("hc-sr04" is "hc", "sr04").
-constexpr size_t PHRASE_MAX_WORDS = 8;
-size_t phraseWords(std::string_view phrase, std::array<std::string_view, PHRASE_MAX_WORDS>& out) {
-  size_t n = 0;
-  for (size_t i = 0; i < phrase.size() && n < out.size();) {
-    const auto letter = [&](size_t k) { return std::isalnum(static_cast<unsigned char>(phrase[k])) || static_cast<unsigned char>(phrase[k]) >= 0x80; };
-    if (!letter(i)) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < phrase.size() && letter(end)) ++end;
-    out[n++] = phrase.substr(i, end - i);
-    i = end;
-  }
-  return n;
-}
-
-// Where the words of the phrase ("how do", "distance sensor") stand together, or npos.
-size_t phraseAt(const Words& words, std::string_view phrase, size_t from = 0) {
-  std::array<std::string_view, PHRASE_MAX_WORDS> wanted;
-  const size_t n = phraseWords(phrase, wanted);
-  if (n == 0 || words.size() < n) return std::string::npos;
-  for (size_t i = from; i + n <= words.size(); ++i) {
-    bool all = true;
-    for (size_t k = 0; k < n && all; ++k) all = sameWord(words[i + k], wanted[k]);
-    if (all) return i;
-  }
-  return std::string::npos;
-}
-
-bool has(const Words& words, std::string_view phrase) { return phraseAt(words, phrase) != std::string::npos; }
-
-bool hasAny(const Words& words, std::initializer_list<std::string_view> phrases) {
-  return std::any_of(phrases.begin(), phrases.end(), [&](std::string_view p) { return has(words, p); });
-}
 
 constexpr std::string_view CAPABILITIES =
     "I can help with questions like:\n"
@@ -168,6 +99,8 @@ constexpr Topic PART_TOPICS[] = {
      "parts, and back into -. Never wire + straight to -: that is a short circuit."},
 };
 
+// The analogRead text gives the runtime's range.
+static_assert(ANALOG_READ_MAX == 1023 && ANALOG_FULL_SCALE_VOLTS == 3.3);
 constexpr Topic SKETCH_TOPICS[] = {
     {{"pinmode", "", "", ""},
      "pinMode(D13, OUTPUT); in setup() makes a pin an output. Do it before the first digitalWrite or analogWrite on "
@@ -181,8 +114,11 @@ constexpr Topic SKETCH_TOPICS[] = {
      "digitalRead(pin) gives HIGH or LOW. For a button: pinMode(D4, INPUT_PULLUP); then if (digitalRead(D4) == LOW) "
      "{ ... } runs while the button (wired from D4 to GND) is pressed."},
     {{"analogread", "", "", ""},
-     "analogRead(A0) gives a number from the voltage on the pin. Wire a sensor and a resistor as a divider and "
-     "connect the middle to the pin."},
+     "analogRead(A0) gives a number from the voltage on the pin: 0 at 0 V up to 1023 at 3.3 V. Wire a sensor and a "
+     "resistor as a divider and connect the middle to the pin."},
+    {{"baud", "baud rate", "serial begin", ""},
+     "Start the serial port with Serial.begin(115200); in setup(): 115200 baud is the ESP32's usual speed, and the "
+     "Serial Monitor shows every line the sketch prints with Serial.println."},
     {{"delay", "millis", "wait", "blink"},
      "delay(1000); pauses the sketch for 1000 ms (one second). To blink: digitalWrite(pin, HIGH); delay(500); "
      "digitalWrite(pin, LOW); delay(500); inside loop(). millis() gives the time since start, for timing without "
@@ -211,66 +147,16 @@ std::optional<std::string_view> findTopic(const Words& q, const auto& topics) {
   return std::nullopt;
 }
 
-// Every catalogue type: the words a learner calls it by (longest first where they overlap) and what it does.
-struct TypeInfo {
-  std::string_view type;
-  std::array<std::string_view, 4> words;
-  std::string_view does;
-};
-
-constexpr TypeInfo TYPE_INFO[] = {
-    {"rgbled", {"rgb led", "rgb", "", ""}, "An RGB LED is three LEDs in one package (red, green and blue) with a shared GND leg; driving each colour from its own pin mixes colours."},
-    {"lightbulb", {"light bulb", "lightbulb", "bulb", "lamp"}, "A light bulb glows when current flows through its filament; it behaves like a resistor (50 \u03A9 here) and needs much more current than an LED."},
-    {"photoresistor", {"photoresistor", "ldr", "light sensor", "light dependent resistor"}, "A photoresistor (LDR) is a resistor whose value drops in bright light; with a fixed resistor it makes a voltage divider whose middle voltage follows the light."},
-    {"photodiode", {"photodiode", "", "", ""}, "A photodiode passes more current the more light falls on it; here it acts as a light-dependent resistance."},
-    {"thermistor", {"thermistor", "temperature sensor", "", ""}, "A thermistor is a resistor whose value changes with temperature; in a voltage divider it turns heat into a voltage you can read."},
-    {"forcesensor", {"force sensor", "flex sensor", "pressure sensor", ""}, "A force or flex sensor changes its resistance when pressed or bent; read it in a voltage divider."},
-    {"soundsensor", {"sound sensor", "microphone", "", ""}, "A sound sensor changes its resistance with loudness; read it in a voltage divider."},
-    {"gassensor", {"gas sensor", "mq", "", ""}, "A gas sensor (MQ series) changes its resistance with the gas around it; read it in a voltage divider."},
-    {"varistor", {"varistor", "mov", "", ""}, "A varistor (MOV) has a very high resistance at normal voltages and conducts hard at high ones; it protects circuits from voltage spikes."},
-    {"potentiometer", {"potentiometer", "pot", "knob", ""}, "A potentiometer is a resistor you can turn: in series it sets a current (for example dims an LED), as a divider it gives an adjustable voltage."},
-    {"rheostat", {"rheostat", "", "", ""}, "A rheostat is an adjustable resistor used in series to set a current."},
-    {"currentsource", {"current source", "", "", ""}, "A current source pushes a fixed current through whatever is connected to it, whatever voltage that takes."},
-    {"solarcell", {"solar cell", "solar panel", "solar", ""}, "A solar cell turns light into a small voltage (0.5 V here) and works like a weak battery."},
-    {"battery", {"battery", "batteries", "cell", ""}, "A battery keeps a fixed voltage between its + (terminal 1) and - ends. Current flows out of +, through your parts and back into -. Never wire + straight to -: that is a short circuit."},
-    {"resistor", {"resistor", "", "", ""}, "A resistor limits current: current = voltage / resistance. Every LED needs one in series; next to an LED the simulator accepts 110 to 400 \u03A9."},
-    {"zener", {"zener", "zener diode", "", ""}, "A Zener diode conducts forwards like a diode and, backwards, holds a fixed voltage (5.1 V here): it is used to make a steady reference voltage."},
-    {"schottky", {"schottky", "schottky diode", "", ""}, "A Schottky diode is a diode with a small forward drop (0.3 V here), used where little voltage may be lost."},
-    {"led", {"led", "light emitting diode", "", ""}, "An LED (light-emitting diode) lights when current flows from its anode (terminal 0, the long leg) to its cathode. It needs a resistor in series: 10-20 mA is plenty, above 25 mA it burns out."},
-    {"diode", {"diode", "", "", ""}, "A diode lets current through one way only, from anode to cathode, and drops about 0.7 V doing so; backwards it blocks. It protects circuits from reversed batteries."},
-    {"limitswitch", {"limit switch", "", "", ""}, "A limit switch closes when something presses it, like a door or the end of a track."},
-    {"reedswitch", {"reed switch", "reed", "", ""}, "A reed switch closes near a magnet."},
-    {"tiltswitch", {"tilt switch", "tilt", "", ""}, "A tilt switch closes when it is tipped over."},
-    {"pushbutton", {"pushbutton", "push button", "button", ""}, "A pushbutton only conducts while it is held. Put it in series with what it should switch; on an ESP32, wire it between a pin and GND and read it with digitalRead."},
-    {"toggle", {"toggle switch", "toggle", "", ""}, "A toggle switch stays open or closed until you flip it; in series it turns a loop on and off."},
-    {"rocker", {"rocker switch", "rocker", "", ""}, "A rocker switch, like a wall switch, stays where you flip it; in series it turns a loop on and off."},
-    {"breaker", {"circuit breaker", "breaker", "", ""}, "A circuit breaker opens the loop to protect it and can be closed again."},
-    {"fuse", {"fuse", "", "", ""}, "A fuse is a thin wire that conducts normally and opens (blows) to protect the circuit."},
-    {"jumper", {"jumper", "", "", ""}, "A jumper is a short link that joins two points, like a wire."},
-    {"switch", {"switch", "", "", ""}, "A switch opens or closes the loop: open, no current flows; closed, it conducts like a wire. Click it on the canvas to flip it."},
-    {"buzzer", {"buzzer", "", "", ""}, "A buzzer sounds when current flows through it (about 30 mA for full volume); wire it between + and - with a switch or a pin to control it."},
-    {"motor", {"dc motor", "motor", "", ""}, "A DC motor spins when current flows through it, faster with more current (about 50 mA at full speed here); reverse the wires to reverse it."},
-    {"ammeter", {"ammeter", "", "", ""}, "An ammeter measures the current through itself: put it in series, in the loop, so the current passes through it."},
-    {"voltmeter", {"voltmeter", "", "", ""}, "A voltmeter measures the voltage between its two leads: put it across a part (in parallel), + lead on the higher side."},
-    {"esp32", {"esp32", "microcontroller", "board", "arduino"}, "The ESP32 runs your sketch. Its D pins can drive parts (pinMode OUTPUT, then digitalWrite HIGH gives 3.3 V, at most 20 mA) or read them. Wire each part's other end back to the board's GND."},
-    {"oled96", {"oled", "display", "screen", ""}, "The 0.96\" OLED is a 128 x 64 pixel screen driven by the ESP32 over SCL and SDA; the sketch draws on it with display.println and display.display()."},
-    {"ultrasonic", {"ultrasonic", "distance sensor", "hc sr04", "range sensor"}, "The ultrasonic sensor measures distance with sound echoes: the sketch pulses TRIG and times the echo on ECHO with pulseIn; the distance in cm is about duration / 58."},
-    {"ground", {"ground", "gnd", "", ""}, "Ground is the 0 V reference: every voltage in the circuit is measured from it."},
-};
-
-const TypeInfo* typeInfo(std::string_view type) {
-  for (const auto& t : TYPE_INFO) {
-    if (t.type == type) return &t;
-  }
-  return nullptr;
-}
-
 // Parts that Voltwick does not have, which learners ask about.
 constexpr std::string_view NOT_IN_VOLTWICK[] = {"capacitor", "inductor", "transistor", "mosfet", "relay", "servo",
                                                 "stepper", "transformer", "lcd", "keypad", "speaker", "solenoid",
                                                 "crystal", "opamp", "op amp", "coil", "thyristor", "triac"};
 
 // --- The parts a question names ---
+
+std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b);
+// A meter wired the wrong way to measure (an ammeter across a part, a voltmeter in the loop), or empty.
+std::string meterMistake(const CircuitStudy& study, size_t meter);
 
 struct Mentions {
   std::vector<size_t> parts;              // parts of the circuit the question names, in circuit order
@@ -306,8 +192,7 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
       const bool after = end >= raw.size() || !std::isalnum(static_cast<unsigned char>(raw[end]));
       if (before && after) {
         chosen.insert(i);
-        std::array<std::string_view, PHRASE_MAX_WORDS> idWords;
-        const size_t count = phraseWords(id, idWords);
+        const size_t count = phraseLength(id);
         if (const size_t w = phraseAt(q, id); w != std::string::npos) {
           for (size_t k = 0; k < count; ++k) used[w + k] = true;
         }
@@ -322,10 +207,9 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
   };
   static const std::vector<KindPhrase> PHRASES = [] {
     std::vector<KindPhrase> out;
-    std::array<std::string_view, PHRASE_MAX_WORDS> scratch;
-    for (const auto& t : TYPE_INFO) {
+    for (const auto& t : PART_WORDS) {
       for (const auto w : t.words) {
-        if (!w.empty()) out.push_back({w, t.type, phraseWords(w, scratch)});
+        if (!w.empty()) out.push_back({w, t.type, phraseLength(w)});
       }
     }
     std::stable_sort(out.begin(), out.end(), [](const KindPhrase& a, const KindPhrase& b) { return a.length > b.length; });
@@ -371,6 +255,13 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
       chosen.insert(picked.begin(), picked.end());
     }
   }
+  // "The yellow one": the LED of that colour.
+  for (size_t w = 0; w + 1 < q.size(); ++w) {
+    if (q[w + 1] != "one" && q[w + 1] != "ones") continue;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i]->type == "led" && lowercased(getValueLabel(*parts[i])) == q[w]) chosen.insert(i);
+    }
+  }
   for (const auto word : NOT_IN_VOLTWICK) {
     if (has(q, word)) {
       m.foreignPart = std::string(word);
@@ -383,85 +274,59 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
 
 // --- Intents ---
 
-enum class Intent {
+enum class Ask {
   None, Thanks, Greeting, Safety, Fix, ResistorAdvice, Why, Meter, Power, Resistance, Brightness, Numbers, WhatIs,
   HowTo, Sketch, Describe
 };
 
 struct Question {
+  QuestionMeaning meaning;
   Words words;
   std::string raw;
-  Intent intent = Intent::None;
+  Ask intent = Ask::None;
   bool wantsAmps = false, wantsVolts = false;
 };
 
-bool isSketchQuestion(const Words& q) {
-  return hasAny(q, {"sketch", "code", "program", "digitalwrite", "analogwrite", "pinmode", "digitalread", "analogread",
-                    "serial", "delay", "millis", "setup", "println"});
-}
-
+// The reading of the question, with the intent the everyday answers go by: the best one of the
+// table that is not about a change, the sketch's rhythm, a part's calls or a pin, which are tried first.
 Question readQuestion(const std::string& text) {
   Question out;
-  out.raw = lowercased(text);
-  out.words = wordsOf(text);
-  const Words& q = out.words;
-  out.wantsAmps = hasAny(q, {"current", "amps", "amp", "ampere", "amperes", "ma", "milliamps", "milliamp", "through", "flow", "flows", "flowing", "draw", "draws"});
-  out.wantsVolts = hasAny(q, {"voltage", "volts", "volt", "potential", "across", "drop"});
-  const bool meter = hasAny(q, {"voltmeter", "ammeter", "meter", "multimeter"});
-  const bool howTo = hasAny(q, {"how do i wire", "how to wire", "how do i connect", "how to connect", "wire up", "hook up",
-                                "how do i use", "how to use", "how can i use", "how do you use", "how do i make", "how to make"});
-  const bool whatIs = hasAny(q, {"what does a", "what does an", "what does the", "what do", "what is a", "what is an", "whats a",
-                                 "whats an", "what are", "how does a", "how does an", "how does the", "explain", "tell me about",
-                                 "what is the purpose", "what is the point", "what does it do", "what is that"});
-  const bool circuitWords = hasAny(q, {"my circuit", "this circuit", "the circuit", "what happens", "describe", "is it working",
-                                       "does it work", "my project", "whats going on", "what is going on", "overview"});
-  const bool thanks = hasAny(q, {"thanks", "thank", "thx", "ty", "cheers", "appreciate"});
-  if (thanks && q.size() <= 5 && !hasAny(q, {"why", "what", "how", "which", "is it", "is this", "can"})) {
-    out.intent = Intent::Thanks;
-  } else if (hasAny(q, {"safe", "safely", "safety", "dangerous", "danger", "ok", "okay", "alright", "fine", "overheat", "hot",
-                 "melt", "explode", "fry", "too much"}) &&
-      !hasAny(q, {"how do i wire", "what does"})) {
-    out.intent = Intent::Safety;
-  } else if (hasAny(q, {"fix", "repair", "fixed", "solve it", "what should i change", "what do i change", "what should i do",
-                        "what do i do", "make it work", "correct it"})) {
-    out.intent = Intent::Fix;
-  } else if (has(q, "resistor") && !out.wantsAmps && !out.wantsVolts && !hasAny(q, {"power", "what does", "how does", "what is a"}) &&
-             hasAny(q, {"which", "need", "should", "choose", "pick", "size", "value", "recommend", "what resistor", "best", "right"})) {
-    out.intent = Intent::ResistorAdvice;
-  } else if (meter && hasAny(q, {"read", "reads", "reading", "show", "shows", "say", "says", "measure", "measures", "display", "value"})) {
-    out.intent = Intent::Meter;
-  } else if (hasAny(q, {"why", "not working", "doesnt", "does not", "wont", "will not", "isnt", "is not", "dark", "not on",
-                        "off", "broke", "broken", "burnt", "burned", "dead", "nothing happens", "wrong", "not lighting",
-                        "not light", "no light", "cant", "problem", "stopped"}) &&
-             !isSketchQuestion(q)) {
-    out.intent = Intent::Why;
-  } else if (!q.empty() && (q.front() == "is" || q.front() == "are") &&
-             hasAny(q, {"on", "lit", "lighting", "light", "working", "running", "spinning"}) && !isSketchQuestion(q)) {
-    // "Are both LEDs on?": which parts work and why the others do not.
-    out.intent = Intent::Why;
-  } else if (hasAny(q, {"power", "watts", "watt", "dissipate", "dissipates", "dissipated", "heat"}) && !howTo && !whatIs) {
-    out.intent = Intent::Power;
-  } else if (hasAny(q, {"resistance", "ohms", "ohm", "how many ohm"}) && !howTo) {
-    out.intent = Intent::Resistance;
-  } else if (hasAny(q, {"bright", "brightness", "brighter", "dim", "dimmer", "glow", "glows", "glowing", "how lit"}) &&
-             !isSketchQuestion(q) && !howTo) {
-    out.intent = Intent::Brightness;
-  } else if ((out.wantsAmps || out.wantsVolts || has(q, "how much")) && !howTo && !hasAny(q, {"what is a", "what does a"})) {
-    out.intent = Intent::Numbers;
-  } else if (meter) {
-    out.intent = Intent::Meter;
-  } else if (howTo) {
-    out.intent = isSketchQuestion(q) ? Intent::Sketch : Intent::HowTo;
-  } else if (circuitWords) {
-    out.intent = Intent::Describe;
-  } else if (whatIs) {
-    out.intent = Intent::WhatIs;
-  } else if (isSketchQuestion(q)) {
-    out.intent = Intent::Sketch;
-  } else if (hasAny(q, {"thanks", "thank", "thx", "ty", "cheers", "appreciate", "great", "awesome", "cool", "perfect"})) {
-    out.intent = Intent::Thanks;
-  } else if (hasAny(q, {"hi", "hello", "hey", "morning", "evening", "yo", "help", "hiya"})) {
-    out.intent = Intent::Greeting;
+  out.meaning = classifyQuestion(text);
+  out.raw = out.meaning.raw;
+  out.words = out.meaning.words;
+  out.wantsAmps = out.meaning.asks(Quantity::Current);
+  out.wantsVolts = out.meaning.asks(Quantity::Voltage);
+  for (const Intent intent : out.meaning.ranked) {
+    switch (intent) {
+      case Intent::WhatIf:
+      case Intent::ValueChange:
+      case Intent::BlinkRate:
+      case Intent::PartHowTo:
+      case Intent::Pin:
+      case Intent::Observe:
+      case Intent::Arrangement:
+      case Intent::Misconception:
+        continue;
+      case Intent::Thanks: out.intent = Ask::Thanks; break;
+      case Intent::Greeting: out.intent = Ask::Greeting; break;
+      case Intent::Safety: out.intent = Ask::Safety; break;
+      case Intent::Fix: out.intent = Ask::Fix; break;
+      case Intent::ResistorAdvice: out.intent = Ask::ResistorAdvice; break;
+      case Intent::Why: out.intent = Ask::Why; break;
+      case Intent::Meter: out.intent = Ask::Meter; break;
+      case Intent::Quantity:
+        out.intent = out.meaning.asks(Quantity::Power) || (has(out.words, "heat") && !out.meaning.hasChange(ChangeKind::Condition)) ? Ask::Power
+                     : out.meaning.asks(Quantity::Resistance)                   ? Ask::Resistance
+                     : out.meaning.asks(Quantity::Brightness)                   ? Ask::Brightness
+                                                                                : Ask::Numbers;
+        break;
+      case Intent::WhatIs: out.intent = Ask::WhatIs; break;
+      case Intent::HowTo: out.intent = Ask::HowTo; break;
+      case Intent::Sketch: out.intent = Ask::Sketch; break;
+      case Intent::Describe: out.intent = Ask::Describe; break;
+      case Intent::None: break;
+    }
+    break;
   }
   return out;
 }
@@ -516,9 +381,6 @@ std::string formatWatts(double watts) {
 }
 
 
-bool isIndicator(std::string_view type) {
-  return type == "led" || type == "motor" || type == "buzzer" || type == "lightbulb";
-}
 
 // The parts that carry current, for a question that names none.
 std::vector<size_t> conductingParts(const CircuitStudy& study, size_t limit) {
@@ -669,7 +531,13 @@ std::string answerMeter(const std::vector<size_t>& named, const CircuitStudy& st
     out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
       return name + " reads " + meterReading(c, s.branchCurrent(c.id).value_or(0)).value_or("nothing");
     });
-    if (c.type == "voltmeter") out += " That is the voltage of its + lead above its - lead.";
+    if (const std::string mistake = meterMistake(study, i); !mistake.empty()) out += " " + mistake;
+    if (c.type == "voltmeter" && study.solve.converged && -study.solve.branchCurrent(c.id).value_or(0) * c.properties.number("resistance").value_or(1e6) < -0.005) {
+      out += " It reads below zero because its + lead is on the lower side of what it measures: the leads are the wrong way "
+             "round. Swap its two leads and it reads the same voltage without the minus sign; nothing is wrong with the circuit.";
+    } else if (c.type == "voltmeter") {
+      out += " That is the voltage of its + lead above its - lead.";
+    }
     else out += " That is the current through it, and through everything in series with it.";
   }
   return out;
@@ -822,6 +690,16 @@ std::string answerWhy(const Question& question, const Mentions& mentions, const 
   return describeCircuit(study);
 }
 
+std::string dangerOnceSwitched(const CircuitStudy& study, std::string_view then = "then ");
+// What the circuit does, with its meters' readings and how its like parts are arranged.
+std::string fullDescription(const CircuitStudy& study);
+
+// The changed circuit studied as standing for as many parts as the studied one, less those taken out.
+CircuitStudy studyChanged(const CircuitStudy& study, const Circuit& changed) {
+  const size_t removed = study.parts().size() - std::min(study.parts().size(), changed.components->size());
+  return studyCircuit(changed, study.cutShort() ? study.totalComponents - removed : 0);
+}
+
 std::string answerSafety(const CircuitStudy& study) {
   if (study.empty()) return "There is nothing on the canvas yet, so nothing can be harmed.";
   std::string out = safetyFirst(study);
@@ -847,6 +725,7 @@ std::string answerSafety(const CircuitStudy& study) {
     out += ": " + list + " (an LED takes up to 25 mA, an ESP32 pin should give at most 20 mA)";
   }
   out += ", and no source is shorted.";
+  if (const std::string later = dangerOnceSwitched(study, ""); !later.empty()) out += " Careful, though: " + later;
   if (!faults.empty()) out += " It won't work fully yet, though:" + faults;
   if (study.cutShort()) out += " " + cutShortNote(study);
   return out;
@@ -871,7 +750,7 @@ std::string answerFix(const CircuitStudy& study) {
   } else if (steps.empty()) {
     steps.push_back(unsolvable(study));
   }
-  if (steps.empty()) return "Nothing needs fixing: " + describeCircuit(study);
+  if (steps.empty()) return "Nothing needs fixing: " + fullDescription(study);
   std::string out = steps.size() == 1 ? "Here is what to change:" : "Here is what to change, most important first:";
   for (size_t k = 0; k < steps.size(); ++k) out += "\n" + std::to_string(k + 1) + ". " + steps[k];
   return out;
@@ -989,7 +868,7 @@ std::string answerWhatIs(const Mentions& mentions, const CircuitStudy& study) {
   std::string out;
   for (size_t k = 0; k < mentions.types.size() && k < 3; ++k) {
     const auto type = mentions.types[k];
-    const TypeInfo* info = typeInfo(type);
+    const PartWords* info = partWordsOf(type);
     if (!info) continue;
     out += (out.empty() ? "" : "\n") + std::string(info->does);
     const auto here = partsOfType(study, type);
@@ -1110,10 +989,6 @@ int findingRank(const std::string& message) {
 
 // --- Board pins ---
 
-// Labels a sketch may drive or read, for telling a pin from the power pins.
-bool isSignalPin(std::string_view label) {
-  return label.size() >= 2 && (label[0] == 'D' || label[0] == 'A') && std::isdigit(static_cast<unsigned char>(label[1]));
-}
 
 // The board pins on any node of the part, signal pins only, the analog ones first.
 std::vector<std::string> signalPinsOf(const CircuitStudy& study, size_t part);
@@ -1246,52 +1121,6 @@ std::string answerPin(const std::vector<PinMention>& named, const CircuitStudy& 
 
 enum class Change { Open, Close, Remove, Bridge };
 
-// The circuit with one part taken out: the parts it joined stay joined to the rest as before.
-Circuit withoutPart(const CircuitStudy& study, size_t part) {
-  ComponentList parts;
-  WireList wires;
-  std::vector<const std::string*> first(static_cast<size_t>(std::max(study.graph.nodeCount, 0)), nullptr);
-  for (size_t i = 0; i < study.parts().size(); ++i) {
-    if (i == part) continue;
-    parts.push_back(study.parts()[i]);
-    const Component& c = *study.parts()[i];
-    for (size_t t = 0; t < c.terminals.size() && t < study.graph.terminalCount(i); ++t) {
-      const int node = study.graph.node(i, t);
-      if (node < 0 || static_cast<size_t>(node) >= first.size()) continue;
-      if (!first[static_cast<size_t>(node)]) {
-        first[static_cast<size_t>(node)] = &c.terminals[t].id;
-        continue;
-      }
-      auto w = std::make_shared<Wire>();
-      w->id = "w" + std::to_string(wires.size());
-      w->fromTerminal = *first[static_cast<size_t>(node)];
-      w->toTerminal = c.terminals[t].id;
-      wires.push_back(std::move(w));
-    }
-  }
-  return Circuit(std::move(parts), std::move(wires));
-}
-
-// The circuit with a wire across a part's first two terminals.
-Circuit bridgedPart(const CircuitStudy& study, size_t part) {
-  WireList wires = *study.circuit.wires;
-  const Component& c = *study.parts()[part];
-  auto w = std::make_shared<Wire>();
-  w->id = "what-if-wire";
-  w->fromTerminal = c.terminals.at(0).id;
-  w->toTerminal = c.terminals.at(1).id;
-  wires.push_back(std::move(w));
-  return Circuit(study.circuit.components, std::make_shared<const WireList>(std::move(wires)));
-}
-
-Circuit switchedPart(const CircuitStudy& study, size_t part, bool closed) {
-  ComponentList parts = study.parts();
-  auto copy = std::make_shared<Component>(*parts[part]);
-  copy->properties.set("closed", closed);
-  parts[part] = copy;
-  return Circuit(std::make_shared<const ComponentList>(std::move(parts)), study.circuit.wires);
-}
-
 std::optional<size_t> indexOfId(const CircuitStudy& study, const std::string& id) {
   for (size_t i = 0; i < study.parts().size(); ++i) {
     if (study.parts()[i]->id == id) return i;
@@ -1338,7 +1167,9 @@ std::string onWord(std::string_view type) {
 // else what the supply gives.
 std::string changesBetween(const CircuitStudy& before, const CircuitStudy& after) {
   if (!after.solve.converged) {
-    return "the simulator can't solve the circuit any more: " + solveFailureText(after);
+    std::string why = solveFailureText(after);
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+    return "the simulator can't solve the circuit any more: " + why;
   }
   std::vector<std::string> changes;
   for (size_t i = 0; i < before.parts().size() && changes.size() < 4; ++i) {
@@ -1360,6 +1191,21 @@ std::string changesBetween(const CircuitStudy& before, const CircuitStudy& after
     else s += "stays " + std::string(c.type == "motor" ? "still" : c.type == "buzzer" ? "quiet" : "dark");
     if (!was.when.empty()) s += " while " + was.when + " is HIGH";
     changes.push_back(s);
+  }
+  // What the meters show, before and after.
+  for (size_t i = 0, meters = 0; i < before.parts().size() && meters < 3; ++i) {
+    const Component& c = *before.parts()[i];
+    if (partRole(c.type) != PartRole::Meter) continue;
+    const auto j = indexOfId(after, c.id);
+    if (!j || !before.solve.converged) continue;
+    ++meters;
+    const auto was = meterReading(c, before.solve.branchCurrent(c.id).value_or(0));
+    const auto will = meterReading(*after.parts()[*j], after.solve.branchCurrent(c.id).value_or(0));
+    if (!was || !will) continue;
+    const double a = before.solve.branchCurrent(c.id).value_or(0), b = after.solve.branchCurrent(c.id).value_or(0);
+    const bool up = std::fabs(b) > std::fabs(a);
+    changes.push_back(partName(before, i) + (*was == *will ? " still reads " + *will
+                                                           : std::string(up ? " goes up" : " goes down") + " from " + *was + " to " + *will));
   }
   if (changes.empty()) {
     for (size_t i = 0; i < before.parts().size(); ++i) {
@@ -1387,6 +1233,29 @@ std::string newDangers(const CircuitStudy& before, const CircuitStudy& after) {
     if (!already) out += (out.empty() ? "" : " ") + d.text;
   }
   return out;
+}
+
+// What closing every open switch and button would bring: "if you then close the switch, " and the
+// dangers of that circuit; empty when nothing is open or nothing would be in danger.
+std::string dangerOnceSwitched(const CircuitStudy& study, std::string_view then) {
+  Circuit closed = study.circuit;
+  std::vector<std::string> said;
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    const Component& c = *study.parts()[i];
+    if (!isSwitchRole(c.type) || c.properties.boolean("closed").value_or(true)) continue;
+    closed = switchedPart(closed, i, true);
+    said.push_back((c.type == "pushbutton" ? "press " : "close ") + partName(study, i));
+  }
+  if (said.empty()) return "";
+  const CircuitStudy after = studyCircuit(closed, study.totalComponents);
+  if (!after.hasHazard()) return "";
+  std::string list;
+  for (size_t k = 0; k < said.size(); ++k) list += (k == 0 ? "" : k + 1 == said.size() ? " and " : ", ") + said[k];
+  std::string dangers;
+  for (const auto& d : after.dangers) {
+    if (d.hazard) dangers += " " + d.text + " Fix: " + d.fix;
+  }
+  return "if you " + std::string(then) + list + ", " + changesBetween(study, after) + ". Danger:" + dangers;
 }
 
 std::optional<Change> changeIn(const Words& q) {
@@ -1435,7 +1304,7 @@ std::string answerWhatIf(const Question& question, const Mentions& mentions, con
   const bool button = c.type == "pushbutton";
   std::string out;
   const auto say = [&](const std::string& what, const Circuit& changed) {
-    const CircuitStudy after = studyCircuit(changed, study.totalComponents);
+    const CircuitStudy after = studyChanged(study, changed);
     std::string s = "If you " + what + ", " + changesBetween(study, after) + ".";
     const std::string danger = newDangers(study, after);
     if (!danger.empty()) s += " Danger: " + danger;
@@ -1451,13 +1320,13 @@ std::string answerWhatIf(const Question& question, const Mentions& mentions, con
             ", as the circuit is now. ";
       closed = !closed;
     }
-    const Circuit changed = switchedPart(study, *part, closed);
+    const Circuit changed = switchedPart(study.circuit, *part, closed);
     out += say(closed ? verbClose : verbOpen, changed);
     // A pin the part sets is what the sketch sees of it.
     const auto boards = partsOfType(study, "esp32");
     const auto pins = signalPinsOf(study, *part);
     if (!boards.empty() && !pins.empty()) {
-      const CircuitStudy after = studyCircuit(changed, study.totalComponents);
+      const CircuitStudy after = studyChanged(study, changed);
       const auto terminal = terminalNamed(*study.parts()[boards.front()], pins.front());
       const auto board = indexOfId(after, study.parts()[boards.front()]->id);
       if (terminal && board && study.solve.converged && after.solve.converged) {
@@ -1471,15 +1340,17 @@ std::string answerWhatIf(const Question& question, const Mentions& mentions, con
     return out;
   }
   if (study.graph.terminalCount(*part) < 2 && *change == Change::Bridge) return "";
-  if (*change == Change::Bridge) return say("put a wire across " + name, bridgedPart(study, *part));
+  if (*change == Change::Bridge) return say("put a wire across " + name, bridgedPart(study.circuit, *study.parts()[*part]));
   out = say("take " + name + " out and leave a gap", withoutPart(study, *part));
   // Taking out a resistor: the learner may mean joining the gap, which is what harms an LED.
   if (isResistanceBased(c.type) && study.graph.terminalCount(*part) >= 2) {
-    const CircuitStudy bridged = studyCircuit(bridgedPart(study, *part), study.totalComponents);
+    const CircuitStudy bridged = studyCircuit(bridgedPart(study.circuit, *study.parts()[*part]), study.totalComponents);
     const std::string danger = newDangers(study, bridged);
     out += "\nIf you join the gap with a wire instead, " + changesBetween(study, bridged) + ".";
     if (!danger.empty()) {
       out += " Danger: " + danger + " Keep " + name + ": it is what limits the current.";
+    } else if (const std::string later = dangerOnceSwitched(bridged); !later.empty()) {
+      out += "\n" + capitalized(later) + " Keep " + name + ": it is what limits the current.";
     }
   }
   return out;
@@ -1635,8 +1506,30 @@ std::string answerBlinkRate(const Mentions& mentions, const CircuitStudy& study,
         out = capitalized(name) + " doesn't blink: the sketch changes " + label + " through " + std::to_string(levels.size()) +
               " levels (analogWrite), so it fades rather than switching on and off.";
       } else if (trace->levels.size() > 2) {
+        // No one rhythm (Morse code, a traffic light): the lengths of its on and off spells, and their order.
+        std::vector<std::pair<bool, double>> spells;
+        for (size_t k = 0; k + 1 < trace->levels.size(); ++k) {
+          const bool on = trace->levels[k].volts >= 1.65;
+          const double length = trace->levels[k + 1].atMs - trace->levels[k].atMs;
+          if (!spells.empty() && spells.back().first == on) spells.back().second += length;
+          else spells.push_back({on, length});
+        }
+        std::set<double> ons, offs;
+        for (const auto& [on, length] : spells) (on ? ons : offs).insert(std::round(length / 10) * 10);
+        const auto list = [](const std::set<double>& lengths) {
+          std::string t;
+          size_t k = 0;
+          for (const double l : lengths) t += (k++ == 0 ? "" : k == lengths.size() ? " or " : ", ") + msWords(l);
+          return t;
+        };
+        const bool flicker = !ons.empty() && *ons.rbegin() < 100;
         out = capitalized(name) + " switches on and off " + std::to_string(trace->levels.size() - 1) + " times in the first " +
-              msWords(run.ranMs) + " of the run, without a steady rhythm, so it flickers rather than blinks.";
+              msWords(run.ranMs) + ", without one steady rhythm" + (flicker ? ", so fast it flickers" : "") + ".";
+        if (!ons.empty()) out += " It stays on for " + list(ons) + " at a time";
+        if (!offs.empty()) out += std::string(ons.empty() ? " It stays" : ", and") + " off for " + list(offs);
+        out += ". In order: ";
+        for (size_t k = 0; k < spells.size() && k < 10; ++k) out += (k ? ", " : "") + std::string(spells[k].first ? "on " : "off ") + msWords(spells[k].second);
+        out += spells.size() > 10 ? ", …" : ".";
       } else if (last >= 1.65) {
         out = capitalized(name) + " doesn't blink: the sketch drives " + label + " HIGH and keeps it there, so it stays on" + lit + ".";
       } else {
@@ -1781,7 +1674,7 @@ std::string buttonHowTo(const CircuitStudy& study, std::optional<size_t> button)
       const auto board = partsOfType(study, "esp32").front();
       const auto terminal = terminalNamed(*study.parts()[board], pin);
       const auto readAt = [&](bool closed) -> std::optional<int> {
-        const CircuitStudy s = studyCircuit(switchedPart(study, *button, closed), study.totalComponents);
+        const CircuitStudy s = studyCircuit(switchedPart(study.circuit, *button, closed), study.totalComponents);
         const auto b = indexOfId(s, study.parts()[board]->id);
         if (!s.solve.converged || !b || !terminal) return std::nullopt;
         return digitalReading(pinVolts(s, s.solve, *b, *terminal).value_or(0));
@@ -1958,6 +1851,577 @@ EventWords eventWords(const std::string& event) {
   return clause(event);
 }
 
+// --- Answers about a changed circuit ---
+
+bool mentionsDanger(const std::string& answer) {
+  return answer.find("Safety first") != std::string::npos || answer.find("Danger") != std::string::npos ||
+         answer.find("not safe") != std::string::npos;
+}
+
+// The parts named, as indices of the changed circuit (a part taken out is gone).
+Mentions mentionsAfter(const Mentions& mentions, const CircuitStudy& before, const CircuitStudy& after) {
+  Mentions out = mentions;
+  out.parts.clear();
+  for (const size_t i : mentions.parts) {
+    if (const auto j = indexOfId(after, before.parts()[i]->id)) out.parts.push_back(*j);
+  }
+  return out;
+}
+
+std::string joinedSaid(const std::vector<std::string>& said) {
+  std::string out;
+  for (size_t k = 0; k < said.size(); ++k) out += (k == 0 ? "" : k + 1 == said.size() ? " and " : ", ") + said[k];
+  return out;
+}
+
+// The answer on the circuit with the question's changes made, compared with the circuit as it is;
+// a danger in the changed circuit comes first. Empty when the changes are left to other answers.
+std::string answerOnChanges(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
+  const auto& changes = question.meaning.changes;
+  if (changes.empty() || study.empty()) return "";
+  // A switch already as the question has it: nothing changes, and the question is about the circuit as it is.
+  std::vector<ChangeSlot> real;
+  for (const auto& change : changes) {
+    if ((change.kind == ChangeKind::Close || change.kind == ChangeKind::Open) && change.condition != "toggle") {
+      const ChangeOutcome probe = applyChanges(study, {change}, mentions.parts);
+      if (probe.applied && probe.applied->parts.size() == 1) {
+        const Component& c = *study.parts()[probe.applied->parts.front()];
+        if (c.properties.boolean("closed").value_or(true) == (change.kind == ChangeKind::Close)) continue;
+      }
+    }
+    real.push_back(change);
+  }
+  if (real.empty()) return "";
+  const ChangeOutcome outcome = applyChanges(study, real, mentions.parts);
+  if (!outcome.applied) return outcome.problem;
+  const CircuitStudy after = studyChanged(study, outcome.applied->circuit);
+  const std::string said = joinedSaid(outcome.applied->said);
+  std::string effect = capitalized("if you " + said + ", " + changesBetween(study, after) + ".");
+  // A value outside the range the simulator accepts breaks the part.
+  const auto ranges = effectiveRanges(after.graph);
+  for (const size_t part : outcome.applied->parts) {
+    const auto j = indexOfId(after, study.parts()[part]->id);
+    if (!j) continue;
+    const Component& c = *after.parts()[*j];
+    const auto ohms = c.properties.number("resistance");
+    const auto range = ranges.find(c.id);
+    if (ohms && range != ranges.end() && (*ohms < range->second.min || *ohms > range->second.max) &&
+        c.properties.number("resistance") != study.parts()[part]->properties.number("resistance")) {
+      effect += " " + formatOhms(*ohms) + " is outside the " + formatOhmsRange(range->second) + " the simulator accepts for " +
+                partName(study, part) + " here, so it treats it as broken (open) and no current flows through it.";
+    }
+  }
+  const Mentions named = mentionsAfter(mentions, study, after);
+  // Taking out a resistor: the learner may mean joining the gap, which is what harms an LED.
+  std::optional<CircuitStudy> bridged;
+  std::string keep;
+  for (const auto& change : real) {
+    if (change.kind != ChangeKind::Remove || outcome.applied->parts.empty()) continue;
+    const size_t part = outcome.applied->parts.front();
+    if (isResistanceBased(study.parts()[part]->type) && study.parts()[part]->terminals.size() == 2) {
+      bridged = studyCircuit(bridgedPart(study.circuit, *study.parts()[part]), study.totalComponents);
+      keep = " Keep " + partName(study, part) + ": it is what limits the current.";
+    }
+  }
+  // A pin a switched part sets is what the sketch sees of it.
+  for (size_t k = 0; k < real.size() && k < outcome.applied->parts.size(); ++k) {
+    if (real[k].kind != ChangeKind::Close && real[k].kind != ChangeKind::Open) continue;
+    const size_t part = outcome.applied->parts[k];
+    const auto boards = partsOfType(study, "esp32");
+    const auto pins = signalPinsOf(study, part);
+    if (boards.empty() || pins.empty()) continue;
+    const auto terminal = terminalNamed(*study.parts()[boards.front()], pins.front());
+    const auto board = indexOfId(after, study.parts()[boards.front()]->id);
+    if (terminal && board && study.solve.converged && after.solve.converged) {
+      const double was = pinVolts(study, study.solve, boards.front(), *terminal).value_or(0);
+      const double will = pinVolts(after, after.solve, *board, *terminal).value_or(0);
+      effect += " " + pins.front() + " goes from " + formatVolts(was) + " to " + formatVolts(will) + ", so digitalRead(" +
+                pins.front() + ") gives " + std::to_string(digitalReading(will)) + " instead of " +
+                std::to_string(digitalReading(was)) + ": that is what the sketch sees.";
+    }
+  }
+  std::string gapNote;
+  if (bridged) {
+    gapNote = "\nIf you join the gap with a wire instead, " + changesBetween(study, *bridged) + ".";
+    if (bridged->hasHazard()) {
+      gapNote += " Danger: " + newDangers(study, *bridged) + keep;
+    } else if (const std::string later = dangerOnceSwitched(*bridged); !later.empty()) {
+      gapNote += " " + capitalized(later) + keep;
+    }
+  }
+  switch (question.intent) {
+    case Ask::Safety: {
+      if (after.hasHazard()) {
+        return "No, that is not safe: if you " + said + ", a part is in danger.\n" + answerSafety(after) + "\n" + effect + gapNote;
+      }
+      if (bridged && bridged->hasHazard()) {
+        return "Taking it out leaves a gap, which harms nothing, but joining the gap with a wire is not safe.\n" + effect + gapNote;
+      }
+      // Safe as the change leaves it, but not once the open switches are closed.
+      if (bridged) {
+        if (const std::string later = dangerOnceSwitched(*bridged); !later.empty()) {
+          return "No, not once it runs: taking it out leaves a gap, but if you join the gap with a wire, the resistor no longer "
+                 "limits the current.\n" + capitalized(later) + "\n" + effect;
+        }
+      }
+      if (const std::string later = dangerOnceSwitched(after); !later.empty()) {
+        return "No, not once it runs: if you " + said + ", nothing is in danger while the circuit is open, but " + later + "\n" + effect;
+      }
+      std::string safe = answerSafety(after);
+      if (safe.rfind("Yes, ", 0) == 0) safe = "Yes: if you " + said + ", " + safe.substr(5);
+      return safe + "\n" + effect;
+    }
+    case Ask::Numbers:
+    case Ask::Power:
+    case Ask::Resistance:
+    case Ask::Brightness:
+    case Ask::Meter: {
+      std::string body = question.intent == Ask::Numbers      ? answerNumbers(question, named.parts, after)
+                         : question.intent == Ask::Power      ? answerPower(named.parts, after)
+                         : question.intent == Ask::Resistance ? answerResistance(named.parts, after)
+                         : question.intent == Ask::Brightness ? answerBrightness(named.parts, after)
+                                                              : answerMeter(named.parts, after);
+      std::string out = after.hasHazard() ? safetyFirst(after) + "\n" : "";
+      out += "If you " + said + ": " + body + "\nCompared with now: " + changesBetween(study, after) + "." + gapNote;
+      return out;
+    }
+    case Ask::Fix:
+      return "If you " + said + ": " + answerFix(after);
+    case Ask::Thanks:
+    case Ask::Greeting:
+    case Ask::ResistorAdvice:
+    case Ask::WhatIs:
+    case Ask::HowTo:
+    case Ask::Sketch:
+      return "";
+    default: {
+      std::string out = effect;
+      const std::string danger = newDangers(study, after);
+      if (!danger.empty()) out += " Danger: " + danger;
+      if (question.intent == Ask::Why) {
+        // Why the current is what it is now: the resistor in series with each changed part sets it, I = V / R.
+        for (size_t i = 0; i < after.parts().size(); ++i) {
+          if (!isIndicator(after.parts()[i]->type) || !isRunning(*after.parts()[i], currentIn(after.solve, *after.parts()[i]))) continue;
+          for (size_t r = 0; r < after.parts().size(); ++r) {
+            if (after.parts()[r]->type != "resistor" || arrangementOf(after, i, r).find("are in series") == std::string::npos) continue;
+            const double ohms = after.parts()[r]->properties.number("resistance").value_or(0);
+            if (ohms <= 0) continue;
+            const double volts = voltageAcross(after, r);
+            out += "\n" + capitalized(partName(after, r)) + " sets the current through " + partName(after, i) + ": it has " +
+                   formatVolts(volts) + " across it (what the supply leaves after the " + formatVolts(voltageAcross(after, i)) +
+                   " the " + partKind(after.parts()[i]->type) + " drops), and " + formatVolts(volts) + " / " + formatOhms(ohms) + " = " +
+                   formatAmps(volts / ohms) + ".";
+            break;
+          }
+        }
+        bool dark = false;
+        for (size_t i = 0; i < after.parts().size(); ++i) {
+          if (isIndicator(after.parts()[i]->type) && !isRunning(*after.parts()[i], currentIn(after.solve, *after.parts()[i]))) dark = true;
+        }
+        if (dark) out += "\n" + answerWhy(question, named, after);
+      }
+      return out + gapNote;
+    }
+  }
+}
+
+// --- Series and parallel ---
+
+// Whether two parts are in series (one node joins them and nothing else) or in parallel (both ends on
+// the same two nodes), in words, with the reason.
+std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b) {
+  const auto na = study.graph.nodesOf(a), nb = study.graph.nodesOf(b);
+  const std::string both = partName(study, a) + " and " + partName(study, b);
+  if (na.size() != 2 || nb.size() != 2 || na[0] < 0 || na[1] < 0 || nb[0] < 0 || nb[1] < 0) return capitalized(both) + " are not both wired at each end yet.";
+  const bool same = (na[0] == nb[0] && na[1] == nb[1]) || (na[0] == nb[1] && na[1] == nb[0]);
+  if (same) {
+    return capitalized(both) + " are in parallel: both their ends are joined, so they have the same " +
+           formatVolts(voltageAcross(study, a)) + " across them and the current splits between them (" +
+           formatAmps(currentThrough(study, a)) + " and " + formatAmps(currentThrough(study, b)) + ").";
+  }
+  for (size_t ta = 0; ta < 2; ++ta) {
+    for (size_t tb = 0; tb < 2; ++tb) {
+      if (na[ta] != nb[tb]) continue;
+      // A voltmeter on the joining point draws next to nothing: it does not split the current.
+      size_t others = 0;
+      for (size_t i = 0; i < study.parts().size(); ++i) {
+        if (i == a || i == b || study.parts()[i]->type == "voltmeter") continue;
+        for (const int n : study.graph.nodesOf(i)) others += n == na[ta] ? 1 : 0;
+      }
+      if (others == 0) {
+        return capitalized(both) + " are in series: one end of each meets the other and nothing else draws current there, so the same current flows "
+               "through both (" + formatAmps(currentThrough(study, a)) + ") and the voltage is shared between them (" +
+               formatVolts(voltageAcross(study, a)) + " and " + formatVolts(voltageAcross(study, b)) + ").";
+      }
+      return capitalized(both) + " share one point, but other parts join there too, so they are neither simply in series nor in "
+             "parallel: the current can split at that point.";
+    }
+  }
+  return capitalized(both) + " are not joined directly: other parts stand between them.";
+}
+
+std::string answerArrangement(const Mentions& mentions, const CircuitStudy& study) {
+  if (study.empty()) return "";
+  std::vector<size_t> parts = mentions.parts;
+  if (parts.size() < 2) {
+    parts.clear();
+    for (size_t i = 0; i < study.parts().size(); ++i) {
+      const std::string& type = study.parts()[i]->type;
+      const bool named = std::find(mentions.types.begin(), mentions.types.end(), type) != mentions.types.end();
+      if (named || (mentions.types.empty() && solverFamilyOf(type) != SolverFamily::None && partRole(type) != PartRole::Source &&
+                    partRole(type) != PartRole::Link && partRole(type) != PartRole::Meter)) {
+        parts.push_back(i);
+      }
+    }
+  }
+  if (parts.size() < 2) return "";
+  std::string out;
+  size_t pairs = 0;
+  for (size_t x = 0; x < parts.size() && pairs < 3; ++x) {
+    for (size_t y = x + 1; y < parts.size() && pairs < 3; ++y, ++pairs) out += (out.empty() ? "" : "\n") + arrangementOf(study, parts[x], parts[y]);
+  }
+  return out;
+}
+
+std::string fullDescription(const CircuitStudy& study) {
+  std::string out = describeCircuit(study);
+  if (study.empty() || study.unreadable || !study.solve.converged) return out;
+  for (size_t i = 0, meters = 0; i < study.parts().size() && meters < 3; ++i) {
+    const Component& c = *study.parts()[i];
+    if (partRole(c.type) != PartRole::Meter) continue;
+    ++meters;
+    if (const auto reading = meterReading(c, study.solve.branchCurrent(c.id).value_or(0))) {
+      out += " " + capitalized(partName(study, i)) + " reads " + *reading + ".";
+    }
+  }
+  // The first two parts of one kind: in series (a divider, for resistors) or in parallel.
+  bool told = false;
+  for (size_t a = 0; a < study.parts().size() && !told; ++a) {
+    const std::string& type = study.parts()[a]->type;
+    const PartRole role = partRole(type);
+    const bool resistive = role == PartRole::Resistor || role == PartRole::Sensor || role == PartRole::Control;
+    if (!resistive && role != PartRole::Indicator) continue;
+    for (size_t b = a + 1; b < study.parts().size() && !told; ++b) {
+      const PartRole other = partRole(study.parts()[b]->type);
+      const bool otherResistive = other == PartRole::Resistor || other == PartRole::Sensor || other == PartRole::Control;
+      if (resistive ? !otherResistive : other != role) continue;
+      std::string said = arrangementOf(study, a, b);
+      const bool series = said.find("are in series") != std::string::npos;
+      if (!series && said.find("are in parallel") == std::string::npos) continue;
+      if (series && resistive) {
+        said += " Two resistances in series from a supply make a voltage divider: each gets a share of the voltage in "
+                "proportion to its resistance.";
+      }
+      out += "\n" + said;
+      told = true;
+    }
+  }
+  if (told) return out;
+  // LEDs on loops of their own from one battery are in parallel branches.
+  std::vector<size_t> leds = partsOfType(study, "led");
+  if (leds.size() >= 2) {
+    out += "\nThe " + std::to_string(leds.size()) + " LEDs are on parallel branches: each gets the battery's voltage through its own path, "
+           "and their currents add up in the battery.";
+  }
+  return out;
+}
+
+// What stops a sketch, at its line, with what to do about it.
+std::string sketchStopText(const std::string& error, std::optional<int> line) {
+  std::string out = "The board stops your sketch" + (line && *line > 0 ? " at line " + std::to_string(*line) : std::string()) + ": " + error;
+  if (error.find("Step limit") != std::string::npos || error.find("infinite") != std::string::npos) {
+    out += " A loop there runs on and on without waiting, so the board never gets back to the rest of the sketch. Put a "
+           "delay() inside it, and make sure what it waits for can change inside it (a loop waiting for a button must read "
+           "the button with digitalRead each time round).";
+  }
+  return out;
+}
+
+// What stops the boards' sketches on their own (a stand-in board, a few seconds), or empty.
+std::string sketchStops(const std::vector<BoardSketch>& sketches) {
+  for (const auto& sketch : sketches) {
+    const SketchRun run = runSketch(sketch.code);
+    if (run.error) return sketchStopText(*run.error, run.errorLine);
+  }
+  return "";
+}
+
+std::string meterMistake(const CircuitStudy& study, size_t meter) {
+  const Component& m = *study.parts()[meter];
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    const Component& c = *study.parts()[i];
+    if (i == meter || partRole(c.type) == PartRole::Meter || solverFamilyOf(c.type) == SolverFamily::None) continue;
+    const std::string how = arrangementOf(study, meter, i);
+    if (m.type == "ammeter" && how.find("are in parallel") != std::string::npos && !isVoltageSource(c.type)) {
+      return "Careful: the ammeter is across " + partName(study, i) + ", in parallel with it. An ammeter is nearly a wire, so it "
+             "takes the current away from " + partName(study, i) + " (which now gets " + formatAmps(currentThrough(study, i)) +
+             ") and does not show that part's current. Put it in series instead: break the loop and let the current pass through it.";
+    }
+    if (m.type == "voltmeter" && how.find("are in series") != std::string::npos) {
+      return "Careful: the voltmeter is in series, in the loop. Its 1 M\u03A9 lets almost no current through (" +
+             formatAmps(currentThrough(study, meter)) + "), so the loop stops and it reads nearly the whole supply. Put it across "
+             "the part you want to measure instead, one lead on each side.";
+    }
+  }
+  return "";
+}
+
+// "The total resistance", "what the battery sees", "the whole circuit".
+bool asksWholeCircuit(const Question& question) {
+  for (const auto& t : question.meaning.targets) {
+    if (t.kind == TargetSlot::Kind::Circuit) return true;
+  }
+  return hasAny(question.words, {"total", "battery see", "battery sees", "equivalent", "altogether", "overall", "in all", "combined"});
+}
+
+// The resistance the supply sees, from its voltage and current, with the sum of the parts in series
+// or in parallel that make it.
+std::string answerTotalResistance(const CircuitStudy& study) {
+  if (study.empty() || !study.solve.converged) return "";
+  std::optional<size_t> battery;
+  for (size_t i = 0; i < study.parts().size() && !battery; ++i) {
+    if (isVoltageSource(study.parts()[i]->type)) battery = i;
+  }
+  if (!battery) return "";
+  const double volts = voltageAcross(study, *battery), amps = currentThrough(study, *battery);
+  if (amps < 1e-9) {
+    return capitalized(partName(study, *battery)) + " gives no current, so it sees an open circuit: the loop is broken somewhere, "
+           "and the resistance is as good as endless.";
+  }
+  std::string out = capitalized(partName(study, *battery)) + " sees " + formatOhms(volts / amps) + " in all: " + formatVolts(volts) +
+                    " / " + formatAmps(amps) + ".";
+  // Two resistances in series add; in parallel they combine as R1 x R2 / (R1 + R2).
+  std::vector<size_t> resistive;
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    const PartRole r = partRole(study.parts()[i]->type);
+    if (r == PartRole::Resistor || r == PartRole::Control || r == PartRole::Sensor) resistive.push_back(i);
+  }
+  if (resistive.size() == 2) {
+    const double a = study.parts()[resistive[0]]->properties.number("resistance").value_or(0);
+    const double b = study.parts()[resistive[1]]->properties.number("resistance").value_or(0);
+    const std::string how = arrangementOf(study, resistive[0], resistive[1]);
+    if (how.find("are in series") != std::string::npos) {
+      out += " " + capitalized(partName(study, resistive[0])) + " and " + partName(study, resistive[1]) + " are in series, so they add: " +
+             formatOhms(a) + " + " + formatOhms(b) + " = " + formatOhms(a + b) + ".";
+    } else if (how.find("are in parallel") != std::string::npos && a + b > 0) {
+      out += " " + capitalized(partName(study, resistive[0])) + " and " + partName(study, resistive[1]) + " are in parallel, so together "
+             "they are less than either: " + formatOhms(a) + " x " + formatOhms(b) + " / (" + formatOhms(a) + " + " + formatOhms(b) +
+             ") = " + formatOhms(a * b / (a + b)) + ".";
+    }
+  }
+  if (std::any_of(study.parts().begin(), study.parts().end(), [](const auto& p) { return p->type == "led" || p->type == "diode"; })) {
+    out += " An LED or diode is not a fixed resistance: it drops about the same voltage whatever the current, so this figure holds "
+           "only for this current.";
+  }
+  return out;
+}
+
+// --- Mistaken ideas ---
+
+// The question's mistaken idea said kindly and shown with the circuit's numbers; empty when the
+// circuit cannot show it.
+std::string answerMisconception(const Question& question, const Mentions& mentions, const CircuitStudy& study) {
+  if (study.empty() || !study.solve.converged) return "";
+  const Words& q = question.words;
+  // The lit part the question is about, and the parts in series with it.
+  std::optional<size_t> lamp;
+  for (const size_t i : mentions.parts) {
+    if (isIndicator(study.parts()[i]->type)) lamp = lamp.value_or(i);
+  }
+  for (size_t i = 0; i < study.parts().size() && !lamp; ++i) {
+    if (isIndicator(study.parts()[i]->type) && isRunning(*study.parts()[i], currentThrough(study, i))) lamp = i;
+  }
+  if (hasAny(q, {"bigger battery", "stronger battery", "more volts", "higher voltage", "bigger voltage", "more voltage"})) {
+    const auto supply = supplyVolts(study);
+    std::optional<size_t> battery;
+    for (size_t i = 0; i < study.parts().size() && !battery; ++i) {
+      if (isVoltageSource(study.parts()[i]->type)) battery = i;
+    }
+    if (!supply || !battery) return "";
+    const double bigger = *supply < 9 ? 9 : *supply < 12 ? 12 : *supply * 2;
+    Circuit changed = study.circuit;
+    ComponentList parts = study.parts();
+    auto copy = std::make_shared<Component>(*parts[*battery]);
+    copy->properties.set("voltage", bigger);
+    parts[*battery] = copy;
+    const CircuitStudy after = studyChanged(study, Circuit(std::make_shared<const ComponentList>(std::move(parts)), study.circuit.wires));
+    std::string out = "A bigger battery is not always better. It pushes more current through the same resistance, so parts get "
+                      "brighter or faster, but only up to what they can take. With a " + formatVolts(bigger) + " battery in place of " +
+                      partName(study, *battery) + ", " + changesBetween(study, after) + ".";
+    if (after.hasHazard()) out += " That is too much: " + newDangers(study, after) + " To go brighter safely, stay within the part's limits.";
+    else out += " That is still within the parts' limits here, but every part has a limit; the resistor is what keeps the current in check.";
+    return out;
+  }
+  if (!lamp) return "";
+  const std::string name = partName(study, *lamp);
+  const double amps = currentThrough(study, *lamp);
+  std::vector<size_t> partners;
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    if (i == *lamp || isVoltageSource(study.parts()[i]->type) || study.parts()[i]->type == "voltmeter") continue;
+    if (arrangementOf(study, *lamp, i).find("are in series") != std::string::npos) partners.push_back(i);
+  }
+  std::string partnersSaid;
+  for (size_t k = 0; k < partners.size() && k < 3; ++k) {
+    partnersSaid += (k ? ", " : "") + partName(study, partners[k]) + " " + formatAmps(currentThrough(study, partners[k]));
+  }
+  if (hasAny(q, {"order of", "which order", "which comes first", "before or after", "goes first", "before the", "after the"})) {
+    return "The order doesn't matter in a series loop: there is only one path, so the same current flows through every part "
+           "whichever comes first. " + capitalized(name) + " carries " + formatAmps(amps) +
+           (partnersSaid.empty() ? "" : ", and so does what is in series with it (" + partnersSaid + ")") +
+           "; with the parts swapped round the loop it would be the same " + formatAmps(amps) + ".";
+  }
+  const double volts = voltageAcross(study, *lamp);
+  return "Current isn't used up: the same " + formatAmps(amps) + " that goes into " + name + " comes out of it and flows on round the "
+         "loop back to the battery" + (partnersSaid.empty() ? "" : " (in series with it: " + partnersSaid + ")") + ". What " + name +
+         " uses is energy: " + formatVolts(volts) + " is dropped across it, so it turns " + formatVolts(volts) + " x " + formatAmps(amps) +
+         " = " + formatWatts(volts * amps) + " into light and heat.";
+}
+
+// --- What the running sketch shows ---
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+std::string secondsWords(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", std::round(ms / 100) / 10);
+  return text;
+}
+
+// The serial monitor, the display, the RGB LED and the distance as the circuit runs its sketches for
+// a few seconds (with the question's changes made first).
+std::string answerObserved(const Question& question, const Mentions& mentions, const CircuitStudy& study,
+                           const std::vector<BoardSketch>& sketches) {
+  if (study.empty()) return "";
+  const QuestionMeaning& m = question.meaning;
+  Circuit circuit = study.circuit;
+  std::string prefix;
+  if (!m.changes.empty()) {
+    const ChangeOutcome outcome = applyChanges(study, m.changes, mentions.parts);
+    if (!outcome.applied && !outcome.problem.empty()) return outcome.problem;
+    if (outcome.applied) {
+      circuit = outcome.applied->circuit;
+      prefix = "If you " + joinedSaid(outcome.applied->said) + ": ";
+    }
+  }
+  const bool serial = m.asks(Quantity::Serial), display = m.asks(Quantity::Display), colour = m.asks(Quantity::Colour),
+             distance = m.asks(Quantity::Distance);
+  const bool general = !serial && !display && !colour && !distance;
+  std::vector<std::string> said;
+  if (distance) {
+    for (const auto& p : *circuit.components) {
+      if (p->type != "ultrasonic") continue;
+      said.push_back("The ultrasonic sensor sees the object " + formatNumber(p->properties.number("distance").value_or(0)) +
+                     " cm away (the distance set in its properties; change it there to move the object).");
+      break;
+    }
+    if (said.empty()) return notInCircuit(study, "ultrasonic");
+  }
+  // "After 5 seconds": run that long, and tell what shows then.
+  const std::optional<double> atMs = m.condition && m.condition->afterMs ? m.condition->afterMs : std::nullopt;
+  SketchObservation seen = observeSketches(circuit, sketches, atMs ? std::max(OBSERVE_RUN_MS, *atMs + OBSERVE_TICK_MS) : OBSERVE_RUN_MS);
+  if (atMs && seen.ran) {
+    const auto keepUntil = [&](auto& items) {
+      std::erase_if(items, [&](const auto& item) { return item.atMs > *atMs; });
+      if (items.size() > 1) items.erase(items.begin(), items.end() - 1);
+    };
+    keepUntil(seen.display);
+    keepUntil(seen.colours);
+    size_t lines = 0;
+    while (lines < seen.serialAtMs.size() && seen.serialAtMs[lines] <= *atMs) ++lines;
+    seen.serial.resize(lines);
+    prefix += *atMs > OBSERVE_MAX_RUN_MS ? "After " + secondsWords(OBSERVE_MAX_RUN_MS) + " (the longest I run it): "
+                                         : "After " + secondsWords(*atMs) + ": ";
+  }
+  if (!seen.ran) {
+    if (!said.empty()) return prefix + said.front();
+    return "";
+  }
+  const std::string span = secondsWords(seen.ranMs);
+  if (seen.error) said.insert(said.begin(), sketchStopText(*seen.error, seen.errorLine));
+  if (serial || distance || general) {
+    if (seen.serial.empty()) {
+      if (serial) said.push_back("The serial monitor stays empty: the sketch prints nothing in the first " + span + ".");
+    } else {
+      // Runs of the same line are told once, with their count.
+      std::vector<std::pair<std::string, size_t>> runs;
+      for (const auto& line : seen.serial) {
+        if (!runs.empty() && runs.back().first == line) ++runs.back().second;
+        else runs.push_back({line, 1});
+      }
+      std::string lines;
+      if (runs.size() == 1) {
+        lines = "The serial monitor shows " + inQuotes(runs[0].first) +
+                (runs[0].second > 1 ? " again and again (" + std::to_string(runs[0].second) + " lines in the first " + span + ")." : ".");
+      } else {
+        const size_t shown = std::min<size_t>(runs.size(), 6);
+        lines = std::string("The serial monitor shows") + (shown == runs.size() ? ":" : " (first lines):");
+        for (size_t k = 0; k < shown; ++k) {
+          lines += "\n" + runs[k].first + (runs[k].second > 1 ? "  (" + std::to_string(runs[k].second) + " times)" : "");
+        }
+        if (runs.size() > shown) {
+          lines += "\n… " + std::to_string(seen.serial.size()) + " lines in the first " + span + ", the last " + inQuotes(seen.serial.back()) + ".";
+        }
+      }
+      said.push_back(lines);
+    }
+  }
+  const bool blank = std::all_of(seen.display.begin(), seen.display.end(), [](const DisplayShown& d) {
+    return std::all_of(d.lines.begin(), d.lines.end(), [](const std::string& l) { return l.find_first_not_of(' ') == std::string::npos; });
+  });
+  // "Why does my OLED show nothing?" is answered by what keeps it dark.
+  if (display && blank && question.intent == Ask::Why) return "";
+  if (display || general) {
+    if (seen.display.empty() || blank) {
+      if (display) {
+        said.push_back(partsOfType(study, "oled96").empty() ? "There is no OLED display in your circuit."
+                                                            : "The display shows nothing: the sketch never publishes a frame with display.display(), or the OLED's SCL and SDA are not wired to the board's.");
+      }
+    } else {
+      const auto text = [](const DisplayShown& d) {
+        std::string t;
+        for (const auto& l : d.lines) t += (t.empty() ? "" : " / ") + l;
+        return inQuotes(t.empty() ? std::string("(nothing)") : t);
+      };
+      std::string out = "The display shows " + text(seen.display.front());
+      if (seen.display.size() > 1) {
+        out += ", then " + text(seen.display[1]);
+        if (seen.display.size() > 2) out += ", " + text(seen.display[2]);
+        const double every = (seen.display.back().atMs - seen.display.front().atMs) / static_cast<double>(seen.display.size() - 1);
+        out += ": it changes " + std::to_string(seen.display.size() - 1) + " times in " + span + ", about every " + secondsWords(every) +
+               ", and shows " + text(seen.display.back()) + " at the end";
+      }
+      said.push_back(out + ".");
+    }
+  }
+  if (colour || general) {
+    if (seen.colours.empty()) {
+      if (colour) said.push_back(partsOfType(study, "rgbled").empty() ? "There is no RGB LED in your circuit." : "The RGB LED stays off.");
+    } else if (seen.colours.size() == 1 || (seen.colours.size() == 2 && colourName(seen.colours[0].levels) == "off" && seen.colours[1].atMs <= OBSERVE_TICK_MS)) {
+      said.push_back("The RGB LED shows " + colourName(seen.colours.back().levels) + ".");
+    } else if (false) {
+      said.push_back("The RGB LED shows " + colourName(seen.colours.front().levels) + ".");
+    } else {
+      std::string out = "The RGB LED changes colour: ";
+      for (size_t k = 0; k < seen.colours.size() && k < 6; ++k) {
+        const double until = k + 1 < seen.colours.size() ? seen.colours[k + 1].atMs : seen.ranMs;
+        out += (k ? ", then " : "") + colourName(seen.colours[k].levels) + " for " + secondsWords(until - seen.colours[k].atMs);
+      }
+      if (seen.colours.size() > 6) out += ", and so on";
+      said.push_back(out + " (first " + span + ").");
+    }
+  }
+  if (said.empty() && general) {
+    const std::string blinking = answerBlinkRate(mentions, study, sketches);
+    if (!blinking.empty()) return prefix + blinking;
+    return prefix + "The sketch runs without printing to the serial monitor, drawing on a display or lighting an RGB LED in "
+                    "the first " + span + ".";
+  }
+  if (said.empty()) return "";
+  std::string out = prefix;
+  for (size_t k = 0; k < said.size(); ++k) out += (k ? "\n" : "") + said[k];
+  return out;
+}
+
 std::string withoutFullStop(std::string text) {
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
   return text;
@@ -1986,18 +2450,38 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   }
   const bool readable = !study.unreadable;
   Mentions mentions = mentionsIn(question.words, question.raw, study);
+  // "The top resistor", "the bottom one": of several parts of one kind, the one nearest the supply's + or -.
+  const bool top = hasAny(question.words, {"top", "upper", "higher one"});
+  const bool bottom = hasAny(question.words, {"bottom", "lower one", "lower resistor"});
+  if ((top || bottom) && mentions.parts.size() >= 2 && study.solve.converged) {
+    const auto highest = [&](size_t part) {
+      double v = -1e300;
+      for (size_t t = 0; t < study.parts()[part]->terminals.size(); ++t) v = std::max(v, terminalVoltage(study, part, t).value_or(-1e300));
+      return v;
+    };
+    std::vector<size_t> sameKind;
+    for (const size_t i : mentions.parts) {
+      if (study.parts()[i]->type == study.parts()[mentions.parts.front()]->type) sameKind.push_back(i);
+    }
+    if (sameKind.size() >= 2) {
+      const auto pick = std::max_element(sameKind.begin(), sameKind.end(), [&](size_t a, size_t b) {
+        return top ? highest(a) < highest(b) : highest(a) > highest(b);
+      });
+      mentions.parts = {*pick};
+    }
+  }
   // A follow-up takes what it lacks from the questions before it.
   const bool followUp = hasAny(question.words, {"and", "what about", "how about", "also", "same", "it", "that", "them", "those"}) ||
                         question.words.size() <= 4;
   if (followUp && asked.size() > 1) {
     const bool needsParts = mentions.parts.empty() && mentions.missing.empty() &&
-                            (question.intent == Intent::Numbers || question.intent == Intent::Power ||
-                             question.intent == Intent::Resistance || question.intent == Intent::Brightness ||
-                             question.intent == Intent::Why);
-    const bool needsIntent = question.intent == Intent::None && (!mentions.parts.empty() || !mentions.types.empty());
+                            (question.intent == Ask::Numbers || question.intent == Ask::Power ||
+                             question.intent == Ask::Resistance || question.intent == Ask::Brightness ||
+                             question.intent == Ask::Why);
+    const bool needsIntent = question.intent == Ask::None && (!mentions.parts.empty() || !mentions.types.empty());
     for (size_t k = 1; k < asked.size() && (needsParts || needsIntent); ++k) {
       const Question earlier = readQuestion(*asked[k]);
-      if (needsIntent && earlier.intent != Intent::None && earlier.intent != Intent::Thanks && earlier.intent != Intent::Greeting) {
+      if (needsIntent && earlier.intent != Ask::None && earlier.intent != Ask::Thanks && earlier.intent != Ask::Greeting) {
         question.intent = earlier.intent;
         if (!question.wantsAmps && !question.wantsVolts) {
           question.wantsAmps = earlier.wantsAmps;
@@ -2014,87 +2498,272 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       }
     }
   }
+  // "And the other one?": the parts of the kind asked about before that the question before did not name.
+  if (asked.size() > 1 && mentions.parts.empty() && has(question.words, "other")) {
+    const Question earlier = readQuestion(*asked[1]);
+    const Mentions before = mentionsIn(earlier.words, earlier.raw, study);
+    std::vector<size_t> others;
+    for (const size_t named : before.parts) {
+      for (size_t i = 0; i < study.parts().size(); ++i) {
+        if (study.parts()[i]->type == study.parts()[named]->type &&
+            std::find(before.parts.begin(), before.parts.end(), i) == before.parts.end() &&
+            std::find(others.begin(), others.end(), i) == others.end()) {
+          others.push_back(i);
+        }
+      }
+    }
+    if (!others.empty()) {
+      mentions.parts = others;
+      if (question.intent == Ask::None) {
+        question.intent = earlier.intent;
+        question.wantsAmps = earlier.wantsAmps;
+        question.wantsVolts = earlier.wantsVolts;
+        question.meaning.quantities = earlier.meaning.quantities;
+      }
+    }
+  }
+  // A follow-up of a change: "what about 330?", "and with 9v?", "and blue?", "and the voltage then?".
+  if (asked.size() > 1 && (followUp || question.words.size() <= 6)) {
+    // The question just before, or the one its own short follow-ups ("why?") went back to; a change
+    // asked about further back is not carried on.
+    for (size_t k = 1; k < asked.size() && k < 4; ++k) {
+      const Question earlier = readQuestion(*asked[k]);
+      if (earlier.meaning.changes.empty()) {
+        if (earlier.words.size() <= 4) continue;
+        break;
+      }
+      QuestionMeaning& now = question.meaning;
+      // "And 4k?": a new value for the part the earlier change was about.
+      for (auto& n : now.changes) {
+        for (const auto& c : earlier.meaning.changes) {
+          if (c.kind != n.kind) continue;
+          if (n.type.empty()) n.type = c.type;
+          if (n.place.empty()) n.place = c.place;
+        }
+      }
+      if (now.changes.empty()) {
+        auto values = valuesIn(question.raw);
+        std::erase_if(values, [&](const ValueSaid& v) {
+          return std::any_of(now.namingValues.begin(), now.namingValues.end(), [&](double n) { return std::abs(n - v.value) < 1e-9; });
+        });
+        std::optional<double> bare;
+        for (const auto& w : question.words) {
+          if (!w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            bare = std::atof(w.c_str());
+          }
+        }
+        std::string colour;
+        for (const auto& w : question.words) {
+          for (const auto c : {"red", "green", "blue", "yellow", "white", "infrared"}) {
+            if (w == c) colour = w;
+          }
+        }
+        for (ChangeSlot c : earlier.meaning.changes) {
+          bool changed = false;
+          for (const auto& v : values) {
+            if ((c.kind == ChangeKind::Value && v.unit == Unit::Ohms) || (c.kind == ChangeKind::Supply && v.unit == Unit::Volts)) {
+              c.value = v.value;
+              changed = true;
+            }
+          }
+          if (!changed && values.empty() && bare && (c.kind == ChangeKind::Value || c.kind == ChangeKind::Supply)) {
+            c.value = *bare;
+            changed = true;
+          }
+          if (!changed && c.kind == ChangeKind::Colour && !colour.empty()) {
+            c.colour = colour;
+            changed = true;
+          }
+          // "And the voltage on the LED then?": the same change, another quantity; "why?" asks why the change does that.
+          const bool why = (question.words.size() <= 4 && hasAny(question.words, {"why", "how come", "how so"})) ||
+                           (question.words.size() <= 6 && question.intent == Ask::Fix);
+          if (changed || why || has(question.words, "then") || (!question.words.empty() && question.words.front() == "and" && values.empty() && !bare && colour.empty())) {
+            now.changes.push_back(c);
+          }
+        }
+        // A value given for a sensor's condition keeps to that sensor.
+        for (const auto& c : earlier.meaning.changes) {
+          if (c.kind == ChangeKind::Condition && !now.changes.empty()) {
+            for (auto& n : now.changes) {
+              if (n.kind == ChangeKind::Value && n.type.empty()) n.type = c.type;
+            }
+          }
+        }
+      }
+      if (!now.changes.empty() && (question.intent == Ask::None || question.intent == Ask::Describe)) {
+        question.intent = earlier.intent == Ask::None ? Ask::Describe : earlier.intent;
+        if (now.intent == Intent::None) now.intent = earlier.meaning.intent;
+      }
+      if (!now.changes.empty() && mentions.parts.empty()) mentions.parts = mentionsIn(earlier.words, earlier.raw, study).parts;
+      break;
+    }
+  }
 
   std::string answer;
   bool safetyIncluded = false;
-  // Questions about a change, the sketch's rhythm, a part's calls or a pin, before the everyday ones.
-  if (asksWhatIf(question.words)) answer = answerWhatIf(question, mentions, study);
-  if (answer.empty() && asksValueChange(question)) answer = answerValueChange(question, mentions, study);
-  if (answer.empty() && asksBlinkRate(question.words)) answer = answerBlinkRate(mentions, study, sketches);
-  if (answer.empty() && asksPartHowTo(question.words)) answer = answerPartHowTo(question, mentions, study);
-  if (answer.empty()) {
-    const auto pins = pinsIn(question.words);
-    const Intent i = question.intent;
-    // "the current through the resistor on D13" is about the resistor.
-    const bool aboutPart = !mentions.parts.empty() && (question.wantsAmps || i == Intent::Brightness);
-    if (!pins.empty() && !aboutPart &&
-        (i == Intent::Numbers || i == Intent::None || i == Intent::Describe || i == Intent::WhatIs || i == Intent::Meter ||
-         i == Intent::Brightness)) {
-      answer = answerPin(pins, study);
+  // "Is the switch open?": how a switch, button, fuse or breaker stands, and what flows through it.
+  if (!question.words.empty() && (question.words.front() == "is" || question.words.front() == "are") &&
+      hasAny(question.words, {"open", "closed", "pressed", "blown", "tripped", "intact", "released"}) && question.meaning.changes.empty()) {
+    for (const size_t i : mentions.parts) {
+      const Component& c = *study.parts()[i];
+      if (!isClosedBased(c.type)) continue;
+      const bool closed = c.properties.boolean("closed").value_or(true);
+      answer = capitalized(partName(study, i)) + " is " + getValueLabel(c) + (closed ? ", so current can pass: " + formatAmps(currentThrough(study, i)) + " flows through it."
+                                                                                   : ", so no current can pass through it.");
+      if (c.type == "pushbutton" && !closed) answer += " A pushbutton only closes while it is held.";
+      break;
     }
   }
+  // A part Voltwick does not have: say so before any number.
+  if (answer.empty() && mentions.foreignPart && mentions.types.empty() &&
+      (question.intent == Ask::Numbers || question.intent == Ask::Power || question.intent == Ask::Resistance ||
+       question.intent == Ask::Brightness || question.intent == Ask::Why || question.intent == Ask::Meter)) {
+    answer = notInVoltwick(*mentions.foreignPart);
+  }
+  // "What if the delay is 200?": the sketch edited as said, then run.
+  for (const auto& change : question.meaning.changes) {
+    if (!answer.empty() || change.kind != ChangeKind::SketchDelay || !change.value || sketches.empty()) continue;
+    std::vector<BoardSketch> edited = sketches;
+    size_t edits = 0;
+    const std::string ms = formatNumber(*change.value);
+    for (auto& sketch : edited) {
+      std::string& code = sketch.code;
+      for (size_t at = code.find("delay("); at != std::string::npos; at = code.find("delay(", at + 6)) {
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_')) continue;
+        size_t end = at + 6;
+        while (end < code.size() && std::isdigit(static_cast<unsigned char>(code[end]))) ++end;
+        if (end == at + 6 || end >= code.size() || code[end] != ')') continue;
+        code.replace(at + 6, end - at - 6, ms);
+        ++edits;
+      }
+    }
+    if (edits == 0) break;
+    const std::string blinking = answerBlinkRate(mentions, study, edited);
+    if (!blinking.empty()) {
+      answer = "If you change " + std::string(edits == 1 ? "the delay" : "every delay") + " to delay(" + ms + "): " + blinking;
+    }
+  }
+  // A question about a change is answered on the changed circuit, unless its own answer handles it.
+  const Intent best = question.meaning.intent;
+  if (answer.empty() && best != Intent::BlinkRate && best != Intent::PartHowTo && best != Intent::Observe && best != Intent::Arrangement &&
+      best != Intent::Misconception) {
+    answer = answerOnChanges(question, mentions, study);
+    safetyIncluded = mentionsDanger(answer);
+  }
+  // Questions about a change, the sketch's rhythm, a part's calls or a pin, in the order the table
+  // ranks them, before the everyday ones; an answerer with nothing to say leaves it to the next.
+  for (const Intent intent : question.meaning.ranked) {
+    if (!answer.empty()) break;
+    switch (intent) {
+      case Intent::WhatIf:
+        if (asksWhatIf(question.words)) answer = answerWhatIf(question, mentions, study);
+        break;
+      case Intent::ValueChange:
+        if (asksValueChange(question)) answer = answerValueChange(question, mentions, study);
+        break;
+      case Intent::BlinkRate:
+        answer = answerBlinkRate(mentions, study, sketches);
+        break;
+      case Intent::PartHowTo:
+        answer = answerPartHowTo(question, mentions, study);
+        break;
+      case Intent::Observe:
+        answer = answerObserved(question, mentions, study, sketches);
+        break;
+      case Intent::Arrangement:
+        answer = answerArrangement(mentions, study);
+        break;
+      case Intent::Misconception:
+        answer = answerMisconception(question, mentions, study);
+        break;
+      case Intent::Pin: {
+        const auto pins = pinsIn(question.words);
+        const Ask i = question.intent;
+        // "the current through the resistor on D13" is about the resistor.
+        const bool aboutPart = !mentions.parts.empty() && (question.wantsAmps || i == Ask::Brightness);
+        if (!pins.empty() && !aboutPart &&
+            (i == Ask::Numbers || i == Ask::None || i == Ask::Describe || i == Ask::WhatIs || i == Ask::Meter ||
+             i == Ask::Brightness)) {
+          answer = answerPin(pins, study);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (answer.empty() && (best == Intent::WhatIf || best == Intent::ValueChange)) {
+    answer = answerOnChanges(question, mentions, study);
+    safetyIncluded = mentionsDanger(answer);
+  }
   if (answer.empty()) switch (question.intent) {
-    case Intent::Thanks:
+    case Ask::Thanks:
       answer = "You're welcome! Ask me anything else about your circuit.";
       break;
-    case Intent::Greeting:
+    case Ask::Greeting:
       answer = "Hi! " + std::string(CAPABILITIES);
       break;
-    case Intent::Safety:
+    case Ask::Safety:
       answer = answerSafety(study);
       safetyIncluded = true;
       break;
-    case Intent::Fix:
+    case Ask::Fix:
       answer = answerFix(study);
       safetyIncluded = true;
       break;
-    case Intent::ResistorAdvice:
+    case Ask::ResistorAdvice:
       answer = answerLedResistor(question, mentions, study);
       break;
-    case Intent::Why:
+    case Ask::Why:
       answer = study.empty() ? describeCircuit(study) : answerWhy(question, mentions, study);
       break;
-    case Intent::Meter:
+    case Ask::Meter:
       answer = answerMeter(mentions.parts, study);
       break;
-    case Intent::Power:
+    case Ask::Power:
       answer = study.empty() ? describeCircuit(study) : answerPower(mentions.parts, study);
       break;
-    case Intent::Resistance:
-      answer = answerResistance(mentions.parts, study);
+    case Ask::Resistance:
+      answer = asksWholeCircuit(question) ? answerTotalResistance(study) : "";
+      if (answer.empty()) answer = answerResistance(mentions.parts, study);
       break;
-    case Intent::Brightness:
+    case Ask::Brightness:
       answer = answerBrightness(mentions.parts, study);
       break;
-    case Intent::Numbers:
+    case Ask::Numbers:
       if (!mentions.missing.empty() && mentions.parts.empty()) {
         answer = notInCircuit(study, mentions.missing[0]);
       } else {
         answer = study.empty() ? describeCircuit(study) : answerNumbers(question, mentions.parts, study);
       }
       break;
-    case Intent::WhatIs:
-    case Intent::HowTo:
-    case Intent::Sketch:
-    case Intent::Describe:
-    case Intent::None:
+    case Ask::WhatIs:
+    case Ask::HowTo:
+    case Ask::Sketch:
+    case Ask::Describe:
+    case Ask::None:
       break;
   }
   if (answer.empty()) {
     const auto sketch = findTopic(question.words, SKETCH_TOPICS);
     const auto part = findTopic(question.words, PART_TOPICS);
     if (mentions.foreignPart && mentions.types.empty()) answer = notInVoltwick(*mentions.foreignPart);
-    else if (question.intent == Intent::Sketch && sketch) answer = std::string(*sketch);
-    else if (question.intent == Intent::HowTo && part) answer = std::string(*part);
-    else if (question.intent == Intent::HowTo && sketch) answer = std::string(*sketch);
-    else if (question.intent == Intent::Describe) answer = describeCircuit(study);
-    else if ((question.intent == Intent::WhatIs || question.intent == Intent::None) && !mentions.types.empty()) answer = answerWhatIs(mentions, study);
+    else if (question.intent == Ask::Sketch && sketch) answer = std::string(*sketch);
+    else if (question.intent == Ask::HowTo && part) answer = std::string(*part);
+    else if (question.intent == Ask::HowTo && sketch) answer = std::string(*sketch);
+    else if (question.intent == Ask::Describe) answer = fullDescription(study);
+    else if ((question.intent == Ask::WhatIs || question.intent == Ask::None) && !mentions.types.empty()) answer = answerWhatIs(mentions, study);
     else if (sketch) answer = std::string(*sketch);
     else if (part) answer = std::string(*part);
-    else if (question.intent == Intent::WhatIs) answer = describeCircuit(study);
+    else if (question.intent == Ask::WhatIs) answer = describeCircuit(study);
     else answer = "Sorry, I didn't understand that question. " + std::string(CAPABILITIES);
   }
   (void)readable;
+  // A sketch the board stops comes first: nothing the sketch should do happens.
+  if (!sketches.empty() && !study.empty()) {
+    const std::string stops = sketchStops(sketches);
+    if (!stops.empty() && answer.find(stops.substr(0, 30)) == std::string::npos) answer = stops + "\n\n" + answer;
+  }
   // Safety comes first wherever a part is in danger.
   if (!safetyIncluded && study.hasHazard()) answer = safetyFirst(study) + "\n\n" + answer;
   return answer;
@@ -2137,7 +2806,7 @@ std::string explainFindings(const std::vector<FindingBrief>& findings, const Cir
   if (!study.unreadable && study.solve.converged) {
     addUntoldDarkCauses(study, items, 12);
   }
-  if (items.empty()) return "No problems found. " + describeCircuit(study);
+  if (items.empty()) return "No problems found. " + fullDescription(study);
   std::string out = items.size() == 1 ? "There is one thing to look at:"
                                       : "There are " + std::to_string(items.size()) + " things to look at, most serious first:";
   for (size_t k = 0; k < items.size(); ++k) out += "\n" + std::to_string(k + 1) + ". " + items[k];

@@ -9,6 +9,7 @@
 
 #include "assist/assistant_answers.h"
 #include "assist/battery_loops.h"
+#include "assist/part_words.h"
 #include "model/catalogue.h"
 
 namespace vw {
@@ -30,8 +31,6 @@ constexpr size_t MAX_LEDS = 8;
 constexpr size_t GOAL_QUOTE_BYTES = 200;  // the most of the learner's goal quoted in the challenge
 constexpr double STANDARD_BATTERIES[] = {3, 5, 9, 12};
 
-constexpr std::string_view SWITCH_TYPES[] = {"pushbutton", "switch", "toggle", "rocker", "limitswitch",
-                                             "reedswitch", "tiltswitch"};
 constexpr std::string_view SENSOR_TYPES[] = {"photoresistor", "thermistor",  "forcesensor",  "soundsensor",
                                              "gassensor",     "potentiometer", "rheostat"};
 
@@ -174,6 +173,14 @@ std::optional<std::string_view> firstPresent(const CircuitStudy& study, const st
   return std::nullopt;
 }
 
+// The type of the first switch or button in the circuit.
+std::optional<std::string_view> firstSwitch(const CircuitStudy& study) {
+  for (const auto& part : study.parts()) {
+    if (const PartWords* row = partWordsOf(part->type); row && row->role == PartRole::Switch) return row->type;
+  }
+  return std::nullopt;
+}
+
 // The template's task, then the learner's own words, quoted (cut on a character boundary when long).
 std::string describeGoal(std::string_view goal, const std::string& task) {
   std::string quoted(goal);
@@ -301,7 +308,7 @@ Plan voltageDivider(const Setting& s) {
 
 Plan switchLed(const Setting& s) {
   const auto choice = chooseLedResistor(s.volts, "red");
-  const auto present = firstPresent(s.study, SWITCH_TYPES);
+  const auto present = firstSwitch(s.study);
   const std::string_view type = present                                                         ? *present
                                 : s.goal.has("toggle")                                          ? "toggle"
                                 : s.goal.has("switch") && !s.goal.has("button") && !s.goal.has("held") ? "switch"
@@ -355,7 +362,7 @@ Plan buzzerSounding(const Setting& s) {
           {{{"buzzer", {}}}}};
 }
 
-bool hasSwitch(const CircuitStudy& study) { return firstPresent(study, SWITCH_TYPES).has_value(); }
+bool hasSwitch(const CircuitStudy& study) { return firstSwitch(study).has_value(); }
 bool hasSensor(const CircuitStudy& study) { return firstPresent(study, SENSOR_TYPES).has_value(); }
 bool hasType(const CircuitStudy& study, std::string_view type) {
   return std::any_of(study.parts().begin(), study.parts().end(), [&](const auto& p) { return p->type == type; });

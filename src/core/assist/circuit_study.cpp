@@ -23,10 +23,6 @@ constexpr std::string_view ORDINALS[] = {"first", "second", "third",  "fourth", 
 // Open switches tried closed, one by one, to see whether one of them keeps a part dark.
 constexpr size_t MAX_SWITCHES_TRIED = 6;
 
-bool isIndicator(std::string_view type) {
-  return type == "led" || type == "motor" || type == "buzzer" || type == "lightbulb";
-}
-
 std::optional<int> terminalLabelled(const Component& c, std::string_view label) {
   for (size_t t = 0; t < c.terminals.size(); ++t) {
     if (c.terminals[t].label && *c.terminals[t].label == label) return static_cast<int>(t);
@@ -34,26 +30,7 @@ std::optional<int> terminalLabelled(const Component& c, std::string_view label) 
   return std::nullopt;
 }
 
-bool isDrivablePin(std::string_view label) {
-  return label.size() >= 2 && (label[0] == 'D' || label[0] == 'A') && std::isdigit(static_cast<unsigned char>(label[1]));
-}
-
 }  // namespace
-
-std::string partKind(std::string_view type) {
-  if (type == "esp32") return "ESP32";
-  if (type == "oled96") return "OLED display";
-  if (type == "gassensor") return "gas sensor";
-  if (type == "varistor") return "varistor";
-  if (type == "forcesensor") return "force sensor";
-  std::string out(componentLabelOrType(type));
-  for (size_t i = 0; i < out.size(); ++i) {
-    const bool wordStart = i == 0 || out[i - 1] == ' ';
-    const bool capitals = i + 1 < out.size() && std::isupper(static_cast<unsigned char>(out[i + 1]));
-    if (wordStart && !capitals) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
-  }
-  return out;
-}
 
 namespace {
 
@@ -282,7 +259,7 @@ CircuitStudy studyCircuit(const Circuit& circuit, size_t totalComponents) {
     ++boardNumber;
     if (!terminalLabelled(board, "GND")) continue;
     for (size_t t = 0; t < board.terminals.size() && study.pins.size() < STUDY_MAX_PINS; ++t) {
-      if (!board.terminals[t].label || !isDrivablePin(*board.terminals[t].label) || t >= study.graph.terminalCount(b)) continue;
+      if (!board.terminals[t].label || !isSignalPin(*board.terminals[t].label) || t >= study.graph.terminalCount(b)) continue;
       const int node = study.graph.node(b, t);
       bool wired = false;
       for (size_t j = 0; j < parts.size() && !wired; ++j) {

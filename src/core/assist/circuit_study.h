@@ -11,6 +11,7 @@
 #include "analysis/dc_solver.h"
 #include "analysis/netlist.h"
 #include "assist/diagnostics.h"
+#include "assist/part_words.h"
 #include "model/circuit.h"
 
 namespace vw {
@@ -94,8 +95,6 @@ bool dependsOnPins(const CircuitStudy& study, size_t part);
 
 // "the LED", "the second LED", "the red LED", "the 220 Ω resistor": the part as the learner sees it.
 std::string partName(const CircuitStudy& study, size_t part);
-// A kind of part in lower case as a learner writes it: "resistor", "LED", "DC motor", "ESP32".
-std::string partKind(std::string_view type);
 // The same with a capital first letter, to start a sentence.
 std::string capitalized(std::string text);
 // The text in lower case (ASCII letters only), for matching a learner's words.

@@ -1,0 +1,289 @@
+// Changes made on a copy of the studied circuit.
+#include "assist/circuit_changes.h"
+
+#include <algorithm>
+
+#include "assist/part_words.h"
+#include "assist/sensor_conditions.h"
+#include "model/catalogue.h"
+#include "model/number_text.h"
+
+namespace vw {
+
+Circuit withoutPart(const CircuitStudy& study, size_t part) {
+  ComponentList parts;
+  WireList wires;
+  std::vector<const std::string*> first(static_cast<size_t>(std::max(study.graph.nodeCount, 0)), nullptr);
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    if (i == part) continue;
+    parts.push_back(study.parts()[i]);
+    const Component& c = *study.parts()[i];
+    for (size_t t = 0; t < c.terminals.size() && t < study.graph.terminalCount(i); ++t) {
+      const int node = study.graph.node(i, t);
+      if (node < 0 || static_cast<size_t>(node) >= first.size()) continue;
+      if (!first[static_cast<size_t>(node)]) {
+        first[static_cast<size_t>(node)] = &c.terminals[t].id;
+        continue;
+      }
+      auto w = std::make_shared<Wire>();
+      w->id = "w" + std::to_string(wires.size());
+      w->fromTerminal = *first[static_cast<size_t>(node)];
+      w->toTerminal = c.terminals[t].id;
+      wires.push_back(std::move(w));
+    }
+  }
+  return Circuit(std::move(parts), std::move(wires));
+}
+
+Circuit bridgedPart(const Circuit& circuit, const Component& part) {
+  WireList wires = *circuit.wires;
+  auto w = std::make_shared<Wire>();
+  w->id = "what-if-wire-" + part.id;
+  w->fromTerminal = part.terminals.at(0).id;
+  w->toTerminal = part.terminals.at(1).id;
+  wires.push_back(std::move(w));
+  return Circuit(circuit.components, std::make_shared<const WireList>(std::move(wires)));
+}
+
+namespace {
+
+Circuit withProperty(const Circuit& circuit, const std::string& id, std::string_view key, PropertyValue value) {
+  ComponentList parts = *circuit.components;
+  for (auto& p : parts) {
+    if (p->id != id) continue;
+    auto copy = std::make_shared<Component>(*p);
+    copy->properties.set(key, std::move(value));
+    p = copy;
+  }
+  return Circuit(std::make_shared<const ComponentList>(std::move(parts)), circuit.wires);
+}
+
+// The part's two leads swapped: every wire on one lead moves to the other.
+Circuit reversedPart(const Circuit& circuit, const Component& part) {
+  const std::string& a = part.terminals.at(0).id;
+  const std::string& b = part.terminals.at(1).id;
+  WireList wires;
+  for (const auto& w : *circuit.wires) {
+    auto copy = std::make_shared<Wire>(*w);
+    for (std::string* end : {&copy->fromTerminal, &copy->toTerminal}) {
+      if (*end == a) *end = b;
+      else if (*end == b) *end = a;
+    }
+    wires.push_back(std::move(copy));
+  }
+  return Circuit(circuit.components, std::make_shared<const WireList>(std::move(wires)));
+}
+
+bool fitsChange(const ChangeSlot& change, std::string_view type) {
+  const PartRole role = partRole(type);
+  switch (change.kind) {
+    case ChangeKind::Close:
+    case ChangeKind::Open: return role == PartRole::Switch || role == PartRole::Protection;
+    case ChangeKind::Value:
+      if (change.type == "ultrasonic") return type == "ultrasonic";
+      if (change.type.empty() && !change.value) return false;
+      return isResistanceBased(type) && role != PartRole::Meter && (change.type.empty() || change.type == type ||
+                                                                    partRole(change.type) == role);
+    case ChangeKind::Supply: return role == PartRole::Source && isVoltageBased(type);
+    case ChangeKind::Colour: return type == "led";
+    case ChangeKind::Condition: return sensorSetting(type, change.condition).has_value();
+    case ChangeKind::Remove:
+    case ChangeKind::Bridge:
+    case ChangeKind::Reverse: return change.type.empty() || type == change.type;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+Circuit switchedPart(const Circuit& circuit, size_t part, bool closed) {
+  return withProperty(circuit, (*circuit.components)[part]->id, "closed", closed);
+}
+
+ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSlot>& changes, const std::vector<size_t>& named) {
+  ChangeOutcome out;
+  if (changes.empty() || study.empty()) return out;
+  const auto& parts = study.parts();
+  struct Placed {
+    const ChangeSlot* change;
+    size_t part;
+  };
+  // A value given with a sensor's condition ("when it gets hot it drops to 2k") is that sensor's value.
+  std::vector<ChangeSlot> merged;
+  std::string conditionType;
+  for (const auto& change : changes) {
+    if (change.kind != ChangeKind::Condition) continue;
+    conditionType = change.type;
+    for (size_t i = 0; i < parts.size() && conditionType.empty(); ++i) {
+      if (sensorSetting(parts[i]->type, change.condition)) conditionType = parts[i]->type;
+    }
+  }
+  const bool valued = std::any_of(changes.begin(), changes.end(), [](const ChangeSlot& c) { return c.kind == ChangeKind::Value && c.value; });
+  for (auto change : changes) {
+    if (valued && change.kind == ChangeKind::Condition) continue;
+    if (change.kind == ChangeKind::Value && !conditionType.empty()) change.type = conditionType;
+    merged.push_back(change);
+  }
+  std::vector<Placed> placed;
+  for (const auto& change : merged) {
+    // Changes this copy cannot make (adding or swapping a part, a sketch edit) are left out; with
+    // nothing else to make, the question goes to other answers.
+    if (change.kind == ChangeKind::Add || change.kind == ChangeKind::Swap || change.kind == ChangeKind::SketchDelay) continue;
+    // Taking out, bridging or turning round a part the question does not name is nothing to make:
+    // "blink without delay" removes no part.
+    const bool partChange = change.kind == ChangeKind::Remove || change.kind == ChangeKind::Bridge || change.kind == ChangeKind::Reverse;
+    if (partChange && change.type.empty() && named.empty()) continue;
+    std::vector<size_t> candidates;
+    for (const size_t i : named) {
+      if (fitsChange(change, parts[i]->type) && (change.type.empty() || change.kind == ChangeKind::Close ||
+                                                 change.kind == ChangeKind::Open || parts[i]->type == change.type ||
+                                                 change.kind == ChangeKind::Value)) {
+        candidates.push_back(i);
+      }
+    }
+    // "Take the green LED out": of the parts named, the one of that colour.
+    if (partChange && !change.colour.empty() && candidates.size() > 1) {
+      std::vector<size_t> coloured;
+      for (const size_t i : candidates) {
+        if (parts[i]->type == "led" && parts[i]->properties.text("color") && *parts[i]->properties.text("color") == change.colour) coloured.push_back(i);
+      }
+      if (!coloured.empty()) candidates = coloured;
+    }
+    if (candidates.empty()) {
+      for (size_t i = 0; i < parts.size(); ++i) {
+        if (!fitsChange(change, parts[i]->type)) continue;
+        if (!change.type.empty() && parts[i]->type != change.type && change.kind != ChangeKind::Close &&
+            change.kind != ChangeKind::Open && change.kind != ChangeKind::Value && change.kind != ChangeKind::Supply &&
+            change.kind != ChangeKind::Condition) {
+          continue;
+        }
+        candidates.push_back(i);
+      }
+      // Of several switches, the one the change would move.
+      if (candidates.size() > 1 && change.condition != "toggle" && (change.kind == ChangeKind::Close || change.kind == ChangeKind::Open)) {
+        std::vector<size_t> moving;
+        for (const size_t i : candidates) {
+          if (parts[i]->properties.boolean("closed").value_or(true) != (change.kind == ChangeKind::Close)) moving.push_back(i);
+        }
+        if (moving.size() == 1) candidates = moving;
+      }
+      if (candidates.size() > 1 && !change.place.empty() && study.solve.converged) {
+        const auto highest = [&](size_t part) {
+          double v = -1e300;
+          for (size_t t = 0; t < parts[part]->terminals.size(); ++t) v = std::max(v, terminalVoltage(study, part, t).value_or(-1e300));
+          return v;
+        };
+        const auto pick = std::max_element(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
+          return change.place == "top" ? highest(a) < highest(b) : highest(a) > highest(b);
+        });
+        candidates = {*pick};
+      }
+      if (candidates.size() > 1) {
+        std::string list;
+        for (size_t k = 0; k < candidates.size() && k < 4; ++k) list += (k ? (k + 1 == candidates.size() ? " or " : ", ") : "") + partName(study, candidates[k]);
+        out.problem = "Which one do you mean: " + list + "? Name it (for example \"" + partName(study, candidates[0]) + "\") and I'll work it out.";
+        return out;
+      }
+    } else if (candidates.size() > 1 && !change.place.empty() && study.solve.converged) {
+      const auto highest = [&](size_t part) {
+        double v = -1e300;
+        for (size_t t = 0; t < parts[part]->terminals.size(); ++t) v = std::max(v, terminalVoltage(study, part, t).value_or(-1e300));
+        return v;
+      };
+      const auto pick = std::max_element(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
+        return change.place == "top" ? highest(a) < highest(b) : highest(a) > highest(b);
+      });
+      candidates = {*pick};
+    } else {
+      candidates.resize(1);
+    }
+    if (candidates.empty()) continue;
+    placed.push_back({&change, candidates.front()});
+  }
+  if (placed.empty()) return out;
+  AppliedChanges applied;
+  // Removals first, while the study's nodes still describe the circuit; the rest go by part id.
+  std::vector<std::string> removedIds;
+  Circuit circuit = study.circuit;
+  for (const auto& p : placed) {
+    if (p.change->kind != ChangeKind::Remove) continue;
+    if (!removedIds.empty()) return out;  // one removal at a time
+    circuit = withoutPart(study, p.part);
+    removedIds.push_back(parts[p.part]->id);
+  }
+  for (const auto& p : placed) {
+    const Component& c = *parts[p.part];
+    const std::string name = partName(study, p.part);
+    const ChangeSlot& change = *p.change;
+    applied.parts.push_back(p.part);
+    switch (change.kind) {
+      case ChangeKind::Remove:
+        applied.said.push_back("take " + name + " out and leave a gap");
+        break;
+      case ChangeKind::Close:
+      case ChangeKind::Open: {
+        // "Flip the switch": the other way from how it is.
+        const bool closing = change.condition == "toggle" ? !c.properties.boolean("closed").value_or(true) : change.kind == ChangeKind::Close;
+        circuit = withProperty(circuit, c.id, "closed", closing);
+        const bool button = c.type == "pushbutton";
+        const bool protection = partRole(c.type) == PartRole::Protection;
+        if (protection) {
+          applied.said.push_back(closing ? (c.type == "fuse" ? "replace " + name : "reset " + name)
+                                         : (c.type == "fuse" ? "let " + name + " blow" : "trip " + name));
+        } else {
+          applied.said.push_back(closing ? (button ? "press " : "close ") + name : (button ? "let go of " : "open ") + name);
+        }
+        break;
+      }
+      case ChangeKind::Value: {
+        std::optional<double> value = change.value;
+        if (!value && (change.condition == "x2" || change.condition == "x0.5")) {
+          const auto now = c.properties.number("resistance");
+          if (now) value = *now * (change.condition == "x2" ? 2.0 : 0.5);
+        }
+        if (!value) return out;
+        if (c.type == "ultrasonic") {
+          circuit = withProperty(circuit, c.id, "distance", *value);
+          applied.said.push_back("put the object " + formatNumber(*value) + " cm from " + name);
+          break;
+        }
+        circuit = withProperty(circuit, c.id, "resistance", *value);
+        applied.said.push_back("use " + formatOhms(*value) + " for " + name);
+        break;
+      }
+      case ChangeKind::Supply:
+        if (!change.value) return out;
+        circuit = withProperty(circuit, c.id, "voltage", *change.value);
+        applied.said.push_back("use a " + formatVolts(*change.value) + " " + partKind(c.type) + " in place of " + name);
+        break;
+      case ChangeKind::Colour:
+        circuit = withProperty(circuit, c.id, "color", change.colour);
+        applied.said.push_back("use a " + change.colour + " LED in place of " + name);
+        break;
+      case ChangeKind::Condition: {
+        const auto setting = sensorSetting(c.type, change.condition);
+        if (!setting) return out;
+        circuit = withProperty(circuit, c.id, "resistance", setting->ohms);
+        applied.said.push_back("have " + name + " " + setting->said);
+        break;
+      }
+      case ChangeKind::Bridge:
+        if (c.terminals.size() < 2) return out;
+        circuit = bridgedPart(circuit, c);
+        applied.said.push_back("put a wire across " + name);
+        break;
+      case ChangeKind::Reverse:
+        if (c.terminals.size() != 2) return out;
+        circuit = reversedPart(circuit, c);
+        applied.said.push_back("turn " + name + " round");
+        break;
+      default:
+        return out;
+    }
+  }
+  applied.circuit = std::move(circuit);
+  out.applied = std::move(applied);
+  return out;
+}
+
+}  // namespace vw
