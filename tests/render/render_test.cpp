@@ -867,8 +867,9 @@ class RenderTest : public QObject {
     const QColor bg(0xff, 0xff, 0xff), line(0xe5, 0xe7, 0xeb);
     // Antialiased or not, and panned by a fraction of a pixel (the frame is then painted directly).
     for (const auto& [antialiased, shift] : {std::pair{false, 0.0}, std::pair{true, 0.0}, std::pair{true, 0.37}}) {
+      // (copied: clang 14 cannot capture a structured binding)
       const auto pic = paint(
-          [&](QPainter& p) {
+          [&, antialiased = antialiased, shift = shift](QPainter& p) {
             p.setRenderHint(QPainter::Antialiasing, antialiased);
             p.translate(shift / scale, shift / scale);
             paintCanvasFrame(p, frame);
