@@ -81,6 +81,7 @@ TEST_F(StaleRepliesTest, AReplyToAnotherCircuitIsDroppedAndAskedAgainOnceWhileIt
       transport.reply(200, t.reply(text));
       return text;
     };
+    std::string reply;  // the text of the last answer, taken before what is shown is read
     Subscription view = assistant.replies().openView(t.topic, [&] { t.ask(assistant, summaryNow()); });
     const size_t sent = transport.requests.size();
     t.ask(assistant, summaryNow());
@@ -88,14 +89,16 @@ TEST_F(StaleRepliesTest, AReplyToAnotherCircuitIsDroppedAndAskedAgainOnceWhileIt
     // The circuit changes while the request is on its way: its reply is dropped and the request made again
     // about the circuit as it is now.
     edit();
-    EXPECT_NE(t.shown(assistant.state()), answer());
+    reply = answer();
+    EXPECT_NE(t.shown(assistant.state()), reply);
     EXPECT_TRUE(t.loading(assistant.state()));
     ASSERT_EQ(transport.waiting(), 1u);
     ASSERT_EQ(transport.requests.size(), sent + 2);
     EXPECT_EQ(transport.body(sent + 1)["circuitSummary"], summaryNow());
     // Once only: the repeat's reply to a circuit changed again is dropped too, and nothing is asked.
     edit();
-    EXPECT_NE(t.shown(assistant.state()), answer());
+    reply = answer();
+    EXPECT_NE(t.shown(assistant.state()), reply);
     EXPECT_FALSE(t.loading(assistant.state()));
     EXPECT_EQ(transport.waiting(), 0u);
 
@@ -103,23 +106,27 @@ TEST_F(StaleRepliesTest, AReplyToAnotherCircuitIsDroppedAndAskedAgainOnceWhileIt
     t.ask(assistant, summaryNow());
     store->tickSimulation(100);
     store->selectComponent(std::nullopt);
-    EXPECT_EQ(t.shown(assistant.state()), answer());
+    reply = answer();
+    EXPECT_EQ(t.shown(assistant.state()), reply);
     EXPECT_FALSE(t.loading(assistant.state()));
 
     // With its view closed the reply is dropped and not asked again.
     view.unsubscribe();
     t.ask(assistant, summaryNow());
     edit();
-    EXPECT_NE(t.shown(assistant.state()), answer());
+    reply = answer();
+    EXPECT_NE(t.shown(assistant.state()), reply);
     EXPECT_FALSE(t.loading(assistant.state()));
     EXPECT_EQ(transport.waiting(), 0u);
     // The circuit of another project counts as another circuit too.
     view = assistant.replies().openView(t.topic, [&] { t.ask(assistant, summaryNow()); });
     t.ask(assistant, summaryNow());
     ASSERT_TRUE(store->openExample("blink"));
-    EXPECT_NE(t.shown(assistant.state()), answer());
+    reply = answer();
+    EXPECT_NE(t.shown(assistant.state()), reply);
     ASSERT_EQ(transport.waiting(), 1u);
-    EXPECT_EQ(t.shown(assistant.state()), answer());
+    reply = answer();
+    EXPECT_EQ(t.shown(assistant.state()), reply);
     if (t.topic == AssistantStore::CHALLENGE_TOPIC) assistant.closeChallengeDialog();
   }
 }
