@@ -31,7 +31,10 @@ SketchEditor::SketchEditor(QWidget* parent) : QPlainTextEdit(parent) {
       margin_->update(0, rect.y(), margin_->width(), rect.height());
   });
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    if (!showing_) emit codeEdited(toPlainText());
+    if (showing_) return;
+    const QString code = toPlainText();
+    shownCode_ = code.toStdString();
+    emit codeEdited(code);
   });
   setViewportMargins(marginWidth(), 0, 0, 0);
 }
@@ -48,8 +51,10 @@ void SketchEditor::setLarge(bool large) {
   }
 }
 
-void SketchEditor::showCode(const QString& code) {
-  if (code == toPlainText()) return;
+void SketchEditor::showCode(std::string_view stored) {
+  if (stored == shownCode_) return;
+  shownCode_ = stored;
+  const QString code = QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
   // A text stored from elsewhere while the user types here (Undo from the toolbar) replaces the typed
   // one; the cursor stays where it was, as far as the new text reaches.
   const int cursorAt = hasFocus() ? textCursor().position() : -1;

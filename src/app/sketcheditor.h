@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <string>
+#include <string_view>
 
 class SketchEditor final : public QPlainTextEdit {
   Q_OBJECT
@@ -10,7 +12,7 @@ class SketchEditor final : public QPlainTextEdit {
   explicit SketchEditor(QWidget* parent = nullptr);
 
   // Shows the stored sketch; while the user types it is the typed text, unless it was replaced from elsewhere.
-  void showCode(const QString& code);
+  void showCode(std::string_view code);
   // Marks the 1-based line of the board's error (0: none).
   void showErrorLine(int line);
   int errorLine() const { return errorLine_; }
@@ -35,4 +37,6 @@ class SketchEditor final : public QPlainTextEdit {
   QWidget* margin_ = nullptr;
   int errorLine_ = 0;
   bool showing_ = false;
+  // The text shown, as stored: a stored text the same as it is not laid out again.
+  std::string shownCode_;
 };
