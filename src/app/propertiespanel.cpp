@@ -113,7 +113,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     sections_->deleteLater();
   }
   field_ = nullptr;
-  valueLabel_ = rangeNote_ = stateLabel_ = errorNote_ = nullptr;
+  valueLabel_ = rangeNote_ = stateLabel_ = errorNote_ = tooLongNote_ = nullptr;
   color_ = nullptr;
   sketch_ = nullptr;
   serial_ = nullptr;
@@ -198,6 +198,8 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
       });
       connect(sketch_, &SketchEditor::left, this, [&store] { store.endTransaction(); });
       column->addWidget(sketch_);
+      tooLongNote_ = label(QString(), "errorNote");
+      column->addWidget(tooLongNote_);
       column->addWidget(label(SKETCH_HELP, "helpText"));
       errorNote_ = label(QString(), "errorNote");
       column->addWidget(errorNote_);
@@ -284,6 +286,12 @@ void PropertiesPanel::refresh(const vw::Component& component) {
   if (sketch_) {
     const std::string* code = component.properties.text("code");
     sketch_->showCode(code ? std::string_view(*code) : std::string_view());
+    tooLongNote_->setVisible(sketch_->tooLong());
+    if (sketch_->tooLong())
+      tooLongNote_->setText(tr("This sketch is too long to edit here (%1 MB; the editor takes up to %2 MB). Its start is "
+                               "shown; the sketch is kept whole.")
+                                .arg(static_cast<double>(code->size()) / 1e6, 0, 'f', 1)
+                                .arg(static_cast<double>(SKETCH_EDIT_MAX_BYTES) / 1e6, 0, 'f', 1));
     QString error;
     if (const auto* entry = vw::app::editorEsp32Errors(s)->find(component.id); entry && *entry && !(*entry)->empty())
       error = QString::fromStdString(**entry);

@@ -16,6 +16,7 @@
 #include "projectspanel.h"
 #include "propertiespanel.h"
 #include "serialmonitor.h"
+#include "sketcheditor.h"
 #include "showntext.h"
 
 namespace {
@@ -170,6 +171,28 @@ class LongTextTest : public QObject {
     const QStringList texts = textsUnder(panel);
     QVERIFY(longest(texts) <= SHOWN_TEXT_MAX_UNITS);
     QVERIFY(texts.contains(shownText(LONG)));
+  }
+
+  void aSketchTooLongToEditIsShownByItsStartAndKeptWhole() {
+    AppFixture f;
+    const std::string board = f.store().addComponent("esp32", 200, 200);
+    const std::string code = "void setup() {}\nvoid loop() {}\n// " + LONG + "\n// after\n";
+    f.store().setProperty(board, "code", code);
+    auto* panel = f.window->properties();
+    auto* editor = panel->findChild<SketchEditor*>();
+    QVERIFY(editor);
+    QVERIFY(editor->tooLong());
+    QVERIFY(editor->isReadOnly());
+    QCOMPARE(editor->toPlainText(),
+             QStringLiteral("void setup() {}\nvoid loop() {}\n") + shownText("// " + LONG) + QStringLiteral("\n// after"));
+    QVERIFY(panel->tooLongNote()->isVisibleTo(panel));
+    QCOMPARE(*f.component(board)->properties.text("code"), code);
+    // A sketch the editor takes is shown whole and can be edited again.
+    f.store().setProperty(board, "code", std::string("void setup() {}\nvoid loop() {}\n"));
+    QVERIFY(!editor->tooLong());
+    QVERIFY(!editor->isReadOnly());
+    QCOMPARE(editor->toPlainText(), QStringLiteral("void setup() {}\nvoid loop() {}\n"));
+    QVERIFY(!panel->tooLongNote()->isVisibleTo(panel));
   }
 
   void theSerialMonitorShowsTheStartOfALongLine() {
