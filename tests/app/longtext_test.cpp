@@ -45,6 +45,24 @@ qsizetype longest(const QStringList& texts) {
   return n;
 }
 
+// Opens the Blink example, its components changed by edit, as a project imported in My Projects.
+template <class Edit>
+bool openBlinkWith(AppFixture& f, Edit edit) {
+  QFile file(QStringLiteral(VOLTWICK_SOURCE_DIR "/examples/blink.json"));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+  QJsonArray circuits = project[QStringLiteral("circuits")].toArray();
+  QJsonObject entry = circuits[0].toObject();
+  QJsonObject circuit = entry[QStringLiteral("circuit")].toObject();
+  QJsonArray components = circuit[QStringLiteral("components")].toArray();
+  edit(components);
+  circuit[QStringLiteral("components")] = components;
+  entry[QStringLiteral("circuit")] = circuit;
+  circuits[0] = entry;
+  project[QStringLiteral("circuits")] = circuits;
+  return f.store().openImportedProject(QJsonDocument(project).toJson().toStdString()).has_value();
+}
+
 }  // namespace
 
 class LongTextTest : public QObject {
@@ -147,24 +165,13 @@ class LongTextTest : public QObject {
     QVERIFY(colour->placeholderText().isEmpty());
 
     // A part of an unknown type is headed by the start of its type.
-    QFile file(QStringLiteral(VOLTWICK_SOURCE_DIR "/examples/blink.json"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
-    QJsonArray circuits = project[QStringLiteral("circuits")].toArray();
-    QJsonObject entry = circuits[0].toObject();
-    QJsonObject circuit = entry[QStringLiteral("circuit")].toObject();
-    QJsonArray components = circuit[QStringLiteral("components")].toArray();
-    QJsonObject odd = components[0].toObject();
-    odd[QStringLiteral("id")] = QStringLiteral("odd");
-    odd[QStringLiteral("type")] = QString::fromStdString(LONG);
-    QJsonArray terminals;
-    odd[QStringLiteral("terminals")] = terminals;
-    components.append(odd);
-    circuit[QStringLiteral("components")] = components;
-    entry[QStringLiteral("circuit")] = circuit;
-    circuits[0] = entry;
-    project[QStringLiteral("circuits")] = circuits;
-    QVERIFY(f.store().openImportedProject(QJsonDocument(project).toJson().toStdString()));
+    QVERIFY(openBlinkWith(f, [](QJsonArray& components) {
+      QJsonObject odd = components[0].toObject();
+      odd[QStringLiteral("id")] = QStringLiteral("odd");
+      odd[QStringLiteral("type")] = QString::fromStdString(LONG);
+      odd[QStringLiteral("terminals")] = QJsonArray();
+      components.append(odd);
+    }));
     f.store().selectComponent("odd");
     QVERIFY(f.component("odd"));
     QCOMPARE(f.component("odd")->type, LONG);
@@ -193,6 +200,36 @@ class LongTextTest : public QObject {
     QVERIFY(!editor->isReadOnly());
     QCOMPARE(editor->toPlainText(), QStringLiteral("void setup() {}\nvoid loop() {}\n"));
     QVERIFY(!panel->tooLongNote()->isVisibleTo(panel));
+  }
+
+  void diagnosticsShowTheStartAndEndOfAFindingNamingALongLabel() {
+    AppFixture f;
+    // The board's first pin, not wired, is named in the finding about its unconnected pins.
+    QVERIFY(openBlinkWith(f, [](QJsonArray& components) {
+      for (qsizetype i = 0; i < components.size(); ++i) {
+        QJsonObject c = components[i].toObject();
+        if (c[QStringLiteral("type")] != QStringLiteral("esp32")) continue;
+        QJsonArray terminals = c[QStringLiteral("terminals")].toArray();
+        QJsonObject first = terminals[0].toObject();
+        first[QStringLiteral("label")] = QString::fromStdString(LONG);
+        terminals[0] = first;
+        c[QStringLiteral("terminals")] = terminals;
+        components[i] = c;
+      }
+    }));
+    f.window->openDialog(DialogKind::Diagnostics);
+    QVERIFY(f.window->openDialog());
+    const auto rows = f.window->openDialog()->findChildren<QLabel*>(QStringLiteral("findingRow"));
+    QVERIFY(!rows.isEmpty());
+    bool named = false;
+    for (auto* row : rows) {
+      QVERIFY(row->text().size() <= SHOWN_TEXT_MAX_UNITS + 2);  // the severity's icon and a space before
+      if (row->text().contains(QStringLiteral("nnnn"))) {
+        named = true;
+        QVERIFY2(row->text().endsWith(QStringLiteral("not wired).")), qPrintable(row->text().right(40)));
+      }
+    }
+    QVERIFY(named);
   }
 
   void theSerialMonitorShowsTheStartOfALongLine() {
