@@ -9,20 +9,11 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "showntext.h"
 #include "themestyle.h"
 
 namespace {
 constexpr int NAME_MAX_WIDTH = 128;
-// The most characters of a name laid out, tooltip included.
-constexpr qsizetype NAME_MAX_SHOWN = 256;
-
-// The start of a name that is laid out, ending in "…" where the name goes on.
-QString shownName(const QString& name) {
-  if (name.size() <= NAME_MAX_SHOWN) return name;
-  qsizetype keep = NAME_MAX_SHOWN - 1;
-  if (name.at(keep - 1).isHighSurrogate()) --keep;
-  return name.first(keep) + QChar(0x2026);
-}
 constexpr int FIELD_WIDTH = 96;
 }  // namespace
 
@@ -52,10 +43,10 @@ CircuitTab::CircuitTab(QWidget* parent) : QWidget(parent) {
 
 void CircuitTab::showCircuit(const QString& circuitId, const QString& name, bool current, bool deletable) {
   circuitId_ = circuitId;
-  name_ = name;
-  deletable_ = deletable;
   // A stored name may be of any length: only its start, far more than the tab shows, is laid out.
-  const QString start = shownName(name);
+  name_ = shownText(name);
+  deletable_ = deletable;
+  const QString& start = name_;
   // Cut with the font the theme gives the label, which a tab made before its first showing has not got yet.
   label_->ensurePolished();
   label_->setText(label_->fontMetrics().elidedText(start, Qt::ElideRight, NAME_MAX_WIDTH));
@@ -114,5 +105,6 @@ void CircuitTab::finishEditing() {
   field->hide();
   field->deleteLater();
   label_->show();
-  if (!text.isEmpty()) emit renamed(circuitId_, text);
+  // A field left as it came keeps the name, whose start alone it showed.
+  if (!text.isEmpty() && text != name_) emit renamed(circuitId_, text);
 }

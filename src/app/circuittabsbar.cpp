@@ -7,6 +7,7 @@
 #include "appsession.h"
 #include "circuittab.h"
 #include "confirmdelete.h"
+#include "showntext.h"
 
 CircuitTabsBar::CircuitTabsBar(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("tabsBar"));
@@ -56,7 +57,7 @@ void CircuitTabsBar::follow() {
   }
   for (size_t i = 0; i < count; ++i) {
     const auto& circuit = project->circuits[i];
-    tabs_[i]->showCircuit(QString::fromStdString(circuit.id), QString::fromStdString(circuit.name),
+    tabs_[i]->showCircuit(QString::fromStdString(circuit.id), shownText(circuit.name),
                    s.activeCircuitId && *s.activeCircuitId == circuit.id, count > 1);
   }
 }
@@ -66,7 +67,7 @@ void CircuitTabsBar::deleteCircuit(const QString& circuitId) {
   if (!project) return;
   const auto* circuit = project->findCircuit(circuitId.toStdString());
   if (!circuit) return;
-  const QString message = QStringLiteral("Delete circuit \"%1\"?").arg(QString::fromStdString(circuit->name));
+  const QString message = QStringLiteral("Delete circuit \"%1\"?").arg(shownText(circuit->name));
   if (confirmDeleteIfNeeded(window(), session_.store().state().settings.confirmBeforeDelete, message))
     session_.store().deleteCircuit(circuitId.toStdString());
 }

@@ -8,6 +8,7 @@
 
 #include "appsession.h"
 #include "assistantrequestview.h"
+#include "showntext.h"
 #include "sidecolumn.h"
 
 namespace {
@@ -85,7 +86,8 @@ void DiagnosticsPanel::recompute() {
   findings_ = std::move(findings);
   list_->clear();
   for (const auto& finding : findings_) {
-    const QString text = iconOf(finding.severity) + QLatin1Char(' ') + qtext(finding.message);
+    // A message naming a part by a long id or label is shown with its start and end.
+    const QString text = iconOf(finding.severity) + QLatin1Char(' ') + shownMessage(finding.message);
     // The item carries the text for readers of the list; the box over it shows it whole.
     auto* item = new QListWidgetItem(text);
     item->setData(Qt::UserRole, qtext(finding.id));

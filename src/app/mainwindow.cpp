@@ -36,6 +36,7 @@
 #include "propertiespanel.h"
 #include "readingtip.h"
 #include "scopestrip.h"
+#include "showntext.h"
 #include "sidecolumn.h"
 #include "state/project_file.h"
 #include "themestyle.h"
@@ -248,7 +249,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   const auto& s = store.state();
   const vw::Project* project = s.activeProject();
   QMessageBox box(QMessageBox::Warning, tr("Voltwick"),
-                  tr("Save the changes to \"%1\" before closing?").arg(project ? qtext(project->name) : tr("this project")),
+                  tr("Save the changes to \"%1\" before closing?").arg(project ? shownText(project->name) : tr("this project")),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
   box.setObjectName(QLatin1String(UNSAVED_QUESTION_NAME));
   box.setInformativeText(s.storage.writeError

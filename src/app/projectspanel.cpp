@@ -26,6 +26,7 @@
 #include "confirmdelete.h"
 #include "model/geometry.h"
 #include "filefolder.h"
+#include "showntext.h"
 #include "sidecolumn.h"
 #include "canvas_painter.h"
 #include "state/circuit_file.h"
@@ -185,11 +186,12 @@ void ProjectsPanel::rebuildRows() {
   std::vector<QWidget*> tabOrder;
   for (const auto& project : order) {
     const std::string id = project->id;
-    const std::string name = project->name;
+    // A stored name may be of any length: the row lays out, names and asks about only its start.
+    const QString name = shownText(project->name);
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("projectRow"));
     row->setProperty("projectId", QString::fromStdString(id));
-    row->setAccessibleName(qtext(name));
+    row->setAccessibleName(name);
     row->setFocusPolicy(Qt::ClickFocus);
     row->installEventFilter(this);
     ThemeStyle::setSelected(row, s.activeProjectId == id);
@@ -200,10 +202,13 @@ void ProjectsPanel::rebuildRows() {
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     if (renaming_ == id) {
-      auto* field = new QLineEdit(qtext(name));
+      // A name longer than is shown starts the field cut: the field is left as it came, the whole name is kept.
+      auto* field = new QLineEdit(name);
       field->setObjectName(QStringLiteral("renameField"));
       field->setAccessibleName(tr("Project name"));
-      connect(field, &QLineEdit::editingFinished, this, [this, id, field] { finishRename(id, field->text()); });
+      connect(field, &QLineEdit::editingFinished, this, [this, id, field, name] {
+        finishRename(id, field->text() == name ? std::nullopt : std::optional(field->text()));
+      });
       top->addWidget(field, 1);
       tabOrder.push_back(field);
       focusTarget = field;
@@ -211,8 +216,8 @@ void ProjectsPanel::rebuildRows() {
     } else {
       auto* nameLabel = new QLabel;
       nameLabel->setObjectName(QStringLiteral("projectName"));
-      nameLabel->setText(nameLabel->fontMetrics().elidedText(qtext(name), Qt::ElideRight, NAME_WIDTH));
-      if (nameLabel->text() != qtext(name)) nameLabel->setToolTip(qtext(name));
+      nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, NAME_WIDTH));
+      if (nameLabel->text() != name) nameLabel->setToolTip(name);
       top->addWidget(nameLabel);
       auto* age = new QLabel(ageText(now, project->updatedAt));
       age->setObjectName(QStringLiteral("projectAge"));
@@ -224,7 +229,7 @@ void ProjectsPanel::rebuildRows() {
     if (!inView && s.activeProjectId == id && shownActiveId_ != id) inView = row;
     auto* open = new QPushButton(tr("Open"));
     open->setObjectName(QStringLiteral("openProject"));
-    open->setAccessibleName(tr("Open project %1").arg(qtext(name)));
+    open->setAccessibleName(tr("Open project %1").arg(name));
     connect(open, &QPushButton::clicked, this, [this, id] { openProject(id); });
     top->addWidget(open, 0, Qt::AlignVCenter);
     tabOrder.push_back(open);
@@ -357,20 +362,21 @@ void ProjectsPanel::startRename(const std::string& projectId) {
   refresh();
 }
 
-void ProjectsPanel::finishRename(const std::string& projectId, const QString& text) {
+void ProjectsPanel::finishRename(const std::string& projectId, const std::optional<QString>& text) {
   if (renaming_ != projectId) return;  // Enter and the focus leaving both end the one editing
   renaming_.reset();
   // The focus goes back to the project's row, not on to the next button of the dialog.
   renamed_ = projectId;
   picked_ = projectId;
-  const QString trimmed = text.trimmed();
+  // No text: the field was left as it came, and the name stays as it is.
+  const QString trimmed = text ? text->trimmed() : QString();
   if (!trimmed.isEmpty()) session_.store().renameProject(projectId, trimmed.toStdString());
   refresh();
   renamed_.reset();
 }
 
-void ProjectsPanel::removeProject(const std::string& projectId, const std::string& name) {
-  const QString question = QStringLiteral("Delete project \"%1\"?").arg(qtext(name));
+void ProjectsPanel::removeProject(const std::string& projectId, const QString& name) {
+  const QString question = QStringLiteral("Delete project \"%1\"?").arg(name);
   if (confirmDeleteIfNeeded(this, session_.store().state().settings.confirmBeforeDelete, question))
     session_.store().deleteProject(projectId);
 }

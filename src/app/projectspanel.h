@@ -67,8 +67,8 @@ class ProjectsPanel final : public QWidget {
   void askExport(const std::string& projectId);
   void askImport();
   void startRename(const std::string& projectId);
-  void finishRename(const std::string& projectId, const QString& text);
-  void removeProject(const std::string& projectId, const std::string& name);
+  void finishRename(const std::string& projectId, const std::optional<QString>& text);
+  void removeProject(const std::string& projectId, const QString& name);
   void fitHeight();
   void rebuildRows();
   QWidget* buildExamples();

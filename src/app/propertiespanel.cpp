@@ -18,6 +18,7 @@
 #include "model/catalogue.h"
 #include "serialmonitor.h"
 #include "dialogframe.h"
+#include "showntext.h"
 #include "sidecolumn.h"
 #include "sketcheditor.h"
 #include "valuefield.h"
@@ -112,7 +113,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     sections_->deleteLater();
   }
   field_ = nullptr;
-  valueLabel_ = rangeNote_ = stateLabel_ = errorNote_ = nullptr;
+  valueLabel_ = rangeNote_ = stateLabel_ = errorNote_ = tooLongNote_ = nullptr;
   color_ = nullptr;
   sketch_ = nullptr;
   serial_ = nullptr;
@@ -132,7 +133,8 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
   shownId_ = component->id;
   shownType_ = component->type;
   shownCircuit_ = session_.store().state().activeCircuitId;
-  auto* typeLabel = label(qtext(vw::componentLabelOrType(component->type)));
+  // A part of an unknown type is headed by its type, which a document may make of any length.
+  auto* typeLabel = label(shownText(vw::componentLabelOrType(component->type)));
   QFont typeFont = typeLabel->font();
   typeFont.setPixelSize(14);
   typeFont.setWeight(QFont::Medium);
@@ -196,6 +198,8 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
       });
       connect(sketch_, &SketchEditor::left, this, [&store] { store.endTransaction(); });
       column->addWidget(sketch_);
+      tooLongNote_ = label(QString(), "errorNote");
+      column->addWidget(tooLongNote_);
       column->addWidget(label(SKETCH_HELP, "helpText"));
       errorNote_ = label(QString(), "errorNote");
       column->addWidget(errorNote_);
@@ -270,13 +274,24 @@ void PropertiesPanel::refresh(const vw::Component& component) {
   }
   if (color_) {
     const std::string* c = component.properties.text("color");
-    const int index = color_->findData(c ? QString::fromStdString(*c) : QStringLiteral("red"));
+    const std::string_view color = c ? std::string_view(*c) : std::string_view("red");
+    const auto known = std::find(vw::LED_COLORS.begin(), vw::LED_COLORS.end(), color);
+    const int index = known == vw::LED_COLORS.end() ? -1 : static_cast<int>(known - vw::LED_COLORS.begin());
+    // A colour of no choice (a document may bring any text) stands in the box as the stored text
+    // starts, until the learner picks a colour.
+    color_->setPlaceholderText(index < 0 ? shownText(color) : QString());
     color_->setCurrentIndex(index);
   }
   if (stateLabel_) stateLabel_->setText(QStringLiteral("State — ") + QString::fromStdString(vw::getValueLabel(component)));
   if (sketch_) {
     const std::string* code = component.properties.text("code");
-    sketch_->showCode(code ? QString::fromStdString(*code) : QString());
+    sketch_->showCode(code ? std::string_view(*code) : std::string_view());
+    tooLongNote_->setVisible(sketch_->tooLong());
+    if (sketch_->tooLong())
+      tooLongNote_->setText(tr("This sketch is too long to edit here (%1 MB; the editor takes up to %2 MB). Its start is "
+                               "shown; the sketch is kept whole.")
+                                .arg(static_cast<double>(code->size()) / 1e6, 0, 'f', 1)
+                                .arg(static_cast<double>(SKETCH_EDIT_MAX_BYTES) / 1e6, 0, 'f', 1));
     QString error;
     if (const auto* entry = vw::app::editorEsp32Errors(s)->find(component.id); entry && *entry && !(*entry)->empty())
       error = QString::fromStdString(**entry);

@@ -37,6 +37,7 @@ class PropertiesPanel final : public QScrollArea {
   QComboBox* colorChoice() const { return color_; }
   SketchEditor* sketchEditor() const { return sketch_; }
   QLabel* errorNote() const { return errorNote_; }
+  QLabel* tooLongNote() const { return tooLongNote_; }
   SerialMonitor* serialMonitor() const { return serial_; }
   // The frame showing the sketch editor large, while open.
   DialogFrame* largeSketch() const { return largeSketch_; }
@@ -65,6 +66,7 @@ class PropertiesPanel final : public QScrollArea {
   QComboBox* color_ = nullptr;
   SketchEditor* sketch_ = nullptr;
   QLabel* errorNote_ = nullptr;
+  QLabel* tooLongNote_ = nullptr;
   SerialMonitor* serial_ = nullptr;
   DialogFrame* largeSketch_ = nullptr;
   // The ranges of the lists they were worked out from.

@@ -9,6 +9,7 @@
 #include "appsession.h"
 #include "circuitcanvas.h"
 #include "model/geometry.h"
+#include "showntext.h"
 #include "state/shown_moment.h"
 
 namespace {
@@ -36,7 +37,8 @@ std::optional<CanvasTarget> canvasTargetAt(const vw::ComponentList& components, 
 
 QString readingTipText(AppSession& session, const CanvasTarget& target) {
   const vw::ShownMoment moment = vw::shownMoment(session.store().state(), session.history().state());
-  return QString::fromStdString(vw::shownReadingText(moment, target.componentId, target.pin));
+  // A reading names a pin by its label, which a document may make of any length.
+  return shownMessage(vw::shownReadingText(moment, target.componentId, target.pin));
 }
 
 ReadingTip::ReadingTip(CircuitCanvas* canvas, AppSession& session)

@@ -19,6 +19,7 @@
 #include "model/catalogue.h"
 #include "readingtip.h"
 #include "scope_painter.h"
+#include "showntext.h"
 #include "state/shown_moment.h"
 
 namespace {
@@ -40,7 +41,7 @@ QString suggestedPath(AppSession& session, const QString& extension, QStandardPa
   QString name = QStringLiteral("scope");
   if (const auto* project = s.activeProject())
     if (const auto* circuit = project->findCircuit(s.activeCircuitId.value_or("")))
-      name = QString::fromStdString(circuit->name) + QStringLiteral(" scope");
+      name = shownText(circuit->name) + QStringLiteral(" scope");
   return QStandardPaths::writableLocation(where) + QLatin1Char('/') + name + extension;
 }
 
@@ -69,7 +70,7 @@ void ScopeView::contextMenuEvent(QContextMenuEvent* event) {
   const vw::ScopeSeries& series = frame_.samples.series[*lane];
   QMenu menu(this);
   const vw::ScopeTrace trace = series.trace;
-  connect(menu.addAction(QStringLiteral("Remove %1 from Scope").arg(QString::fromStdString(series.name))),
+  connect(menu.addAction(QStringLiteral("Remove %1 from Scope").arg(shownText(series.name))),
           &QAction::triggered, this, [this, trace] { session_.store().removeScopeTrace(trace); });
   menu.exec(event->globalPos());
 }
@@ -178,7 +179,7 @@ bool ScopeStrip::eventFilter(QObject* watched, QEvent* event) {
   if (!target) return true;
   QMenu menu(canvas_);
   if (target->pin) {
-    addTraceAction(menu, session_, QStringLiteral("Add %1 to Scope").arg(QString::fromStdString(*target->pin)),
+    addTraceAction(menu, session_, QStringLiteral("Add %1 to Scope").arg(shownText(*target->pin)),
                    {target->componentId, vw::ScopeQuantity::Voltage, target->pin});
   } else {
     const auto it = std::find_if(components.begin(), components.end(),

@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QScrollBar>
 
+#include "showntext.h"
+
 SerialMonitor::SerialMonitor(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
   setFixedHeight(96);
@@ -25,7 +27,7 @@ void SerialMonitor::showLines(const std::vector<std::string>& lines) {
   QString text;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i) text += QLatin1Char('\n');
-    text += QString::fromStdString(lines[i]);
+    text += shownText(lines[i]);  // a sketch may print a line of any length
   }
   const bool atEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum() - 2;
   setPlainText(text);

@@ -6,8 +6,28 @@
 #include <QPainter>
 #include <QTextBlock>
 
+#include "showntext.h"
 #include "sketchmargin.h"
 #include "themestyle.h"
+
+namespace {
+
+// The first lines of a sketch, each cut to what a widget shows, "…" on a last line where it goes on.
+QString sketchStart(std::string_view code) {
+  QString shown;
+  int lines = 0;
+  while (!code.empty() && lines < SKETCH_START_LINES) {
+    const size_t end = code.find('\n');
+    const std::string_view line = code.substr(0, end);
+    if (lines++) shown += QLatin1Char('\n');
+    shown += shownText(line);
+    code = end == std::string_view::npos ? std::string_view() : code.substr(end + 1);
+  }
+  if (!code.empty()) shown += QStringLiteral("\n") + QChar(0x2026);
+  return shown;
+}
+
+}  // namespace
 
 SketchEditor::SketchEditor(QWidget* parent) : QPlainTextEdit(parent) {
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -31,7 +51,10 @@ SketchEditor::SketchEditor(QWidget* parent) : QPlainTextEdit(parent) {
       margin_->update(0, rect.y(), margin_->width(), rect.height());
   });
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    if (!showing_) emit codeEdited(toPlainText());
+    if (showing_) return;
+    const QString code = toPlainText();
+    shownCode_ = code.toStdString();
+    emit codeEdited(code);
   });
   setViewportMargins(marginWidth(), 0, 0, 0);
 }
@@ -48,8 +71,13 @@ void SketchEditor::setLarge(bool large) {
   }
 }
 
-void SketchEditor::showCode(const QString& code) {
-  if (code == toPlainText()) return;
+void SketchEditor::showCode(std::string_view stored) {
+  if (stored == shownCode_) return;
+  shownCode_ = stored;
+  tooLong_ = stored.size() > SKETCH_EDIT_MAX_BYTES;
+  setReadOnly(tooLong_);
+  const QString code =
+      tooLong_ ? sketchStart(stored) : QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
   // A text stored from elsewhere while the user types here (Undo from the toolbar) replaces the typed
   // one; the cursor stays where it was, as far as the new text reaches.
   const int cursorAt = hasFocus() ? textCursor().position() : -1;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "appsession.h"
+#include "showntext.h"
 #include "sidecolumn.h"
 #include "themestyle.h"
 
@@ -116,7 +117,7 @@ void TimeTravelPanel::showSerial(size_t index) {
   serial_->setVisible(!tail.empty());
   QStringList lines;
   for (const auto& [board, boardLines] : tail)
-    for (const auto& line : boardLines) lines << qtext(line);
+    for (const auto& line : boardLines) lines << shownText(line);  // a sketch may print a line of any length
   const QString text = lines.join(QLatin1Char('\n'));
   if (serial_->toPlainText() != text) serial_->setPlainText(text);
 }

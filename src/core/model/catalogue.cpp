@@ -115,6 +115,13 @@ const ComponentTypeInfo* componentTypeInfo(std::string_view type) {
     for (const auto& row : TYPE_TABLE) rows.emplace(row.type, &row);
     return rows;
   }();
+  // A type longer than every known one is none of them, however long: it is not hashed.
+  static const size_t LONGEST = [] {
+    size_t n = 0;
+    for (const auto& row : TYPE_TABLE) n = std::max(n, row.type.size());
+    return n;
+  }();
+  if (type.size() > LONGEST) return nullptr;
   auto it = BY_TYPE.find(type);
   return it == BY_TYPE.end() ? nullptr : it->second;
 }
