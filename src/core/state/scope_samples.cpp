@@ -39,12 +39,24 @@ std::string csvField(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::optional<double>> sampleTraces(const CircuitGraph& graph, const SolveResult& result,
-                                                std::span<const ScopeTrace> traces) {
+namespace {
+
+// Where each trace's part stands in the netlist's components.
+std::vector<std::optional<size_t>> traceIndexes(const CircuitGraph& graph, std::span<const ScopeTrace> traces) {
+  std::vector<std::optional<size_t>> indexes;
+  indexes.reserve(traces.size());
+  for (const ScopeTrace& trace : traces) indexes.push_back(indexOf(*graph.components, trace.componentId));
+  return indexes;
+}
+
+std::vector<std::optional<double>> sampleTracesAt(const CircuitGraph& graph, const SolveResult& result,
+                                                  std::span<const ScopeTrace> traces,
+                                                  std::span<const std::optional<size_t>> indexes) {
   std::vector<std::optional<double>> values;
   values.reserve(traces.size());
-  for (const ScopeTrace& trace : traces) {
-    const auto index = indexOf(*graph.components, trace.componentId);
+  for (size_t t = 0; t < traces.size(); ++t) {
+    const ScopeTrace& trace = traces[t];
+    const std::optional<size_t> index = indexes[t];
     if (!index) {
       values.emplace_back();
     } else if (trace.pin) {
@@ -55,6 +67,13 @@ std::vector<std::optional<double>> sampleTraces(const CircuitGraph& graph, const
     }
   }
   return values;
+}
+
+}  // namespace
+
+std::vector<std::optional<double>> sampleTraces(const CircuitGraph& graph, const SolveResult& result,
+                                                std::span<const ScopeTrace> traces) {
+  return sampleTracesAt(graph, result, traces, traceIndexes(graph, traces));
 }
 
 std::string traceUnit(const ScopeTrace& trace) {
@@ -95,11 +114,18 @@ ScopeSamples sampleScope(const Circuit& live, std::span<const Shared<HistorySnap
     samples.series.push_back(std::move(s));
   }
   samples.timesSeconds.reserve(snapshots.size());
-  // Each moment carries the netlist of the lists it solved (moments of unchanged lists share one).
+  // Each moment carries the netlist of the lists it solved (moments of unchanged lists share one), so
+  // the traces' parts are looked up once per netlist, not once per moment.
+  const CircuitGraph* indexed = nullptr;
+  std::vector<std::optional<size_t>> indexes;
   for (const auto& snapshot : snapshots) {
     samples.timesSeconds.push_back((snapshot->tMs - snapshots.front()->tMs) / 1000);
     if (traces.empty()) continue;
-    const auto values = sampleTraces(*snapshot->graph, *snapshot->solveResult, traces);
+    if (snapshot->graph.get() != indexed) {
+      indexed = snapshot->graph.get();
+      indexes = traceIndexes(*snapshot->graph, traces);
+    }
+    const auto values = sampleTracesAt(*snapshot->graph, *snapshot->solveResult, traces, indexes);
     for (size_t i = 0; i < values.size(); ++i) samples.series[i].values.push_back(values[i]);
   }
   return samples;
