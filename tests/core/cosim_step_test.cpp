@@ -49,8 +49,9 @@ TEST(CoSimulation, DefaultSketchBlinksTheLed) {
   }
   EXPECT_FALSE(lit[0]);
   for (int k = 1; k <= 10; ++k) EXPECT_TRUE(lit[static_cast<size_t>(k)]) << k;
-  for (int k = 11; k <= 21; ++k) EXPECT_FALSE(lit[static_cast<size_t>(k)]) << k;
-  EXPECT_TRUE(lit[22]);
+  for (int k = 11; k <= 20; ++k) EXPECT_FALSE(lit[static_cast<size_t>(k)]) << k;
+  for (int k = 21; k <= 30; ++k) EXPECT_TRUE(lit[static_cast<size_t>(k)]) << k;
+  EXPECT_FALSE(lit[31]);
 }
 
 TEST(CoSimulation, InputsLagOneStepAndKeepTheLastConvergedVoltages) {

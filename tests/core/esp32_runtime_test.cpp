@@ -28,7 +28,8 @@ TEST(Esp32Runtime, DefaultSketchBlinksWithTheClock) {
   auto first = board.tick(0, {}, {});
   EXPECT_TRUE(first.pinDriveVolts.empty());  // setup only makes D13 an output
   EXPECT_FALSE(first.error);
-  // At 100 ms ticks D13 is high for 1000 ms and low for 1100 ms, in turn.
+  // At 100 ms ticks D13 is high for 1000 ms and low for 1000 ms, in turn: the pass that wakes from
+  // the second delay begins the next pass in the same step.
   std::vector<std::pair<double, double>> changes;  // time, volts
   std::optional<double> last;
   for (int k = 1; k <= 60; ++k) {
@@ -39,8 +40,9 @@ TEST(Esp32Runtime, DefaultSketchBlinksWithTheClock) {
   ASSERT_GE(changes.size(), 5u);
   EXPECT_EQ(changes[0], std::make_pair(100.0, 3.3));
   EXPECT_EQ(changes[1], std::make_pair(1100.0, 0.0));
-  EXPECT_EQ(changes[2], std::make_pair(2200.0, 3.3));
-  EXPECT_EQ(changes[3], std::make_pair(3200.0, 0.0));
+  EXPECT_EQ(changes[2], std::make_pair(2100.0, 3.3));
+  EXPECT_EQ(changes[3], std::make_pair(3100.0, 0.0));
+  EXPECT_EQ(changes[4], std::make_pair(4100.0, 3.3));
 }
 
 TEST(Esp32Runtime, SerialPrinting) {
@@ -101,7 +103,7 @@ TEST(Esp32Runtime, PinDrives) {
   Esp32Runtime half("void setup() { analogWrite(D5, 128); }");
   EXPECT_NEAR(*drive(half.tick(0, {}, {}), "D5"), 1.656, 1e-3);
   // A value that is no number passes the clamp as not-a-number.
-  Esp32Runtime nan("void setup() { analogWrite(D5, map(1, 2)); }");
+  Esp32Runtime nan("void setup() { analogWrite(D5, sqrt(-1)); }");
   EXPECT_TRUE(std::isnan(*drive(nan.tick(0, {}, {}), "D5")));
 }
 
@@ -124,7 +126,8 @@ TEST(Esp32Runtime, DrivenLabelsAreBounded) {
 TEST(Esp32Runtime, MillisIsConstantWithinAStep) {
   Esp32Runtime twice("void setup() {}\nvoid loop() { Serial.println(millis() == millis()); Serial.println(millis()); }");
   twice.tick(1000, {}, {});
-  EXPECT_EQ(twice.tick(1250.5, {}, {}).serialLog, (std::vector<std::string>{"true", "250.5"}));
+  // Whole milliseconds, as on the board, whatever fraction the clock's time stamp has.
+  EXPECT_EQ(twice.tick(1250.5, {}, {}).serialLog, (std::vector<std::string>{"true", "250"}));
 
   Esp32Runtime spin("void setup() { while (millis() < 5000) {} }");
   auto r = spin.tick(0, {}, {});
