@@ -45,6 +45,68 @@ TEST(Esp32Runtime, DefaultSketchBlinksWithTheClock) {
   EXPECT_EQ(changes[4], std::make_pair(4100.0, 3.3));
 }
 
+// Which ticks (100 ms apart) the pin is high on, from the first tick after setup to the last.
+std::string highTicks(Esp32Runtime& board, const std::string& pin, int ticks) {
+  std::string marks;
+  board.tick(0, {}, {});  // setup
+  for (int k = 1; k <= ticks; ++k) marks += drive(board.tick(k * 100.0, {}, {}), pin).value_or(0) > 0 ? '#' : '.';
+  return marks;
+}
+
+// A pass that wakes from its delay and returns begins the next pass in the same step, so the delays
+// alone set the blink, and a pass without a delay still runs only once a step.
+TEST(Esp32Runtime, APassThatWakesFromItsDelayBeginsTheNextInTheSameStep) {
+  Esp32Runtime fast(
+      "void setup() { pinMode(D2, OUTPUT); }\n"
+      "void loop() { digitalWrite(D2, HIGH); delay(200); digitalWrite(D2, LOW); delay(200); }\n");
+  EXPECT_EQ(highTicks(fast, "D2", 12), "##..##..##..");
+  Esp32Runtime odd("void loop() { digitalWrite(D2, HIGH); delay(250); digitalWrite(D2, LOW); delay(50); }\n");
+  EXPECT_EQ(highTicks(odd, "D2", 12), "###.###.###.");  // waits end only on a step
+
+  Esp32Runtime counting("int n = 0;\nvoid loop() { n++; Serial.println(n); }\n");
+  counting.tick(0, {}, {});
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(counting.tick(k * 100.0, {}, {}).serialLog, std::vector<std::string>{std::to_string(k)});
+
+  // A pass that begins at the step and returns at once does not begin another: one pass each step.
+  Esp32Runtime woken("int n = 0;\nvoid loop() { delay(0); n++; Serial.println(n); }\n");
+  woken.tick(0, {}, {});
+  EXPECT_TRUE(woken.tick(100, {}, {}).serialLog.empty());  // the first pass waits
+  EXPECT_EQ(woken.tick(200, {}, {}).serialLog, std::vector<std::string>{"1"});
+  EXPECT_EQ(woken.tick(300, {}, {}).serialLog, std::vector<std::string>{"2"});
+}
+
+// Both passes of one step spend one step guard budget.
+TEST(Esp32Runtime, ThePassesOfOneStepShareTheStepGuardsBudget) {
+  const auto run = [](int each) {
+    Esp32Runtime board("void loop() {\n  for (long i = 0; i < " + std::to_string(each) +
+                       "; i++) { }\n  delay(1);\n  for (long i = 0; i < " + std::to_string(each) + "; i++) { }\n}\n");
+    std::optional<std::string> error;
+    for (int k = 0; k <= 3 && !error; ++k) error = board.tick(k * 100.0, {}, {}).error;
+    return error;
+  };
+  EXPECT_FALSE(run(99000));
+  EXPECT_EQ(run(101000), std::string(STEP_LIMIT_MESSAGE));
+}
+
+TEST(Esp32Runtime, TheClocksReadWholeUnits) {
+  Esp32Runtime board("void setup() {}\nvoid loop() { Serial.println(millis()); Serial.println(micros()); delay(100); }");
+  board.tick(1000.25, {}, {});
+  EXPECT_EQ(board.tick(1100.25, {}, {}).serialLog, (std::vector<std::string>{"100", "100000"}));
+  EXPECT_EQ(board.tick(1298.808989, {}, {}).serialLog, (std::vector<std::string>{"298", "298558"}));
+}
+
+// The random numbers repeat from run to run, and after the board starts again.
+TEST(Esp32Runtime, RandomNumbersRepeat) {
+  const std::string code = "void setup() { for (int i = 0; i < 5; i++) Serial.println(random(1000)); }";
+  Esp32Runtime one(code), two(code);
+  const auto first = one.tick(0, {}, {}).serialLog;
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_EQ(two.tick(0, {}, {}).serialLog, first);
+  EXPECT_NE(first[0], first[1]);
+  one.resetExecutionState();
+  EXPECT_EQ(one.tick(100, {}, {}).serialLog, first);
+}
+
 TEST(Esp32Runtime, SerialPrinting) {
   const struct {
     const char* body;

@@ -1,4 +1,6 @@
 // The simulation tick over the open project, the history store and the tick timer.
+#include <cmath>
+
 #include "circuit_fixture.h"
 #include "state/history_store.h"
 #include "state/shown_moment.h"
@@ -228,6 +230,19 @@ class LateScheduler final : public Scheduler {
  private:
   ManualScheduler& clock_;
 };
+
+TEST_F(SimulationTest, TicksAreStampedWithTheirGridTimeNotTheMomentTheTimerFired) {
+  LateScheduler late(clock);
+  late.lateMs = 0.808989;  // an event loop that wakes a fraction of a millisecond late
+  clock.advance(12.345);   // and a clock that did not start on the grid
+  SimulationClock timer(*store, history, late);
+  timer.start();
+  clock.advance(1'000);
+  ASSERT_FALSE(stepper.steps.empty());
+  for (const auto& [circuit, nowMs] : stepper.steps) EXPECT_EQ(std::fmod(nowMs, 100.0), 0.0) << nowMs;
+  EXPECT_EQ(stepper.steps.front().second, 200);  // the first grid time at least a period after the start
+  EXPECT_EQ(history.state().snapshots->back()->tMs, stepper.steps.back().second);
+}
 
 TEST_F(SimulationTest, LateTicksDoNotDelayTheOnesAfterAndMissedOnesAreSkipped) {
   LateScheduler late(clock);
