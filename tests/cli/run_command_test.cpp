@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -65,6 +67,78 @@ TEST(RunCommand, ExamplesShowWhatTheyPromise) {
   EXPECT_EQ(rgb[2]["rgb"]["rgb-1"]["r"], 1);
   EXPECT_NEAR(rgb[2]["rgb"]["rgb-1"]["g"].get<double>(), 128.0 / 255, 1e-12);
   EXPECT_EQ(rgb[2]["rgb"]["rgb-1"]["b"], 0);
+}
+
+// An example with its board's sketch replaced (and its wires changed, when told), written to a file.
+std::string exampleWith(const std::string& name, const std::string& code,
+                        const std::function<void(nlohmann::json& circuit)>& change = {}) {
+  nlohmann::json doc = nlohmann::json::parse(test::readAll(test::example(name)));
+  nlohmann::json& circuit = doc["circuits"][0]["circuit"];
+  for (auto& c : circuit["components"]) {
+    if (c["type"] == "esp32") c["properties"]["code"] = code;
+  }
+  if (change) change(circuit);
+  return test::writeTemp("changed-" + name, doc.dump());
+}
+
+// The lengths of the LED's lit and dark spells from the first change on, the last (which the end of the run may cut short) left out.
+std::vector<int> ledSpells(const std::vector<nlohmann::json>& ticks) {
+  std::vector<int> spells;
+  std::optional<bool> last;
+  for (const auto& t : ticks) {
+    const bool lit = t["branchCurrents"]["led-1"].get<double>() > 0.001;
+    if (last && *last == lit) {
+      if (!spells.empty()) ++spells.back();
+    } else {
+      if (last) spells.push_back(1);
+      last = lit;
+    }
+  }
+  if (!spells.empty()) spells.pop_back();  // the last may be cut short by the end of the run
+  return spells;
+}
+
+TEST(RunCommand, BlinksKeepTheTimeOfTheirDelays) {
+  // Blink: on 1 s, off 1 s, at 100 ms ticks.
+  EXPECT_EQ(ledSpells(runLines("'" + test::example("blink.json") + "' --ticks 70")), std::vector<int>(6, 10));
+  const std::string fast =
+      "void setup() { pinMode(D13, OUTPUT); }\n"
+      "void loop() { digitalWrite(D13, HIGH); delay(200); digitalWrite(D13, LOW); delay(200); }\n";
+  EXPECT_EQ(ledSpells(runLines("'" + exampleWith("blink.json", fast) + "' --ticks 24")), std::vector<int>(11, 2));
+
+  // millis() gives whole milliseconds, whatever the period.
+  const std::string clock = "void loop() { Serial.println(millis()); }\n";
+  const auto printed = serialLines(runLines("'" + exampleWith("blink.json", clock) + "' --ticks 8 --period 33.3"));
+  ASSERT_EQ(printed.size(), 7u);
+  EXPECT_EQ(printed.front(), "33");
+  EXPECT_EQ(printed.back(), "233");
+  for (const auto& line : printed) EXPECT_EQ(line.find('.'), std::string::npos) << line;
+}
+
+TEST(RunCommand, InputPullUpReadsHighOpenAndLowPressed) {
+  const std::string code =
+      "void setup() { pinMode(D2, MODE); }\nvoid loop() { Serial.println(digitalRead(D2)); delay(100); }\n";
+  const auto reading = [&](const std::string& mode, std::optional<bool> closed) {
+    std::string sketch = code;
+    sketch.replace(sketch.find("MODE"), 4, mode);
+    // The button wired from D2 to the board's GND, with neither the battery nor the pull-down.
+    const auto toGround = [&](nlohmann::json& circuit) {
+      auto& wires = circuit["wires"];
+      wires = nlohmann::json::array({nlohmann::json{{"id", "w1"}, {"fromTerminal", "button-1-t1"}, {"toTerminal", "board-D2"}},
+                                     nlohmann::json{{"id", "w2"}, {"fromTerminal", "button-1-t0"}, {"toTerminal", "board-GND"}}});
+      if (!closed) wires = nlohmann::json::array();
+      for (auto& c : circuit["components"]) {
+        if (c["type"] == "pushbutton") c["properties"]["closed"] = closed.value_or(false);
+      }
+    };
+    const auto lines = serialLines(runLines("'" + exampleWith("button.json", sketch, toGround) + "' --ticks 4"));
+    return lines.empty() ? std::string() : lines.back();
+  };
+  EXPECT_EQ(reading("INPUT_PULLUP", false), "1");
+  EXPECT_EQ(reading("INPUT_PULLUP", true), "0");
+  EXPECT_EQ(reading("INPUT_PULLUP", std::nullopt), "1");  // wired to nothing
+  EXPECT_EQ(reading("INPUT", std::nullopt), "0");
+  EXPECT_EQ(reading("INPUT", false), "0");
 }
 
 TEST(RunCommand, PeriodAndBareDocuments) {

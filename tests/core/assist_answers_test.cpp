@@ -244,8 +244,8 @@ TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
       {"void setup() {\n  pinMode(D2, OUTPUT;\n}\nvoid loop() {}\n", nullptr, {"Line 2", "round bracket"}, {"semicolon"}},
       {"void setup() { Serial.begin(9600); pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalWrit(D2, HIGH);\n  Serial.println(1);\n  delay(10);\n}\n",
        nullptr, {"Line 3: digitalWrit(...) isn't a function", "spelling"}, {"println", "Line 4", "Line 5"}},
-      {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalwrite(D2, map(5, 0, 9, 0, 255));\n  delay(10);\n}\n",
-       nullptr, {"did you mean digitalWrite?", "map(...) isn't available"}, {}},
+      {"void setup() { pinMode(D2, OUTPUT); }\nvoid loop() {\n  digitalwrite(D2, map(5, 0, 9, 0, 255));\n  tone(D2, 440);\n  delay(10);\n}\n",
+       nullptr, {"did you mean digitalWrite?", "tone(...) isn't available"}, {"map(...)"}},
   };
   for (const auto& c : cases) {
     const std::string review = reviewSketch(c.code, c.study);
@@ -416,10 +416,10 @@ TEST(AssistantChat, HowFastItBlinksComesFromRunningTheSketch) {
     std::vector<std::string> mustContain;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, {"about once every 2.1 seconds: on 1 s, off 1.1 s", "next 100 ms step", blinkLedAmps() + " while D13 is HIGH"}},
-      {withDelays("250", "750"), {"about once a second: on 250 ms, off 850 ms"}},
-      {withDelays("100", "100"), {"about 3 times a second: on 100 ms, off 200 ms"}},
-      {withDelays("1500", "1500"), {"about once every 3.1 seconds: on 1.5 s, off 1.6 s"}},
+      {std::nullopt, {"about once every 2 seconds: on 1 s, off 1 s", blinkLedAmps() + " while D13 is HIGH"}},
+      {withDelays("250", "750"), {"about once a second: on 250 ms, off 750 ms"}},
+      {withDelays("100", "100"), {"about 5 times a second: on 100 ms, off 100 ms"}},
+      {withDelays("1500", "1500"), {"about once every 3 seconds: on 1.5 s, off 1.5 s"}},
       {"void setup() { pinMode(D13, OUTPUT); digitalWrite(D13, HIGH); }\nvoid loop() { delay(100); }\n", {"doesn't blink", "stays on"}},
       {"void setup() {}\nvoid loop() { delay(100); }\n", {"doesn't blink", "never drives D13"}},
       {"void setup() {\n  pinMode(D13, OUTPUT);\n  while (true) {}\n}\nvoid loop() {}\n", {"never drives D13", "Step limit", "line 3"}},
@@ -430,13 +430,13 @@ TEST(AssistantChat, HowFastItBlinksComesFromRunningTheSketch) {
     const std::string answer = answerChat({{"user", "how fast does the LED blink?"}}, study, sketches);
     for (const auto& part : c.mustContain) EXPECT_NE(answer.find(part), std::string::npos) << c.code.value_or("example") << "\n" << answer;
   }
-  // The board starts each pass of loop() at a step, so the delay after the last LOW lasts until the
-  // next step: the window, at 100 ms steps, shows the example on for 1 s and off for 1.1 s.
+  // A pass of loop() that wakes from its last delay begins the next pass in the same step, so the
+  // window, at 100 ms steps, shows the example on for 1 s and off for 1 s.
   // The window sends the sketches with the conversation; a request without them gets no invented rate.
   const Json request{{"messages", Json::array({Json{{"role", "user"}, {"content", "how often is the LED blinking?"}}})},
                      {"circuitSummary", buildCircuitSummary(circuit)}};
   Json withSketches = toJson(ChatRequest{{{"user", "how often is the LED blinking?"}}, buildCircuitSummary(circuit), boardSketchesOf(circuit)});
-  EXPECT_NE(answerServiceRequest(ServiceEndpoint::Chat, dumpJson(withSketches)).reply.body["reply"].get<std::string>().find("on 1 s, off 1.1 s"),
+  EXPECT_NE(answerServiceRequest(ServiceEndpoint::Chat, dumpJson(withSketches)).reply.body["reply"].get<std::string>().find("on 1 s, off 1 s"),
             std::string::npos);
   EXPECT_NE(answerServiceRequest(ServiceEndpoint::Chat, dumpJson(request)).reply.body["reply"].get<std::string>().find("can't see the sketch"),
             std::string::npos);

@@ -49,8 +49,9 @@ TEST(CoSimulation, DefaultSketchBlinksTheLed) {
   }
   EXPECT_FALSE(lit[0]);
   for (int k = 1; k <= 10; ++k) EXPECT_TRUE(lit[static_cast<size_t>(k)]) << k;
-  for (int k = 11; k <= 21; ++k) EXPECT_FALSE(lit[static_cast<size_t>(k)]) << k;
-  EXPECT_TRUE(lit[22]);
+  for (int k = 11; k <= 20; ++k) EXPECT_FALSE(lit[static_cast<size_t>(k)]) << k;
+  for (int k = 21; k <= 30; ++k) EXPECT_TRUE(lit[static_cast<size_t>(k)]) << k;
+  EXPECT_FALSE(lit[31]);
 }
 
 TEST(CoSimulation, InputsLagOneStepAndKeepTheLastConvergedVoltages) {
@@ -88,6 +89,45 @@ TEST(CoSimulation, InputsLagOneStepAndKeepTheLastConvergedVoltages) {
   released.stepCircuit("c", open, 0);
   EXPECT_TRUE(released.stepCircuit("c", open, 100).solveResult->converged);
   EXPECT_EQ(serialOf(released.stepCircuit("c", open, 200)), std::vector<std::string>{"0"});
+}
+
+// A pin set to INPUT_PULLUP is pulled up to 3.3 V through the board's 45 kΩ: a button from the pin
+// to GND reads HIGH open and LOW pressed, and a pin wired to nothing reads HIGH; without the
+// pull-up an unwired input reads 0.
+TEST(CoSimulation, InputPullUpPullsThePinUpThroughTheBoardsResistance) {
+  const auto reads = [](const std::string& mode, std::optional<bool> button) {
+    CircuitBuilder b = boardWith("void setup() { pinMode(D2, " + mode + "); }\nvoid loop() { Serial.println(digitalRead(D2)); }");
+    if (button) b.add("pushbutton", "button").set("closed", *button).wire(1, 0, 0, pin("D2")).wire(1, 1, 0, pin("GND"));
+    const Circuit c = b.build();
+    CoSimulation cosim;
+    cosim.stepCircuit("c", c, 0);
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 2; ++k) {
+      const StepResult step = cosim.stepCircuit("c", c, k * 100.0);
+      EXPECT_TRUE(step.solveResult->converged);
+      for (const auto& line : serialOf(step)) lines.push_back(line);
+    }
+    return lines;
+  };
+  const std::vector<std::string> high{"1", "1"}, low{"0", "0"};
+  EXPECT_EQ(reads("INPUT_PULLUP", false), high);
+  EXPECT_EQ(reads("INPUT_PULLUP", true), low);
+  EXPECT_EQ(reads("INPUT_PULLUP", std::nullopt), high);
+  EXPECT_EQ(reads("INPUT", std::nullopt), low);
+  EXPECT_EQ(reads("INPUT", false), low);
+
+  // The pull-up is a resistance, not a source that holds the pin: an LED to GND draws only the
+  // little current it lets through, and a pin set back to OUTPUT loses it.
+  CircuitBuilder b = boardWith("void setup() { pinMode(D2, INPUT_PULLUP); }\nvoid loop() { }");
+  b.add("led", "led").wire(0, pin("D2"), 1, 0).wire(1, 1, 0, pin("GND"));
+  const Circuit withLed = b.build();
+  CoSimulation cosim;
+  const StepResult step = cosim.stepCircuit("c", withLed, 0);
+  ASSERT_TRUE(step.solveResult->converged);
+  const double amps = step.solveResult->branchCurrent("led").value_or(0);
+  EXPECT_GT(amps, 1e-6);
+  EXPECT_LT(amps, (LOGIC_HIGH_VOLTS) / PULL_UP_OHMS);
+  EXPECT_TRUE(step.solveResult->drivenTerminalIds.empty());  // pulled, not driven
 }
 
 TEST(CoSimulation, DisplaysBindBySclAndSda) {

@@ -28,7 +28,8 @@ TEST(Esp32Runtime, DefaultSketchBlinksWithTheClock) {
   auto first = board.tick(0, {}, {});
   EXPECT_TRUE(first.pinDriveVolts.empty());  // setup only makes D13 an output
   EXPECT_FALSE(first.error);
-  // At 100 ms ticks D13 is high for 1000 ms and low for 1100 ms, in turn.
+  // At 100 ms ticks D13 is high for 1000 ms and low for 1000 ms, in turn: the pass that wakes from
+  // the second delay begins the next pass in the same step.
   std::vector<std::pair<double, double>> changes;  // time, volts
   std::optional<double> last;
   for (int k = 1; k <= 60; ++k) {
@@ -39,8 +40,71 @@ TEST(Esp32Runtime, DefaultSketchBlinksWithTheClock) {
   ASSERT_GE(changes.size(), 5u);
   EXPECT_EQ(changes[0], std::make_pair(100.0, 3.3));
   EXPECT_EQ(changes[1], std::make_pair(1100.0, 0.0));
-  EXPECT_EQ(changes[2], std::make_pair(2200.0, 3.3));
-  EXPECT_EQ(changes[3], std::make_pair(3200.0, 0.0));
+  EXPECT_EQ(changes[2], std::make_pair(2100.0, 3.3));
+  EXPECT_EQ(changes[3], std::make_pair(3100.0, 0.0));
+  EXPECT_EQ(changes[4], std::make_pair(4100.0, 3.3));
+}
+
+// Which ticks (100 ms apart) the pin is high on, from the first tick after setup to the last.
+std::string highTicks(Esp32Runtime& board, const std::string& pin, int ticks) {
+  std::string marks;
+  board.tick(0, {}, {});  // setup
+  for (int k = 1; k <= ticks; ++k) marks += drive(board.tick(k * 100.0, {}, {}), pin).value_or(0) > 0 ? '#' : '.';
+  return marks;
+}
+
+// A pass that wakes from its delay and returns begins the next pass in the same step, so the delays
+// alone set the blink, and a pass without a delay still runs only once a step.
+TEST(Esp32Runtime, APassThatWakesFromItsDelayBeginsTheNextInTheSameStep) {
+  Esp32Runtime fast(
+      "void setup() { pinMode(D2, OUTPUT); }\n"
+      "void loop() { digitalWrite(D2, HIGH); delay(200); digitalWrite(D2, LOW); delay(200); }\n");
+  EXPECT_EQ(highTicks(fast, "D2", 12), "##..##..##..");
+  Esp32Runtime odd("void loop() { digitalWrite(D2, HIGH); delay(250); digitalWrite(D2, LOW); delay(50); }\n");
+  EXPECT_EQ(highTicks(odd, "D2", 12), "###.###.###.");  // waits end only on a step
+
+  Esp32Runtime counting("int n = 0;\nvoid loop() { n++; Serial.println(n); }\n");
+  counting.tick(0, {}, {});
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(counting.tick(k * 100.0, {}, {}).serialLog, std::vector<std::string>{std::to_string(k)});
+
+  // A pass that begins at the step and returns at once does not begin another: one pass each step.
+  Esp32Runtime woken("int n = 0;\nvoid loop() { delay(0); n++; Serial.println(n); }\n");
+  woken.tick(0, {}, {});
+  EXPECT_TRUE(woken.tick(100, {}, {}).serialLog.empty());  // the first pass waits
+  EXPECT_EQ(woken.tick(200, {}, {}).serialLog, std::vector<std::string>{"1"});
+  EXPECT_EQ(woken.tick(300, {}, {}).serialLog, std::vector<std::string>{"2"});
+}
+
+// Both passes of one step spend one step guard budget.
+TEST(Esp32Runtime, ThePassesOfOneStepShareTheStepGuardsBudget) {
+  const auto run = [](int each) {
+    Esp32Runtime board("void loop() {\n  for (long i = 0; i < " + std::to_string(each) +
+                       "; i++) { }\n  delay(1);\n  for (long i = 0; i < " + std::to_string(each) + "; i++) { }\n}\n");
+    std::optional<std::string> error;
+    for (int k = 0; k <= 3 && !error; ++k) error = board.tick(k * 100.0, {}, {}).error;
+    return error;
+  };
+  EXPECT_FALSE(run(99000));
+  EXPECT_EQ(run(101000), std::string(STEP_LIMIT_MESSAGE));
+}
+
+TEST(Esp32Runtime, TheClocksReadWholeUnits) {
+  Esp32Runtime board("void setup() {}\nvoid loop() { Serial.println(millis()); Serial.println(micros()); delay(100); }");
+  board.tick(1000.25, {}, {});
+  EXPECT_EQ(board.tick(1100.25, {}, {}).serialLog, (std::vector<std::string>{"100", "100000"}));
+  EXPECT_EQ(board.tick(1298.808989, {}, {}).serialLog, (std::vector<std::string>{"298", "298558"}));
+}
+
+// The random numbers repeat from run to run, and after the board starts again.
+TEST(Esp32Runtime, RandomNumbersRepeat) {
+  const std::string code = "void setup() { for (int i = 0; i < 5; i++) Serial.println(random(1000)); }";
+  Esp32Runtime one(code), two(code);
+  const auto first = one.tick(0, {}, {}).serialLog;
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_EQ(two.tick(0, {}, {}).serialLog, first);
+  EXPECT_NE(first[0], first[1]);
+  one.resetExecutionState();
+  EXPECT_EQ(one.tick(100, {}, {}).serialLog, first);
 }
 
 TEST(Esp32Runtime, SerialPrinting) {
@@ -101,7 +165,7 @@ TEST(Esp32Runtime, PinDrives) {
   Esp32Runtime half("void setup() { analogWrite(D5, 128); }");
   EXPECT_NEAR(*drive(half.tick(0, {}, {}), "D5"), 1.656, 1e-3);
   // A value that is no number passes the clamp as not-a-number.
-  Esp32Runtime nan("void setup() { analogWrite(D5, map(1, 2)); }");
+  Esp32Runtime nan("void setup() { analogWrite(D5, sqrt(-1)); }");
   EXPECT_TRUE(std::isnan(*drive(nan.tick(0, {}, {}), "D5")));
 }
 
@@ -124,7 +188,8 @@ TEST(Esp32Runtime, DrivenLabelsAreBounded) {
 TEST(Esp32Runtime, MillisIsConstantWithinAStep) {
   Esp32Runtime twice("void setup() {}\nvoid loop() { Serial.println(millis() == millis()); Serial.println(millis()); }");
   twice.tick(1000, {}, {});
-  EXPECT_EQ(twice.tick(1250.5, {}, {}).serialLog, (std::vector<std::string>{"true", "250.5"}));
+  // Whole milliseconds, as on the board, whatever fraction the clock's time stamp has.
+  EXPECT_EQ(twice.tick(1250.5, {}, {}).serialLog, (std::vector<std::string>{"true", "250"}));
 
   Esp32Runtime spin("void setup() { while (millis() < 5000) {} }");
   auto r = spin.tick(0, {}, {});

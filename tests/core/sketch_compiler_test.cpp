@@ -117,16 +117,16 @@ TEST(Compile, OnlyDelayInSetupAndLoopBodiesSuspends) {
             "  21 Pop\n"
             "  22 ReturnUnset\n"
             "function loop (params 0, slots 0, stack 3)\n"
-            "  0 GetGlobal 52 ; x\n"
+            "  0 GetGlobal 69 ; x\n"
             "  2 JumpIfFalse 17\n"
-            "  4 GetGlobal 53 ; y\n"
+            "  4 GetGlobal 70 ; y\n"
             "  6 JumpIfFalse 17\n"
             "  8 Step\n"
             "  9 Const 6 ; 1\n"
             "  11 Suspend 1 1\n"
             "  14 Pop\n"
             "  15 Jump 4\n"
-            "  17 GetGlobal 49 ; blink\n"
+            "  17 GetGlobal 66 ; blink\n"
             "  19 Call 0 8 ; \"blink\"\n"
             "  22 Pop\n"
             "  23 ReturnUnset\n"
@@ -139,7 +139,7 @@ TEST(Compile, EveryLoopBodyCountsAStep) {
                 listing("void loop() { while (a) { } for (;;) { } for (int i = 0; i < 9; i++) { } if (b) { } }"),
                 "loop"),
             "function loop (params 0, slots 1, stack 3)\n"
-            "  0 GetGlobal 50 ; a\n"
+            "  0 GetGlobal 67 ; a\n"
             "  2 JumpIfFalse 7\n"
             "  4 Step\n"
             "  5 Jump 0\n"
@@ -151,7 +151,7 @@ TEST(Compile, EveryLoopBodyCountsAStep) {
             "  18 Step\n"
             "  19 IncLocal 0 4\n"
             "  22 Jump 14\n"
-            "  24 GetGlobal 51 ; b\n"
+            "  24 GetGlobal 68 ; b\n"
             "  26 JumpIfFalse 28\n"
             "  28 ReturnUnset\n");
 }
@@ -159,11 +159,11 @@ TEST(Compile, EveryLoopBodyCountsAStep) {
 TEST(Compile, NamesResolveToTheirKind) {
   EXPECT_EQ(functionListing(listing("int g = 1;\nvoid loop() { int x = g; x = HIGH; unknown(); HIGH = 2; }\n"), "loop"),
             "function loop (params 0, slots 1, stack 3)\n"
-            "  0 GetGlobal 50 ; g\n"
+            "  0 GetGlobal 67 ; g\n"
             "  2 StoreLocal 0\n"
             "  4 Const 0 ; 1\n"  // HIGH is a constant
             "  6 StoreLocal 0\n"
-            "  8 GetGlobal 51 ; unknown\n"
+            "  8 GetGlobal 68 ; unknown\n"
             "  10 Call 0 1 ; \"unknown\"\n"
             "  13 Pop\n"
             "  14 Const 2 ; 2\n"

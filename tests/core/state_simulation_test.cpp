@@ -1,4 +1,6 @@
 // The simulation tick over the open project, the history store and the tick timer.
+#include <cmath>
+
 #include "circuit_fixture.h"
 #include "state/history_store.h"
 #include "state/shown_moment.h"
@@ -193,14 +195,15 @@ TEST_F(SimulationTest, ASpeedChangeRestartsTheTimerWithTheNewPeriod) {
   SimulationClock timer(*store, history, clock);
   timer.start();
   clock.advance(150);  // one tick at 100
+  // The first tick at the new speed: the first multiple of 200 ms at least 200 ms after the change.
   store->updateSettings({.simSpeed = "slow"});
-  clock.advance(199);
+  clock.advance(249);
   EXPECT_EQ(snapshots(), 1u);
   clock.advance(1);
   EXPECT_EQ(snapshots(), 2u);
-  EXPECT_EQ(history.state().snapshots->back()->tMs, 350);
+  EXPECT_EQ(history.state().snapshots->back()->tMs, 400);
   clock.advance(200);
-  EXPECT_EQ(history.state().snapshots->back()->tMs, 550);
+  EXPECT_EQ(history.state().snapshots->back()->tMs, 600);
   EXPECT_EQ(history.state().snapshots->front()->tMs, 100);  // held snapshots keep their times
   store->updateSettings({.simSpeed = "warp"});  // no period: no ticks
   clock.advance(1000);
@@ -228,27 +231,41 @@ class LateScheduler final : public Scheduler {
   ManualScheduler& clock_;
 };
 
+TEST_F(SimulationTest, TicksAreStampedWithTheirGridTimeNotTheMomentTheTimerFired) {
+  LateScheduler late(clock);
+  late.lateMs = 0.808989;  // an event loop that wakes a fraction of a millisecond late
+  clock.advance(12.345);   // and a clock that did not start on the grid
+  SimulationClock timer(*store, history, late);
+  timer.start();
+  clock.advance(1'000);
+  ASSERT_FALSE(stepper.steps.empty());
+  for (const auto& [circuit, nowMs] : stepper.steps) EXPECT_EQ(std::fmod(nowMs, 100.0), 0.0) << nowMs;
+  EXPECT_EQ(stepper.steps.front().second, 200);  // the first grid time at least a period after the start
+  EXPECT_EQ(history.state().snapshots->back()->tMs, stepper.steps.back().second);
+}
+
 TEST_F(SimulationTest, LateTicksDoNotDelayTheOnesAfterAndMissedOnesAreSkipped) {
   LateScheduler late(clock);
   late.lateMs = 2;
   SimulationClock timer(*store, history, late);
   timer.start();
-  clock.advance(36'000);  // "normal", every tick 2 ms late
+  clock.advance(36'000);  // "normal", every tick 2 ms late, stamped with the time it was due
   ASSERT_EQ(snapshots(), 300u);
   const auto& held = *history.state().snapshots;
-  EXPECT_EQ(held.back()->tMs, 35'902);
+  EXPECT_EQ(held.back()->tMs, 35'900);
   EXPECT_EQ(held.back()->tMs - held.front()->tMs, 29'900);  // 300 ticks, 100 ms apart
   for (size_t i = 1; i < held.size(); ++i) EXPECT_EQ(held[i]->tMs - held[i - 1]->tMs, 100);
 
-  // One tick 350 ms late: the ticks due meanwhile are skipped, not run in a burst.
+  // One tick 350 ms late: the ticks due meanwhile are skipped, not run in a burst, and the late
+  // one takes the latest grid time due when it fires.
   late.lateMs = 350;
   clock.advance(100);  // the tick due at 36 000 fires at 36 002; the one due at 36 100 comes at 36 450
   late.lateMs = 0;
   clock.advance(500);
   const auto& after = *history.state().snapshots;
   ASSERT_EQ(after.size(), 300u);
-  EXPECT_EQ(after[after.size() - 4]->tMs, 36'002);
-  EXPECT_EQ(after[after.size() - 3]->tMs, 36'450);
+  EXPECT_EQ(after[after.size() - 4]->tMs, 36'000);
+  EXPECT_EQ(after[after.size() - 3]->tMs, 36'400);
   EXPECT_EQ(after[after.size() - 2]->tMs, 36'500);  // back on the 100 ms beat
   EXPECT_EQ(after.back()->tMs, 36'600);
 

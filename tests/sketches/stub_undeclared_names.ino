@@ -2,21 +2,21 @@
 void setup() {
   Radio.begin(ssid, pass);
   Radio.connect();
-  Serial.println(map(512, 0, 1023, 0, 255));
-  Serial.println(abs(-3));
-  random(10);
-  random(10);
-  Serial.println(String(5) == undefined);
+  Serial.println(tone(D8, 440));
+  Serial.println(analogReadResolution(12));
+  attachInterrupt(2, onPress, FALLING);
+  attachInterrupt(2, onPress, FALLING);
+  Serial.println(bitRead(5, 0) == undefined);
   digitalWrite(LED_BUILTIN, HIGH);
   Serial.println(ssid + "");
 }
 // expect: [sim] 'Radio' is not simulated — calls are no-ops.
-// expect: [sim] 'map' is not simulated — calls are no-ops.
+// expect: [sim] 'tone' is not simulated — calls are no-ops.
 // expect:
-// expect: [sim] 'abs' is not simulated — calls are no-ops.
+// expect: [sim] 'analogReadResolution' is not simulated — calls are no-ops.
 // expect:
-// expect: [sim] 'random' is not simulated — calls are no-ops.
-// expect: [sim] 'String' is not simulated — calls are no-ops.
+// expect: [sim] 'attachInterrupt' is not simulated — calls are no-ops.
+// expect: [sim] 'bitRead' is not simulated — calls are no-ops.
 // expect: true
 // expect: [sim] 'LED_BUILTIN' is not simulated — calls are no-ops.
 // expect: [sim] 'ssid' is not simulated — calls are no-ops.

@@ -162,7 +162,7 @@ void Solver::chooseNodes() {
 
   // Drive terminals: the first terminal with each id.
   std::unordered_map<std::string_view, int> nodeOfTerminal;
-  if (!options_.pinDrives.empty()) {
+  if (!options_.pinDrives.empty() || !options_.pinPulls.empty()) {
     for (size_t ci = 0; ci < comps.size(); ++ci) {
       for (size_t ti = 0; ti < comps[ci]->terminals.size(); ++ti) {
         nodeOfTerminal.try_emplace(comps[ci]->terminals[ti].id, graph_.node(ci, ti));
@@ -180,6 +180,21 @@ void Solver::chooseNodes() {
     }
     driveVolts_.push_back(d.volts);
   }
+  // A pull is its Norton equivalent: its resistance, and a current of volts / ohms into the terminal.
+  std::vector<int> pullGrounds;
+  for (const auto& pull : options_.pinPulls) {
+    const int pin = driveNode(pull.terminalId), ground = driveNode(pull.groundTerminalId);
+    if (pin < 0 || ground < 0 || pin == ground || !(pull.ohms > 0) || !std::isfinite(pull.volts)) continue;
+    inSystem_[static_cast<size_t>(pin)] = 1;
+    inSystem_[static_cast<size_t>(ground)] = 1;
+    Element resistance{ElementKind::Resistor, -1, pin, ground};
+    resistance.value = pull.ohms;
+    Element current{ElementKind::CurrentSource, -1, ground, pin};
+    current.value = pull.volts / pull.ohms;
+    elements_.push_back(resistance);
+    elements_.push_back(current);
+    pullGrounds.push_back(ground);
+  }
 
   // Candidates for the reference of each group of connected nodes, best first:
   // grounds, voltage sources, drive grounds, the solved parts, any part. A group
@@ -194,6 +209,7 @@ void Solver::chooseNodes() {
   for (const auto& [driven, ground] : driveNodes_) {
     if (ground >= 0) referenceCandidates_.push_back(ground);
   }
+  referenceCandidates_.insert(referenceCandidates_.end(), pullGrounds.begin(), pullGrounds.end());
   addWhere([&](size_t ci, const Component&) { return family_[ci] != SolverFamily::None; });
   addWhere([](size_t, const Component&) { return true; });
   const auto firstWhere = [&](auto pred) {
@@ -413,7 +429,7 @@ void Solver::fillCurrents(SolveResult& result, const std::vector<std::optional<d
         amps = e.value;
         break;
     }
-    currentOf[static_cast<size_t>(e.component)] = amps;
+    if (e.component >= 0) currentOf[static_cast<size_t>(e.component)] = amps;  // a pin's pull belongs to no part
   }
   // A repeated id keeps its first place and takes the later value.
   IdTable position(comps.size());

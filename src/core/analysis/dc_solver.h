@@ -23,8 +23,18 @@ struct PinDrive {
   double volts = 0;
 };
 
+// A source of volts behind a resistance of ohms between two terminals (a board pin's internal
+// pull-up, to the board's ground terminal): it holds the terminal near volts until a load pulls it away.
+struct PinPull {
+  SharedText terminalId;
+  SharedText groundTerminalId;
+  double volts = 0;
+  double ohms = 0;
+};
+
 struct SolveOptions {
   std::vector<PinDrive> pinDrives;
+  std::vector<PinPull> pinPulls;
 };
 
 struct SolveResult {

@@ -39,6 +39,18 @@ enum class BoardFunction : int {
   DisplayFillRect,
   DisplayDrawCircle,
   DisplayFillScreen,
+  // The Arduino helpers: arithmetic, random numbers, the microsecond clock and String(x).
+  Map,
+  Constrain,
+  Min,
+  Max,
+  Abs,
+  Pow,
+  Sqrt,
+  Random,
+  RandomSeed,
+  Micros,
+  StringOf,
 };
 
 // The id SketchEnvironment::callFunction receives for a board function.
@@ -90,6 +102,17 @@ inline constexpr BoardCallCost BOARD_CALL_COSTS[] = {
     {BoardFunction::DisplayFillRect, 8, BoardCallWork::Fill},
     {BoardFunction::DisplayDrawCircle, 8, BoardCallWork::Circle},
     {BoardFunction::DisplayFillScreen, 8, BoardCallWork::Screen},
+    {BoardFunction::Map, 4, BoardCallWork::None},
+    {BoardFunction::Constrain, 2, BoardCallWork::None},
+    {BoardFunction::Min, 2, BoardCallWork::None},
+    {BoardFunction::Max, 2, BoardCallWork::None},
+    {BoardFunction::Abs, 2, BoardCallWork::None},
+    {BoardFunction::Pow, 8, BoardCallWork::None},
+    {BoardFunction::Sqrt, 4, BoardCallWork::None},
+    {BoardFunction::Random, 4, BoardCallWork::None},
+    {BoardFunction::RandomSeed, 2, BoardCallWork::None},
+    {BoardFunction::Micros, 2, BoardCallWork::None},
+    {BoardFunction::StringOf, 16, BoardCallWork::Text},
 };
 
 // The table lists every board function once, in the order of BoardFunction.
@@ -97,7 +120,7 @@ constexpr bool boardCallCostsInOrder() {
   for (size_t i = 0; i < std::size(BOARD_CALL_COSTS); ++i) {
     if (static_cast<size_t>(BOARD_CALL_COSTS[i].function) != i) return false;
   }
-  return std::size(BOARD_CALL_COSTS) == static_cast<size_t>(BoardFunction::DisplayFillScreen) + 1;
+  return std::size(BOARD_CALL_COSTS) == static_cast<size_t>(BoardFunction::StringOf) + 1;
 }
 static_assert(boardCallCostsInOrder());
 
@@ -132,8 +155,38 @@ constexpr bool isDisplayFunction(BoardFunction function) {
   return function >= BoardFunction::DisplayBegin && function <= BoardFunction::DisplayFillScreen;
 }
 
+// Whether the function is one of the Arduino helpers (Map to StringOf).
+constexpr bool isHelperFunction(BoardFunction function) {
+  return function >= BoardFunction::Map && function <= BoardFunction::StringOf;
+}
+
+// The board's random numbers: a fixed sequence from a fixed seed, so that a run repeats;
+// randomSeed(n) starts the sequence of n.
+class BoardRandom {
+ public:
+  static constexpr std::uint32_t DEFAULT_SEED = 1;
+  void seed(std::uint32_t seed) { state_ = seed; }
+  // The next number of the sequence, uniform below bound (bound > 0).
+  std::uint32_t below(std::uint32_t bound);
+
+ private:
+  std::uint64_t state_ = DEFAULT_SEED;
+};
+
+// Arduino's long: a 32-bit integer. A number becomes one as Arduino's conversion does (the
+// fraction dropped toward zero, taken modulo 2^32); not-a-number and the infinities become 0.
+std::int32_t arduinoLong(double value);
+// Arduino's integer map, in long arithmetic: (x - inMin) * (outMax - outMin) / (inMax - inMin) + outMin,
+// the division truncating; an empty input range (inMin == inMax) gives -1, as on the ESP32.
+std::int32_t arduinoMap(double x, double inMin, double inMax, double outMin, double outMax);
+
+// Runs a helper function (isHelperFunction) with the call's arguments; elapsedMs is the board's
+// clock for micros().
+SketchValue callHelperFunction(BoardFunction function, SketchCall& call, BoardRandom& random, double elapsedMs);
+
 // D0..D13, A0..A7, VIN, GND, RST, AREF (each holding its own name), HIGH, LOW,
-// the pin modes, the display colours, the pin functions, millis, Serial and display.
+// the pin modes, the display colours and the display constants copied from OLED examples, the pin
+// functions, millis, the Arduino helpers, Serial and display.
 std::vector<SketchPredefined> boardPredefinedNames();
 
 }  // namespace vw

@@ -130,6 +130,13 @@ StepResult CoSimulation::stepCircuit(const std::string& circuitId, const Circuit
         options.pinDrives.push_back({SharedText(comps[b], board.terminals[static_cast<size_t>(t)].id),
                                      SharedText(comps[b], board.terminals[static_cast<size_t>(gnd)].id), volts});
       }
+      for (const std::string& label : result.pullUpPins) {
+        const int t = terminalWithLabel(board, label);
+        if (t < 0 || t == gnd) continue;
+        options.pinPulls.push_back({SharedText(comps[b], board.terminals[static_cast<size_t>(t)].id),
+                                    SharedText(comps[b], board.terminals[static_cast<size_t>(gnd)].id),
+                                    LOGIC_HIGH_VOLTS, PULL_UP_OHMS});
+      }
     }
     const SharedText boardId(comps[b], board.id);
     errors.setShared(boardId, std::move(result.error));

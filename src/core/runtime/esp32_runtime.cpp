@@ -58,9 +58,11 @@ Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& cal
     case BoardFunction::PinMode: {
       const std::string label = pinLabel(call, 0);
       const SketchValue& mode = call.arg(1);
-      if (!(mode.isText() && mode.textView() == "OUTPUT")) {
-        std::erase_if(pinDriveVolts_, [&](const auto& entry) { return entry.first == label; });
-      }
+      const bool output = mode.isText() && mode.textView() == "OUTPUT";
+      const bool pullUp = mode.isText() && mode.textView() == "INPUT_PULLUP";
+      if (!output) std::erase_if(pinDriveVolts_, [&](const auto& entry) { return entry.first == label; });
+      std::erase(pullUpPins_, label);
+      if (pullUp && pullUpPins_.size() < MAX_DRIVEN_PINS) pullUpPins_.push_back(label);
       return SketchValue();
     }
     case BoardFunction::DigitalWrite: {
@@ -87,7 +89,7 @@ Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& cal
     case BoardFunction::PulseIn:
       return SketchValue::number(find(pulseInputs_, pinLabel(call, 0)).value_or(0));
     case BoardFunction::Millis:
-      return SketchValue::number(elapsedMs_);
+      return SketchValue::number(std::floor(elapsedMs_));
     case BoardFunction::SerialBegin:
       return SketchValue();
     case BoardFunction::SerialPrint:
@@ -100,6 +102,9 @@ Expected<SketchValue> Esp32Runtime::callFunction(int functionId, SketchCall& cal
     default:
       if (isDisplayFunction(static_cast<BoardFunction>(functionId))) {
         return display_.call(static_cast<BoardFunction>(functionId), call);
+      }
+      if (isHelperFunction(static_cast<BoardFunction>(functionId))) {
+        return callHelperFunction(static_cast<BoardFunction>(functionId), call, random_, elapsedMs_);
       }
       return Error{"unknown board function"};
   }
@@ -121,6 +126,8 @@ void Esp32Runtime::resetExecutionState() {
   runtimeErrorLine_ = 0;
   setupDone_ = false;
   pinDriveVolts_.clear();
+  pullUpPins_.clear();
+  random_ = BoardRandom{};
 }
 
 void Esp32Runtime::compile() {
@@ -159,7 +166,6 @@ bool Esp32Runtime::sameAsRemembered() const {
 }
 
 void Esp32Runtime::resumeOnce(std::optional<SketchActivation>& activation, bool& finished, double nowMs) {
-  guard_.reset();
   guard_.skipRepeatsFrom = skipRepeats_ ? SKIP_REPEATS_FROM : std::numeric_limits<int>::max();
   const SketchRunResult r = activation->resume(guard_);
   remembered_.reset();
@@ -193,6 +199,8 @@ Esp32StepResult Esp32Runtime::tick(double nowMs, PinValues inputVolts, PinValues
 
   if (sketch_ && !runtimeError_ && !(wakeAtMs_ && nowMs < *wakeAtMs_)) {
     wakeAtMs_.reset();
+    // One budget for the whole step, however many passes of loop() it runs.
+    guard_.reset();
     bool finished = false;
     if (!setupDone_) {
       if (!setupActivation_) setupActivation_.emplace(sketch_->setup.start());
@@ -202,14 +210,29 @@ Esp32StepResult Esp32Runtime::tick(double nowMs, PinValues inputVolts, PinValues
         setupActivation_.reset();
       }
     } else {
-      if (!loopActivation_) loopActivation_.emplace(sketch_->loop.start());
+      // A pass that wakes from its delay in this step and then returns begins the next pass at
+      // once, so a blink keeps the time its delays give; at most one pass begins per step, so a
+      // loop() without a delay still runs once a step.
+      bool mayBegin = true;
+      if (!loopActivation_) {
+        loopActivation_.emplace(sketch_->loop.start());
+        mayBegin = false;
+      }
       resumeOnce(loopActivation_, finished, nowMs);
-      if (finished) loopActivation_.reset();
+      if (finished) {
+        loopActivation_.reset();
+        if (mayBegin && !runtimeError_) {
+          loopActivation_.emplace(sketch_->loop.start());
+          resumeOnce(loopActivation_, finished, nowMs);
+          if (finished) loopActivation_.reset();
+        }
+      }
     }
   }
 
   Esp32StepResult result;
   result.pinDriveVolts = pinDriveVolts_;
+  result.pullUpPins = pullUpPins_;
   result.serialLog.assign(std::make_move_iterator(serialLog_.begin()), std::make_move_iterator(serialLog_.end()));
   serialLog_.clear();
   result.error = runtimeError_ ? runtimeError_ : compileError_;

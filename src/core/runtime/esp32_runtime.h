@@ -27,6 +27,8 @@ inline constexpr size_t SERIAL_LOG_MAX_LINES = 200;
 // step's copy of the map slower without end. Writes to further new labels are dropped.
 inline constexpr size_t MAX_DRIVEN_PINS = 64;
 inline constexpr double ANALOG_READ_MAX = 1023;
+// The board's internal pull-up of a pin set to INPUT_PULLUP: about 45 kΩ to 3.3 V.
+inline constexpr double PULL_UP_OHMS = 45000;
 
 // What analogRead gives for a pin at this voltage (relative to the board's GND): 0 V to 3.3 V onto
 // 0 to 1023, rounded to the nearest whole number (halves upward) and clamped.
@@ -39,6 +41,8 @@ using PinValues = std::vector<std::pair<std::string, double>>;
 
 struct Esp32StepResult {
   PinValues pinDriveVolts;
+  // The pins set to INPUT_PULLUP: each is pulled up to LOGIC_HIGH_VOLTS through PULL_UP_OHMS.
+  std::vector<std::string> pullUpPins;
   std::vector<std::string> serialLog;
   std::optional<std::string> error;
   std::optional<int> errorLine;  // the sketch line of the error, when it is known
@@ -82,8 +86,8 @@ class Esp32Runtime final : public SketchEnvironment {
   std::optional<int> errorLine() const;
   // The time stamp before which the waiting sketch is not resumed, nothing when it is not waiting.
   const std::optional<double>& wakeAtMs() const { return wakeAtMs_; }
-  // What the last resume spent of the step guard's budget, in loop-body entries (its costly calls and
-  // long runs of code counted as the entries they are worth).
+  // What the last step spent of the step guard's budget (one budget for every pass of loop() the step
+  // runs), in loop-body entries (its costly calls and long runs of code counted as the entries they are worth).
   long lastResumeSteps() const { return static_cast<long>(guard_.spentSteps()); }
 
  private:
@@ -113,6 +117,8 @@ class Esp32Runtime final : public SketchEnvironment {
   SerialLineBuilder serialLine_;
   BoardDisplay display_;
   SketchStepGuard guard_;
+  BoardRandom random_;
+  std::vector<std::string> pullUpPins_;  // the pins set to INPUT_PULLUP, in the order they were set
   bool skipRepeats_ = false;
   // What a sketch can change within a resume, as remembered for finding a repeat.
   struct Remembered {

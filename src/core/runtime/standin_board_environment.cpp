@@ -32,6 +32,9 @@ Expected<SketchValue> StandInBoardEnvironment::callFunction(int functionId, Sket
       if (isDisplayFunction(static_cast<BoardFunction>(functionId))) {
         return display.call(static_cast<BoardFunction>(functionId), call);
       }
+      if (isHelperFunction(static_cast<BoardFunction>(functionId))) {
+        return callHelperFunction(static_cast<BoardFunction>(functionId), call, random_, millisValue);
+      }
       return SketchValue();
   }
 }

@@ -28,6 +28,7 @@ class StandInBoardEnvironment : public SketchEnvironment {
 
  private:
   SerialLineBuilder serialLine_;
+  BoardRandom random_;
 };
 
 }  // namespace vw

@@ -1,6 +1,7 @@
 // The tick timer: ticks the open project at the period of the simulation speed and records the history.
 #include "state/simulation_clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vw {
@@ -20,7 +21,10 @@ void SimulationClock::start() {
 }
 
 void SimulationClock::arm() {
-  nextDueMs_ = scheduler_.monotonicMs();
+  // The ticks lie on the grid of whole multiples of the period; the first one at least a period ahead.
+  const auto period = tickPeriodMs(store_.state().settings.simSpeed);
+  const double now = scheduler_.monotonicMs();
+  nextDueMs_ = period ? std::ceil((now + *period) / *period) * *period - *period : now;
   armNext();
 }
 
@@ -41,18 +45,26 @@ void SimulationClock::armNext() {
   const double now = scheduler_.monotonicMs();
   nextDueMs_ += *period;
   if (nextDueMs_ <= now) nextDueMs_ += (std::floor((now - nextDueMs_) / *period) + 1) * *period;
-  timer_ = scheduler_.startTimer(nextDueMs_ - now, [this] {
+  timer_ = scheduler_.startTimer(nextDueMs_ - now, [this, period = *period] {
     timer_.reset();
-    tick();
+    // A tick is stamped with its time on the grid, the latest one due when it fires (a timer
+    // that wakes late skips the grid times it missed), never with the moment it fired.
+    nextDueMs_ = std::max(nextDueMs_, std::floor(scheduler_.monotonicMs() / period) * period);
+    tick(nextDueMs_);
     if (running_ && !timer_) armNext();
   });
 }
 
 void SimulationClock::tick() {
-  if (history_.paused()) return;
+  const auto period = tickPeriodMs(store_.state().settings.simSpeed);
   const double now = scheduler_.monotonicMs();
-  store_.tickSimulation(now);
-  history_.pushSnapshot(now, store_.state().editor);
+  tick(period ? std::floor(now / *period) * *period : now);
+}
+
+void SimulationClock::tick(double tMs) {
+  if (history_.paused()) return;
+  store_.tickSimulation(tMs);
+  history_.pushSnapshot(tMs, store_.state().editor);
 }
 
 }  // namespace vw
