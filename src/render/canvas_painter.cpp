@@ -165,7 +165,7 @@ const std::unordered_map<std::string, std::vector<std::string>>& ruleNotes(const
     kept.notes.clear();
     if (frame.solveResult && !frame.solveResult->brokenComponentIds.empty()) {
       for (const auto& rule : ledNeighbourRuleBreaks(buildGraph(frame.circuit), *frame.solveResult))
-        kept.notes[rule.componentId] = {ledNeighbourRuleCanvasNote(), realPartWords(rule)};
+        kept.notes[rule.componentId] = ledNeighbourRuleCanvasNote(rule);
     }
   }
   return kept.notes;

@@ -770,10 +770,15 @@ void drawComponent(QPainter& painter, const Component& component, const DrawOpti
   }
   double noteBaseline = b.top + b.height + 14 + (label.empty() ? 0 : 12);
   for (const std::string& note : options.notes) {
+    const QString text = canvasText(note);
+    // Laid on the canvas's own colour, so that wires under the note do not cross its letters.
+    const double width = canvasTextWidth(text, TextFace::Sans, 9);
+    QColor under = colorFromHex(options.palette->canvasBackground);
+    under.setAlphaF(0.85f);
+    painter.fillRect(QRectF(component.x - width / 2 - 2, noteBaseline - 9, width + 4, 11.5), under);
     painter.setPen(options.broken ? BROKEN : colorFromHex(options.palette->labelInk));
-    drawCanvasText(painter, canvasText(note), TextFace::Sans, 9, component.x, noteBaseline, HAlign::Center,
-                   VAlign::Baseline);
-    noteBaseline += 11;
+    drawCanvasText(painter, text, TextFace::Sans, 9, component.x, noteBaseline, HAlign::Center, VAlign::Baseline);
+    noteBaseline += 11.5;
   }
   painter.restore();
 }

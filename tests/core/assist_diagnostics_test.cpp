@@ -258,6 +258,8 @@ TEST(Diagnostics, LedNeighbourRuleSaysWhatARealResistorWouldDo) {
   ASSERT_EQ(breaks.size(), 1u);
   EXPECT_EQ(breaks[0].ledId, "d");
   EXPECT_EQ(realPartWords(breaks[0]), "a real 1 k\u03A9 here would light the LED, at about 7 mA");
+  EXPECT_EQ(ledNeighbourRuleCanvasNote(breaks[0]),
+            (std::vector<std::string>{"Voltwick's rule next to an LED: 110 \u03A9\u2013400 \u03A9", "real part: LED lit, about 7 mA"}));
   // A resistor out of a plain resistor's own range is simply broken, whatever sits beside it.
   const Circuit huge = ledLoop(2e7).loop({0, 1, 2}).build();
   EXPECT_TRUE(ledNeighbourRuleBreaks(buildGraph(huge), solveCircuit(huge)).empty());

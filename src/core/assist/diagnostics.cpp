@@ -446,8 +446,16 @@ std::string ledNeighbourRuleSentence(const LedNeighbourRuleBreak& rule) {
          "), not a fault of the part: " + realPartWords(rule) + ".";
 }
 
-std::string ledNeighbourRuleCanvasNote() {
-  return "Voltwick's rule next to an LED: " + formatOhmsRange(LED_SERIES_RESISTOR_RANGE);
+std::vector<std::string> ledNeighbourRuleCanvasNote(const LedNeighbourRuleBreak& rule) {
+  std::string real = "real part: ";
+  const double amps = rule.realLedAmps.value_or(0);
+  if (!rule.realLedAmps) real += "an ordinary resistor";
+  else if (amps <= NO_CURRENT_AMPS) real += "LED dark";
+  else if (amps > LED_MAX_AMPS) real += aboutAmps(amps) + ", too much for the LED";
+  else if (amps < 0.001) real += "LED faint, " + aboutAmps(amps);
+  else if (amps < 0.005) real += "LED dim, " + aboutAmps(amps);
+  else real += "LED lit, " + aboutAmps(amps);
+  return {"Voltwick's rule next to an LED: " + formatOhmsRange(LED_SERIES_RESISTOR_RANGE), real};
 }
 
 bool isShortedSource(const CircuitGraph& graph, size_t index) {

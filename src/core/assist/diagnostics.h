@@ -58,8 +58,9 @@ std::string realPartWords(const LedNeighbourRuleBreak& rule);
 // The sentence the properties panel and the Diagnostics finding add: that the rule is this
 // simulator's, and what the real part would do.
 std::string ledNeighbourRuleSentence(const LedNeighbourRuleBreak& rule);
-// The short line the canvas writes under such a resistor.
-std::string ledNeighbourRuleCanvasNote();
+// The two short lines the canvas writes under such a resistor: the rule, then the real part
+// ("real part: LED dim, about 3 mA").
+std::vector<std::string> ledNeighbourRuleCanvasNote(const LedNeighbourRuleBreak& rule);
 
 // {"id", "severity", "message", "componentIds"}.
 Json findingToJson(const Finding& finding);
