@@ -3,7 +3,9 @@
 
 #include "analysis/dc_solver.h"
 #include "analysis/netlist.h"
+#include "assist/circuit_study.h"
 #include "assist/circuit_summary.h"
+#include "assist/diagnosis_explanation.h"
 #include "assist/diagnostics.h"
 #include "circuit_fixture.h"
 
@@ -227,6 +229,19 @@ TEST(Diagnostics, SolvedCircuitFindingsSayWhatIsWrongInLearnerWords) {
       CircuitBuilder().add("battery", "b").add("resistor", "r1").add("resistor", "r2").loop({0, 1}).wire(0, 1, 2, 0).build());
   ASSERT_EQ(idsOf(loose), std::vector<std::string>{"partial-r2"});
   EXPECT_EQ(loose[0].message, "the second resistor has an unconnected terminal (one lead not wired).");
+}
+
+// The explanation of the findings reads the loose part named by its place as the part it is.
+TEST(Diagnostics, ALooseLeadNamedByItsPlaceIsExplainedAsThatPart) {
+  const Circuit circuit =
+      CircuitBuilder().add("battery", "b").add("resistor", "r1").add("resistor", "r2").loop({0, 1}).wire(0, 1, 2, 0).build();
+  const SolveResult solve = solveCircuit(circuit);
+  std::vector<FindingBrief> briefs;
+  for (const auto& f : computeDiagnostics(buildGraph(circuit), &solve)) briefs.push_back({f.severity, f.message});
+  const std::string text = explainDiagnosis(briefs, studyCircuit(buildCircuitSummary(circuit)));
+  EXPECT_NE(text.find("The second "), std::string::npos) << text;
+  EXPECT_NE(text.find(" has a loose end (one lead)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("The the"), std::string::npos) << text;
 }
 
 // A resistor broken only by the rule for a resistor beside an LED says that the rule is the
