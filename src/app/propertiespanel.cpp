@@ -278,8 +278,15 @@ void PropertiesPanel::refresh(const vw::Component& component) {
     const auto& result = vw::app::editorSolveResult(s);
     if (result && result->isBroken(component.id)) {
       effectiveRanges();  // brings rangesCircuit_ up to the editor's lists
-      if (ruleResult_ != result) {
-        // The real part's current takes a solve of the circuit with the resistor kept in: once per result.
+      // The real part's current takes a solve of the circuit with the resistor kept in: once for each
+      // circuit and each result that differs in what it depends on (a running board solves every tick).
+      const bool sameResult = ruleResult_ == result ||
+                              (ruleResult_ && ruleResult_->brokenComponentIds == result->brokenComponentIds &&
+                               ruleResult_->drivenTerminalIds == result->drivenTerminalIds &&
+                               ruleResult_->nodeVoltages == result->nodeVoltages);
+      if (!sameResult || ruleCircuit_.components != rangesCircuit_.components ||
+          ruleCircuit_.wires != rangesCircuit_.wires) {
+        ruleCircuit_ = rangesCircuit_;
         ruleResult_ = result;
         ruleSentences_.clear();
         for (const auto& b : vw::ledNeighbourRuleBreaks(vw::buildGraph(rangesCircuit_), *result))

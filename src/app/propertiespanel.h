@@ -76,7 +76,8 @@ class PropertiesPanel final : public QScrollArea {
   // The ranges of the lists they were worked out from.
   vw::Circuit rangesCircuit_;
   std::optional<std::unordered_map<std::string, vw::ResistanceRange>> ranges_;
-  // The rule's sentence for each resistor it breaks, for the result it was worked out from.
+  // The rule's sentence for each resistor it breaks, for the lists and result it was worked out from.
+  vw::Circuit ruleCircuit_;
   vw::Shared<vw::SolveResult> ruleResult_;
   std::unordered_map<std::string, std::string> ruleSentences_;
   vw::Subscription subscription_;

@@ -148,7 +148,8 @@ const std::vector<double>& shownWireCurrents(const CanvasFrame& frame) {
 }
 
 // The notes under each resistor that is marked broken only by the rule for a resistor beside an LED,
-// worked out once for each circuit and result (the real part's current takes a solve of its own).
+// worked out once for each circuit and each result that differs in what they depend on: the real part's
+// current takes a solve of its own, and a running board hands over a new result every tick.
 const std::unordered_map<std::string, std::vector<std::string>>& ruleNotes(const CanvasFrame& frame) {
   struct Kept {
     ComponentListPtr components;
@@ -157,8 +158,14 @@ const std::unordered_map<std::string, std::vector<std::string>>& ruleNotes(const
     std::unordered_map<std::string, std::vector<std::string>> notes;
   };
   thread_local Kept kept;
+  const auto sameInputs = [](const SolveResult* a, const SolveResult* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return a->brokenComponentIds == b->brokenComponentIds && a->drivenTerminalIds == b->drivenTerminalIds &&
+           a->nodeVoltages == b->nodeVoltages && a->converged == b->converged;
+  };
   if (kept.components != frame.circuit.components || kept.wires != frame.circuit.wires ||
-      kept.result != frame.solveResult) {
+      !sameInputs(kept.result.get(), frame.solveResult.get())) {
     kept.components = frame.circuit.components;
     kept.wires = frame.circuit.wires;
     kept.result = frame.solveResult;
