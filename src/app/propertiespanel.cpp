@@ -1,6 +1,8 @@
 // The properties panel: the selected component's type and an editor for each of its properties.
 #include "propertiespanel.h"
 
+#include "assist/diagnostics.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/netlist.h"
+#include "assist/diagnostics.h"
 #include "appsession.h"
 #include "scopestrip.h"
 #include "assistantrequestview.h"
@@ -113,7 +116,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     sections_->deleteLater();
   }
   field_ = nullptr;
-  valueLabel_ = rangeNote_ = stateLabel_ = errorNote_ = tooLongNote_ = nullptr;
+  valueLabel_ = rangeNote_ = ruleNote_ = stateLabel_ = errorNote_ = tooLongNote_ = nullptr;
   color_ = nullptr;
   sketch_ = nullptr;
   serial_ = nullptr;
@@ -164,6 +167,8 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
       column->addWidget(presets);
       rangeNote_ = label(QString(), "errorNote");
       column->addWidget(rangeNote_);
+      ruleNote_ = label(QString(), "muted");
+      column->addWidget(ruleNote_);
       break;
     }
     case vw::EditorKind::ValueField:
@@ -271,6 +276,31 @@ void PropertiesPanel::refresh(const vw::Component& component) {
     }
     rangeNote_->setText(note);
     rangeNote_->setVisible(!note.isEmpty());
+  }
+  if (ruleNote_) {
+    QString rule;
+    const auto& result = vw::app::editorSolveResult(s);
+    if (result && result->isBroken(component.id)) {
+      effectiveRanges();  // brings rangesCircuit_ up to the editor's lists
+      // The real part's current takes a solve of the circuit with the resistor kept in: once for each
+      // circuit and each result that differs in what it depends on (a running board solves every tick).
+      const bool sameResult = ruleResult_ == result ||
+                              (ruleResult_ && ruleResult_->brokenComponentIds == result->brokenComponentIds &&
+                               ruleResult_->drivenTerminalIds == result->drivenTerminalIds &&
+                               ruleResult_->nodeVoltages == result->nodeVoltages);
+      if (!sameResult || ruleCircuit_.components != rangesCircuit_.components ||
+          ruleCircuit_.wires != rangesCircuit_.wires) {
+        ruleCircuit_ = rangesCircuit_;
+        ruleResult_ = result;
+        ruleSentences_.clear();
+        for (const auto& b : vw::ledNeighbourRuleBreaks(vw::buildGraph(rangesCircuit_), *result))
+          ruleSentences_[b.componentId] = vw::ledNeighbourRuleSentence(b);
+      }
+      if (const auto it = ruleSentences_.find(component.id); it != ruleSentences_.end())
+        rule = QString::fromStdString(it->second);
+    }
+    ruleNote_->setText(rule);
+    ruleNote_->setVisible(!rule.isEmpty());
   }
   if (color_) {
     const std::string* c = component.properties.text("color");

@@ -7,8 +7,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "analysis/dc_solver.h"
 #include "analysis/ratings.h"
 #include "model/circuit.h"
+#include "model/shared_value.h"
 #include "state/state_container.h"
 
 class AppSession;
@@ -34,6 +36,9 @@ class PropertiesPanel final : public QScrollArea {
   ValueField* valueField() const { return field_; }
   QLabel* valueLabel() const { return valueLabel_; }
   QLabel* rangeNote() const { return rangeNote_; }
+  // Under the range note, for a resistor broken only by the rule for a resistor beside an LED: that
+  // the rule is Voltwick's, and what the real part would do there.
+  QLabel* ruleNote() const { return ruleNote_; }
   QComboBox* colorChoice() const { return color_; }
   SketchEditor* sketchEditor() const { return sketch_; }
   QLabel* errorNote() const { return errorNote_; }
@@ -62,6 +67,7 @@ class PropertiesPanel final : public QScrollArea {
   ValueField* field_ = nullptr;
   QLabel* valueLabel_ = nullptr;
   QLabel* rangeNote_ = nullptr;
+  QLabel* ruleNote_ = nullptr;
   QLabel* stateLabel_ = nullptr;
   QComboBox* color_ = nullptr;
   SketchEditor* sketch_ = nullptr;
@@ -72,5 +78,9 @@ class PropertiesPanel final : public QScrollArea {
   // The ranges of the lists they were worked out from.
   vw::Circuit rangesCircuit_;
   std::optional<std::unordered_map<std::string, vw::ResistanceRange>> ranges_;
+  // The rule's sentence for each resistor it breaks, for the lists and result it was worked out from.
+  vw::Circuit ruleCircuit_;
+  vw::Shared<vw::SolveResult> ruleResult_;
+  std::unordered_map<std::string, std::string> ruleSentences_;
   vw::Subscription subscription_;
 };

@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "analysis/netlist.h"
 #include "analysis/wire_currents.h"
+#include "assist/diagnostics.h"
 #include "model/catalogue.h"
 #include "glow_cache.h"
 #include "model/geometry.h"
@@ -32,18 +34,25 @@ struct Notice {
   QColor ink;
   QColor fill;
   QRectF rect;
+  double textSize;
 };
 
 constexpr double NOTICE_TEXT_SIZE = 12;
 constexpr double NOTICE_HEIGHT = 24;
 constexpr double NOTICE_PADDING = 12;
+// The solver's own fixed words, under the explanation a learner reads first.
+constexpr double FINE_PRINT_TEXT_SIZE = 10;
+constexpr double FINE_PRINT_HEIGHT = 20;
 
 std::vector<Notice> notices(const CanvasFrame& frame) {
   std::vector<Notice> out;
-  const auto place = [&](QString text, QColor ink, QColor fill) {
-    const double width = canvasTextWidth(text, TextFace::SansMedium, NOTICE_TEXT_SIZE) + 2 * NOTICE_PADDING;
-    const double top = 12 + 24 * static_cast<double>(out.size());
-    out.push_back({std::move(text), ink, fill, QRectF((CANVAS_WIDTH - width) / 2, top, width, NOTICE_HEIGHT)});
+  double top = 12;
+  const auto place = [&](QString text, QColor ink, QColor fill, bool finePrint = false) {
+    const double size = finePrint ? FINE_PRINT_TEXT_SIZE : NOTICE_TEXT_SIZE;
+    const double height = finePrint ? FINE_PRINT_HEIGHT : NOTICE_HEIGHT;
+    const double width = canvasTextWidth(text, TextFace::SansMedium, size) + 2 * NOTICE_PADDING;
+    out.push_back({std::move(text), ink, fill, QRectF((CANVAS_WIDTH - width) / 2, top, width, height), size});
+    top += height;
   };
   if (frame.viewingPast) {
     place(QStringLiteral("\u23F1 Viewing past state \u2014 simulation paused"), QColor(0x95, 0x3d, 0x00),
@@ -53,9 +62,12 @@ std::vector<Notice> notices(const CanvasFrame& frame) {
     const auto& error = frame.solveResult->error;
     const QString message = error && !error->empty() ? canvasText(*error)
                                                      : QStringLiteral("Circuit could not be solved.");
-    place(QStringLiteral("\u26A0 ") + message, QColor(0xbf, 0x00, 0x0f), QColor(0xff, 0xe2, 0xe2));
-    if (!frame.solveFailureText.empty()) {
-      place(canvasText(frame.solveFailureText), QColor(0xbf, 0x00, 0x0f), QColor(0xff, 0xe2, 0xe2));
+    const QColor ink(0xbf, 0x00, 0x0f), fill(0xff, 0xe2, 0xe2);
+    if (frame.solveFailureText.empty()) {
+      place(QStringLiteral("\u26A0 ") + message, ink, fill);
+    } else {
+      place(QStringLiteral("\u26A0 ") + canvasText(frame.solveFailureText), ink, fill);
+      place(message, ink, fill, true);
     }
   }
   return out;
@@ -73,7 +85,7 @@ void drawNotice(QPainter& p, const Notice& n) {
   p.setBrush(n.fill);
   p.drawRoundedRect(n.rect, 6, 6);
   p.setPen(n.ink);
-  drawCanvasText(p, n.text, TextFace::SansMedium, NOTICE_TEXT_SIZE, n.rect.center().x(), n.rect.center().y(),
+  drawCanvasText(p, n.text, TextFace::SansMedium, n.textSize, n.rect.center().x(), n.rect.center().y(),
                  HAlign::Center, VAlign::Middle);
   p.restore();
 }
@@ -133,6 +145,37 @@ const std::vector<double>& shownWireCurrents(const CanvasFrame& frame) {
                                   : std::vector<double>(frame.circuit.wires->size(), 0.0);
   }
   return kept.amps;
+}
+
+// The notes under each resistor that is marked broken only by the rule for a resistor beside an LED,
+// worked out once for each circuit and each result that differs in what they depend on: the real part's
+// current takes a solve of its own, and a running board hands over a new result every tick.
+const std::unordered_map<std::string, std::vector<std::string>>& ruleNotes(const CanvasFrame& frame) {
+  struct Kept {
+    ComponentListPtr components;
+    WireListPtr wires;
+    Shared<SolveResult> result;
+    std::unordered_map<std::string, std::vector<std::string>> notes;
+  };
+  thread_local Kept kept;
+  const auto sameInputs = [](const SolveResult* a, const SolveResult* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return a->brokenComponentIds == b->brokenComponentIds && a->drivenTerminalIds == b->drivenTerminalIds &&
+           a->nodeVoltages == b->nodeVoltages && a->converged == b->converged;
+  };
+  if (kept.components != frame.circuit.components || kept.wires != frame.circuit.wires ||
+      !sameInputs(kept.result.get(), frame.solveResult.get())) {
+    kept.components = frame.circuit.components;
+    kept.wires = frame.circuit.wires;
+    kept.result = frame.solveResult;
+    kept.notes.clear();
+    if (frame.solveResult && !frame.solveResult->brokenComponentIds.empty()) {
+      for (const auto& rule : ledNeighbourRuleBreaks(buildGraph(frame.circuit), *frame.solveResult))
+        kept.notes[rule.componentId] = ledNeighbourRuleCanvasNote(rule);
+    }
+  }
+  return kept.notes;
 }
 
 // The line a wire is drawn along, from its first terminal to its second; none when an end is missing.
@@ -299,6 +342,7 @@ void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
   }
   const QRectF area = visibleArea(painter);
   const bool solved = frame.solveResult && frame.solveResult->converged;
+  const auto& notes = ruleNotes(frame);
   for (const auto& c : components) {
     if (!mayShow(*c, area)) continue;
     DrawOptions options;
@@ -308,6 +352,11 @@ void paintCanvasFrame(QPainter& painter, const CanvasFrame& frame) {
     options.broken = result.broken.contains(c->id) ||
                      std::find(frame.blamedIds.begin(), frame.blamedIds.end(), c->id) != frame.blamedIds.end();
     options.activity = computeActivity(c->type, result.current(c->id).value_or(0));
+    if (solved) {
+      const double amps = result.current(c->id).value_or(0);
+      if (ledInDanger(*c, amps)) options.danger = formatReadingAmps(std::abs(amps));
+    }
+    if (const auto note = notes.find(c->id); note != notes.end()) options.notes = note->second;
     options.time = frame.timeSeconds;
     if (c->type == "oled96" && frame.oledFramebuffers) {
       if (const auto* fb = frame.oledFramebuffers->find(c->id)) options.oledFramebuffer = *fb;

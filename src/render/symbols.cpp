@@ -32,6 +32,7 @@ const QColor SELECTED_INK(0x3b, 0x82, 0xf6);   // the same when selected; also t
 const QColor PIN_NEGATIVE(0xdc, 0x26, 0x26);   // a plain pin marked "−"
 const QColor PIN_POSITIVE(0x05, 0x96, 0x69);   // a plain pin marked "+", and every pin without a sign
 const QColor BROKEN(0xdc, 0x26, 0x26);         // broken outline and warning sign
+const QColor DANGER(0xd9, 0x77, 0x06);         // outline and current of a part driven past its maximum
 const QColor CURRENT(0xf9, 0x73, 0x16);        // current dots, motor needle
 const QColor BUZZER_GLOW(0xf5, 0x9e, 0x0b);
 const QColor SCREEN(0x0b, 0x12, 0x20);         // OLED screen background
@@ -754,11 +755,30 @@ void drawComponent(QPainter& painter, const Component& component, const DrawOpti
     drawCanvasText(painter, QStringLiteral("\u26A0"), TextFace::Sans, 12, component.x, b.top - 8, HAlign::Center,
                    VAlign::Baseline);
   }
+  if (options.danger && !options.broken) {
+    painter.setPen(outlinePen(DANGER, 1.5));
+    painter.drawRect(outline);
+    painter.setPen(DANGER);
+    drawCanvasText(painter, QStringLiteral("\u26A0 ") + canvasText(*options.danger), TextFace::SansMedium, 11,
+                   component.x, b.top - 8, HAlign::Center, VAlign::Baseline);
+  }
   const std::string label = options.reading ? *options.reading : getValueLabel(component);
   if (!label.empty()) {
     painter.setPen(colorFromHex(options.palette->labelInk));
     drawCanvasText(painter, canvasText(label), TextFace::Sans, 11, component.x, b.top + b.height + 14,
                    HAlign::Center, VAlign::Baseline);
+  }
+  double noteBaseline = b.top + b.height + 14 + (label.empty() ? 0 : 12);
+  for (const std::string& note : options.notes) {
+    const QString text = canvasText(note);
+    // Laid on the canvas's own colour, so that wires under the note do not cross its letters.
+    const double width = canvasTextWidth(text, TextFace::Sans, 9);
+    QColor under = colorFromHex(options.palette->canvasBackground);
+    under.setAlphaF(0.85f);
+    painter.fillRect(QRectF(component.x - width / 2 - 2, noteBaseline - 9, width + 4, 11.5), under);
+    painter.setPen(options.broken ? BROKEN : colorFromHex(options.palette->labelInk));
+    drawCanvasText(painter, text, TextFace::Sans, 9, component.x, noteBaseline, HAlign::Center, VAlign::Baseline);
+    noteBaseline += 11.5;
   }
   painter.restore();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QColor>
 #include <QPointF>
@@ -29,6 +30,8 @@ struct DrawOptions {
   bool glow = true;                    // false leaves out every glow (to measure the fills alone)
   const ThemePalette* palette = &themePalette("light");  // the inks of the canvas's theme
   std::optional<std::string> reading;  // a meter's reading, shown in place of its value label
+  std::optional<std::string> danger;   // an over-driven part's current ("130 mA"): marked in danger with it
+  std::vector<std::string> notes;      // small lines under the value label (why a part is marked broken)
 };
 
 // The sign marked beside each plain pin: sources and meters "−" then "+", the diode family's

@@ -144,9 +144,20 @@ class PropertiesTest : public QObject {
     QLabel* note = f.window->properties()->rangeNote();
     QVERIFY(note->isVisibleTo(f.window->properties()));
     QCOMPARE(note->text(), QStringLiteral("⚠ Out of range — valid: 110\u00A0Ω–400\u00A0Ω"));
+    // The rule is said to be Voltwick's, with what the real part would do in this circuit.
+    QLabel* rule = f.window->properties()->ruleNote();
+    QVERIFY(rule->isVisibleTo(f.window->properties()));
+    QVERIFY2(rule->text().startsWith(QStringLiteral("This is Voltwick's rule for a resistor next to an LED")),
+             qPrintable(rule->text()));
+    QVERIFY2(rule->text().contains(QStringLiteral("a real 1 Ω here would let about ")), qPrintable(rule->text()));
+    f.store().setProperty("resistor-1", "resistance", 1000.0);
+    f.clock.advance(100);
+    QCOMPARE(rule->text(), QStringLiteral("This is Voltwick's rule for a resistor next to an LED (110 Ω–400 Ω), not a "
+                                          "fault of the part: a real 1 kΩ here would light the LED dimly, at about 3 mA."));
     f.store().setProperty("resistor-1", "resistance", 220.0);
     f.clock.advance(100);
     QVERIFY(!note->isVisibleTo(f.window->properties()));
+    QVERIFY(!rule->isVisibleTo(f.window->properties()));
   }
 
   void ctrlZInTheSketchEditsTheText() {

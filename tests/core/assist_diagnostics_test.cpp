@@ -3,7 +3,9 @@
 
 #include "analysis/dc_solver.h"
 #include "analysis/netlist.h"
+#include "assist/circuit_study.h"
 #include "assist/circuit_summary.h"
+#include "assist/diagnosis_explanation.h"
 #include "assist/diagnostics.h"
 #include "circuit_fixture.h"
 
@@ -134,7 +136,9 @@ TEST(Diagnostics, BrokenSeriesResistorReportsTheLedSeriesRange) {
   EXPECT_EQ(findings[0].severity, "warning");
   EXPECT_EQ(findings[0].message,
             "resistor is out of its valid resistance range at 50 \u03A9 (valid range: 110 \u03A9\u2013400 \u03A9) and "
-            "is being treated as an open circuit.");
+            "is being treated as an open circuit. This is Voltwick's rule for a resistor next to an LED (110 \u03A9\u2013400 "
+            "\u03A9), not a fault of the part: a real 50 \u03A9 here would let about 53 mA through the LED, more than "
+            "the 25 mA it can take.");
 }
 
 TEST(Diagnostics, SolverErrorComesFirstAndUnknownBrokenIdsAreSkipped) {
@@ -155,6 +159,135 @@ TEST(Diagnostics, SolverErrorComesFirstAndUnknownBrokenIdsAreSkipped) {
   // Without a solve result only the wiring rules run; on an empty circuit the solver's findings still show.
   EXPECT_TRUE(computeDiagnostics(buildGraph(circuit), nullptr).empty());
   EXPECT_EQ(idsOf(computeDiagnostics(buildGraph(Circuit()), &solve)), std::vector<std::string>{"solver-error"});
+}
+
+// battery + -> resistor -> LED -> battery -, the loop every finding below spoils in one way.
+CircuitBuilder ledLoop(double ohms = 220) {
+  CircuitBuilder b;
+  b.add("battery", "b").add("resistor", "r").set("resistance", ohms).add("led", "d");
+  return b;
+}
+
+// Each finding read from the solve fires on its faulty circuit, and the circuit put right gives none.
+TEST(Diagnostics, SolvedCircuitFindingsFireOnTheirFaultOnly) {
+  const RuleCase cases[] = {
+      {"LED the right way round", ledLoop().loop({0, 1, 2}).build(), {}},
+      {"LED the wrong way round",
+       ledLoop().wire(0, 1, 1, 0).wire(1, 1, 2, 1).wire(2, 0, 0, 0).build(),
+       {"led-reversed-d"}},
+      {"ammeter in series", ledLoop().add("ammeter", "a").loop({0, 3, 1, 2}).build(), {}},
+      {"ammeter across the battery",
+       CircuitBuilder().add("battery", "b").add("resistor", "r").add("ammeter", "a").loop({0, 1}).wire(2, 0, 0, 0).wire(2, 1, 0, 1).build(),
+       {"ammeter-across-a"}},
+      {"voltmeter across the battery",
+       ledLoop().add("voltmeter", "v").loop({0, 1, 2}).wire(3, 0, 0, 0).wire(3, 1, 0, 1).build(),
+       {}},
+      {"voltmeter in series", ledLoop().add("voltmeter", "v").loop({0, 3, 1, 2}).build(), {"voltmeter-in-series-v"}},
+      {"open switch across the LED",
+       ledLoop().add("switch", "s").set("closed", false).loop({0, 1, 2}).wire(3, 0, 2, 0).wire(3, 1, 2, 1).build(),
+       {}},
+      {"closed switch across the LED",
+       ledLoop().add("switch", "s").loop({0, 1, 2}).wire(3, 0, 2, 0).wire(3, 1, 2, 1).build(),
+       {"led-shorted-d"}},
+      {"wire across the LED", ledLoop().loop({0, 1, 2}).wire(2, 0, 2, 1).build(), {"led-shorted-d"}},
+      {"intact fuse", ledLoop().add("fuse", "f").loop({0, 3, 1, 2}).build(), {}},
+      {"blown fuse in the only path",
+       ledLoop().add("fuse", "f").set("closed", false).loop({0, 3, 1, 2}).build(),
+       {"fuse-blown-f"}},
+      {"blown fuse with a resistor beside it",
+       ledLoop().add("fuse", "f").set("closed", false).add("resistor", "r2").loop({0, 3, 1, 2}).wire(4, 0, 3, 0).wire(4, 1, 3, 1).build(),
+       {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(idsOf(diagnose(c.circuit)), c.ids) << c.name;
+  }
+}
+
+TEST(Diagnostics, SolvedCircuitFindingsSayWhatIsWrongInLearnerWords) {
+  const auto reversed = diagnose(ledLoop().wire(0, 1, 1, 0).wire(1, 1, 2, 1).wire(2, 0, 0, 0).build());
+  ASSERT_EQ(reversed.size(), 1u);
+  EXPECT_TRUE(reversed[0].message.starts_with("The LED is the wrong way round: its + (anode) is on the lower voltage."));
+
+  const auto shorted = diagnose(ledLoop().add("pushbutton", "s").set("closed", true).loop({0, 1, 2}).wire(3, 0, 2, 0).wire(3, 1, 2, 1).build());
+  ASSERT_EQ(shorted.size(), 1u);
+  EXPECT_TRUE(shorted[0].message.starts_with("The LED is shorted by the pushbutton:")) << shorted[0].message;
+  EXPECT_EQ(shorted[0].componentIds, (std::vector<std::string>{"d", "s"}));
+
+  const auto across = diagnose(
+      CircuitBuilder().add("battery", "b").add("resistor", "r").add("ammeter", "a").loop({0, 1}).wire(2, 0, 1, 0).wire(2, 1, 1, 1).build());
+  ASSERT_EQ(idsOf(across), std::vector<std::string>{"ammeter-across-a"});
+  EXPECT_TRUE(across[0].message.starts_with("The ammeter is wired across the resistor, so it shorts it")) << across[0].message;
+
+  const auto series = diagnose(ledLoop().add("voltmeter", "v").loop({0, 3, 1, 2}).build());
+  EXPECT_TRUE(series[0].message.starts_with("The voltmeter is wired in series, so almost no current flows")) << series[0].message;
+
+  const auto fuse = diagnose(ledLoop().add("fuse", "f").set("closed", false).loop({0, 3, 1, 2}).build());
+  EXPECT_TRUE(fuse[0].message.starts_with("The fuse is blown and the current has no other way round")) << fuse[0].message;
+
+  // A loose lead names the part by its place when parts share a type; a part alone keeps its type.
+  const auto loose = diagnose(
+      CircuitBuilder().add("battery", "b").add("resistor", "r1").add("resistor", "r2").loop({0, 1}).wire(0, 1, 2, 0).build());
+  ASSERT_EQ(idsOf(loose), std::vector<std::string>{"partial-r2"});
+  EXPECT_EQ(loose[0].message, "the second resistor has an unconnected terminal (one lead not wired).");
+}
+
+// The explanation of the findings reads the loose part named by its place as the part it is.
+TEST(Diagnostics, ALooseLeadNamedByItsPlaceIsExplainedAsThatPart) {
+  const Circuit circuit =
+      CircuitBuilder().add("battery", "b").add("resistor", "r1").add("resistor", "r2").loop({0, 1}).wire(0, 1, 2, 0).build();
+  const SolveResult solve = solveCircuit(circuit);
+  std::vector<FindingBrief> briefs;
+  for (const auto& f : computeDiagnostics(buildGraph(circuit), &solve)) briefs.push_back({f.severity, f.message});
+  const std::string text = explainDiagnosis(briefs, studyCircuit(buildCircuitSummary(circuit)));
+  EXPECT_NE(text.find("The second "), std::string::npos) << text;
+  EXPECT_NE(text.find(" has a loose end (one lead)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("The the"), std::string::npos) << text;
+}
+
+// A resistor broken only by the rule for a resistor beside an LED says that the rule is the
+// simulator's, and what the real part would do in the same circuit.
+TEST(Diagnostics, LedNeighbourRuleSaysWhatARealResistorWouldDo) {
+  struct Case {
+    double ohms;
+    const char* real;
+  };
+  const Case cases[] = {
+      {1000, "a real 1 k\u03A9 here would light the LED dimly, at about 3 mA."},
+      {470, "a real 470 \u03A9 here would light the LED, at about 7 mA."},
+      {50, "a real 50 \u03A9 here would let about 53 mA through the LED, more than the 25 mA it can take."},
+  };
+  for (const auto& c : cases) {
+    const Circuit circuit = ledLoop(c.ohms).loop({0, 1, 2}).build();
+    const auto findings = diagnose(circuit);
+    ASSERT_EQ(idsOf(findings), std::vector<std::string>{"broken-resistance-r"}) << c.ohms;
+    EXPECT_NE(findings[0].message.find(" and is being treated as an open circuit. This is Voltwick's rule for a resistor "
+                                       "next to an LED (110 \u03A9\u2013400 \u03A9), not a fault of the part: "),
+              std::string::npos)
+        << findings[0].message;
+    EXPECT_TRUE(findings[0].message.ends_with(c.real)) << findings[0].message;
+  }
+  // The real current follows the circuit: a 9 V battery drives more through the same resistor.
+  const Circuit nine = CircuitBuilder().add("battery", "b").set("voltage", 9.0).add("resistor", "r").set("resistance", 1000.0).add("led", "d").loop({0, 1, 2}).build();
+  const SolveResult solve = solveCircuit(nine);
+  const auto breaks = ledNeighbourRuleBreaks(buildGraph(nine), solve);
+  ASSERT_EQ(breaks.size(), 1u);
+  EXPECT_EQ(breaks[0].ledId, "d");
+  EXPECT_EQ(realPartWords(breaks[0]), "a real 1 k\u03A9 here would light the LED, at about 7 mA");
+  EXPECT_EQ(ledNeighbourRuleCanvasNote(breaks[0]),
+            (std::vector<std::string>{"Voltwick's rule next to an LED: 110 \u03A9\u2013400 \u03A9", "real part: LED lit, about 7 mA"}));
+  // A resistor out of a plain resistor's own range is simply broken, whatever sits beside it.
+  const Circuit huge = ledLoop(2e7).loop({0, 1, 2}).build();
+  EXPECT_TRUE(ledNeighbourRuleBreaks(buildGraph(huge), solveCircuit(huge)).empty());
+}
+
+TEST(Diagnostics, AnLedAboveItsMaximumCurrentIsInDanger) {
+  const Circuit bare = CircuitBuilder().add("battery", "b").add("led", "d").loop({0, 1}).build();
+  const Circuit safe = ledLoop().loop({0, 1, 2}).build();
+  const auto ledOf = [](const Circuit& c) { return *(*c.components).back(); };
+  EXPECT_TRUE(ledInDanger(ledOf(bare), solveCircuit(bare).branchCurrent("d").value_or(0)));
+  EXPECT_FALSE(ledInDanger(ledOf(safe), solveCircuit(safe).branchCurrent("d").value_or(0)));
+  EXPECT_TRUE(ledInDanger(ledOf(bare), -0.03)) << "either way through it";
+  EXPECT_FALSE(ledInDanger(*(*bare.components)[0], 1.0)) << "only LEDs";
 }
 
 TEST(CircuitSummary, WorkedExample) {

@@ -30,6 +30,41 @@ const QColor RED(0xdc, 0x26, 0x26);
 const QColor LED_RED(0xef, 0x44, 0x44);
 const QColor ORANGE(0xf9, 0x73, 0x16);
 const QColor GREY(0x6b, 0x72, 0x80);
+const QColor AMBER(0xd9, 0x77, 0x06);
+
+// A battery at (200, 100) wired round to a part at (440, 100) and, when given, an LED at (680, 100).
+CanvasFrame loopFrame(std::string_view type, double ohms, bool withLed, std::string theme = "light") {
+  const auto placed = [](const char* id, std::string_view t, double x, double y) {
+    return withRecomputedTerminals(createComponent(id, t, x, y, 0));
+  };
+  const Component bat = placed("bat", "battery", 200, 100);
+  Component r = placed("r", type, 440, 100);
+  if (ohms > 0) r.properties.set("resistance", ohms);
+  const Component led = placed("led", "led", 680, 100);
+  WireList wires;
+  const auto wire = [&](const Component& a, size_t ta, const Component& b, size_t tb) {
+    auto w = std::make_shared<Wire>();
+    w->id = "w" + std::to_string(wires.size());
+    w->fromTerminal = a.terminals[ta].id;
+    w->toTerminal = b.terminals[tb].id;
+    wires.push_back(w);
+  };
+  ComponentList parts{std::make_shared<Component>(bat), std::make_shared<Component>(r)};
+  wire(bat, 1, r, 0);
+  if (withLed) {
+    parts.push_back(std::make_shared<Component>(led));
+    wire(r, 1, led, 0);
+    wire(led, 1, bat, 0);
+  } else {
+    wire(r, 1, bat, 0);
+  }
+  CanvasFrame frame;
+  frame.circuit = Circuit(parts, wires);
+  frame.solveResult = std::make_shared<SolveResult>(solveCircuit(frame.circuit));
+  frame.theme = std::move(theme);
+  return frame;
+}
+
 
 // A picture of `units` x `units` canvas units at `scale` pixels per unit, on white.
 struct Picture {
@@ -58,6 +93,13 @@ QColor blend(const QColor& top, double alpha, const QColor& under) {
   return QColor::fromRgbF(static_cast<float>(top.redF() * alpha + under.redF() * (1 - alpha)),
                           static_cast<float>(top.greenF() * alpha + under.greenF() * (1 - alpha)),
                           static_cast<float>(top.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+int pixelsNear(const QImage& image, const QRect& area, const QColor& color, int tolerance = 30) {
+  int n = 0;
+  for (int x = area.left(); x <= area.right(); ++x)
+    for (int y = area.top(); y <= area.bottom(); ++y) n += distance(image.pixelColor(x, y), color) <= tolerance;
+  return n;
 }
 
 #define EXPECT_COLOR(actual, expected, tolerance)                                                        \
@@ -945,6 +987,87 @@ class RenderTest : public QObject {
     // Nothing solved: no notice about the solve.
     frame.solveResult = nullptr;
     QCOMPARE(canvasNoticeRects(frame).size(), size_t(past));
+  }
+
+  // Where a solve fails for a cause the wiring shows, the learner's explanation comes first at the
+  // notice's size, and the solver's fixed words follow under it, smaller.
+  void aFailureExplanationComesBeforeTheSolversWords() {
+    CanvasFrame frame;
+    auto result = std::make_shared<SolveResult>();
+    result->converged = false;
+    result->error = SINGULAR_MATRIX_MESSAGE;
+    frame.solveResult = result;
+    frame.solveFailureText = "The 5 V battery is shorted: a wire joins its two terminals.";
+    const auto rects = canvasNoticeRects(frame);
+    QCOMPARE(rects.size(), size_t(2));
+    const double explanation =
+        canvasTextWidth(QStringLiteral("\u26A0 ") + canvasText(frame.solveFailureText), TextFace::SansMedium, 12) + 24;
+    const double fixed = canvasTextWidth(canvasText(SINGULAR_MATRIX_MESSAGE), TextFace::SansMedium, 10) + 24;
+    QCOMPARE(rects[0].top(), 12.0);
+    QCOMPARE(rects[0].height(), 24.0);
+    QVERIFY(std::abs(rects[0].width() - explanation) < 0.01);
+    QCOMPARE(rects[1].top(), 36.0);
+    QVERIFY(rects[1].height() < rects[0].height());
+    QVERIFY(std::abs(rects[1].width() - fixed) < 0.01);
+    // Both are painted, the fine print with ink of its own.
+    const auto pic = paint([&](QPainter& p) { paintCanvasFrame(p, frame); }, 1, 960);
+    QVERIFY(pixelsNear(pic.image, rects[1].toRect().adjusted(2, 2, -2, -2), QColor(0xbf, 0x00, 0x0f), 60) > 20);
+    // Without an explanation the solver's words are the one notice, at full size.
+    frame.solveFailureText.clear();
+    QCOMPARE(canvasNoticeRects(frame).size(), size_t(1));
+    QCOMPARE(canvasNoticeRects(frame)[0].height(), 24.0);
+  }
+
+  // An LED carrying more than its maximum is marked in danger with its current, though nothing breaks
+  // it; behind a fitting resistor it is not.
+  void anOverDrivenLedIsMarkedInDanger_data() {
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("light") << QStringLiteral("light");
+    QTest::newRow("dark") << QStringLiteral("dark");
+  }
+  void anOverDrivenLedIsMarkedInDanger() {
+    QFETCH(QString, theme);
+    const CanvasFrame bare = loopFrame("jumper", 0, true, theme.toStdString());
+    QVERIFY(bare.solveResult->converged);
+    QVERIFY(std::abs(*bare.solveResult->branchCurrent("led")) > 0.025);
+    QVERIFY(bare.solveResult->brokenComponentIds.empty());
+    const CanvasFrame safe = loopFrame("resistor", 220, true, theme.toStdString());
+    const Component& led = *(*bare.circuit.components)[2];
+    const ComponentBounds b = getComponentBounds(led);
+    // The mark's current above the part, and the dashed outline round it.
+    const QRect above(static_cast<int>(b.left) - 20, static_cast<int>(b.top) - 24, static_cast<int>(b.width) + 40, 18);
+    // (the upper part of the left side, clear of the wire and its current dots)
+    const QRect leftEdge(static_cast<int>(b.left) - 6, static_cast<int>(b.top), 4, 12);
+    const auto marked = paint([&](QPainter& p) { paintCanvasFrame(p, bare); }, 1, 960);
+    const auto plain = paint([&](QPainter& p) { paintCanvasFrame(p, safe); }, 1, 960);
+    QVERIFY(pixelsNear(marked.image, above, AMBER, 50) > 10);
+    QVERIFY(pixelsNear(marked.image, leftEdge, AMBER, 70) > 5);
+    QCOMPARE(pixelsNear(plain.image, above, AMBER, 50), 0);
+    QCOMPARE(pixelsNear(plain.image, leftEdge, AMBER, 70), 0);
+    // The mark carries the current: a different current draws a different mark.
+    DrawOptions a, c;
+    a.danger = "130 mA";
+    c.danger = "40.0 mA";
+    const Component alone = part("led", 200, 200);
+    QVERIFY(paint([&](QPainter& p) { drawComponent(p, alone, a); }).image !=
+            paint([&](QPainter& p) { drawComponent(p, alone, c); }).image);
+  }
+
+  // A resistor broken only by the rule for a resistor beside an LED carries a note under its value;
+  // one in range, and one broken away from any LED, carry none.
+  void aResistorBrokenByTheLedRuleCarriesANote() {
+    const auto noteArea = [](const CanvasFrame& f) {
+      const Component& r = *(*f.circuit.components)[1];
+      const ComponentBounds b = getComponentBounds(r);
+      const auto pic = paint([&](QPainter& p) { paintCanvasFrame(p, f); }, 1, 960);
+      return pixelsNear(pic.image, QRect(static_cast<int>(b.left) - 80, static_cast<int>(b.top + b.height) + 18,
+                                         static_cast<int>(b.width) + 160, 24), RED, 40);
+    };
+    const CanvasFrame rule = loopFrame("resistor", 1000, true);
+    QCOMPARE(rule.solveResult->brokenComponentIds.size(), size_t(1));
+    QVERIFY(noteArea(rule) > 40);
+    QCOMPARE(noteArea(loopFrame("resistor", 220, true)), 0);
+    QCOMPARE(noteArea(loopFrame("resistor", 0.5, false)), 0);
   }
 
   void symbolGlyphsHaveAFont_data() {

@@ -175,9 +175,26 @@ Items itemsOf(const std::string& explanation) {
   return out;
 }
 
+// A loose lead's finding names the part by its place when parts share a type ("the second resistor has
+// an unconnected terminal ..."); the explanations read a finding's part type from its first word, so such
+// a finding is handed on with the type in front, as it reads for a part alone.
+std::vector<FindingBrief> withTypeFirst(std::vector<FindingBrief> findings, const CircuitStudy& study) {
+  for (auto& f : findings) {
+    if (!f.message.starts_with("the ") || f.message.find(" has an unconnected terminal") == std::string::npos) continue;
+    for (size_t i = 0; i < study.parts().size(); ++i) {
+      const std::string name = partByType(study.parts(), i) + " ";
+      if (!f.message.starts_with(name)) continue;
+      f.message = study.parts()[i]->type + " " + f.message.substr(name.size());
+      break;
+    }
+  }
+  return findings;
+}
+
 }  // namespace
 
-std::string explainDiagnosis(const std::vector<FindingBrief>& findings, const CircuitStudy& study) {
+std::string explainDiagnosis(const std::vector<FindingBrief>& given, const CircuitStudy& study) {
+  const std::vector<FindingBrief> findings = withTypeFirst(given, study);
   if (study.unreadable || !study.solve.converged) return explainFindings(findings, study);
   const auto groups = ledGroupsWithoutOwnResistor(study);
   // A lone LED that takes no harm is told well enough by its finding.

@@ -1,7 +1,9 @@
 // Diagnostics: the wiring rules and solver reports that become the findings of the Diagnostics dialog.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/dc_solver.h"
@@ -31,6 +33,34 @@ std::vector<Finding> findingsToShow(const std::vector<Finding>& findings);
 
 // Whether the component at index is a voltage source whose two terminals share a node.
 bool isShortedSource(const CircuitGraph& graph, size_t index);
+
+// A part named by its type and its place among the parts of that type: "the resistor", or "the
+// second resistor" when the circuit holds more than one.
+std::string partByType(const ComponentList& parts, size_t index);
+
+// Whether an LED carrying this current (either way) is being over-driven: more than the about
+// 25 mA a real LED takes. The ratings never break an LED; the canvas marks it in danger.
+bool ledInDanger(const Component& component, double amps);
+
+// A resistor marked broken only by the rule that a resistor right beside an LED lies between 110
+// and 400 ohms (its value is within a plain resistor's range), with what the LED beside it would
+// carry in the same circuit with that resistor kept in, as a real part would be.
+struct LedNeighbourRuleBreak {
+  std::string componentId;
+  std::string ledId;                 // the LED it sits beside
+  double ohms = 0;
+  std::optional<double> realLedAmps; // none when the circuit with the resistor kept in cannot be solved
+};
+std::vector<LedNeighbourRuleBreak> ledNeighbourRuleBreaks(const CircuitGraph& graph, const SolveResult& result);
+
+// "a real 1 kΩ here would light the LED dimly, at about 3 mA".
+std::string realPartWords(const LedNeighbourRuleBreak& rule);
+// The sentence the properties panel and the Diagnostics finding add: that the rule is this
+// simulator's, and what the real part would do.
+std::string ledNeighbourRuleSentence(const LedNeighbourRuleBreak& rule);
+// The two short lines the canvas writes under such a resistor: the rule, then the real part
+// ("real part: LED dim, about 3 mA").
+std::vector<std::string> ledNeighbourRuleCanvasNote(const LedNeighbourRuleBreak& rule);
 
 // {"id", "severity", "message", "componentIds"}.
 Json findingToJson(const Finding& finding);
