@@ -9,8 +9,9 @@
 //                                                                    that loop on costly display calls)
 //   voltwick_service_load review [CLIENTS] [REQUESTS_PER_CLIENT]   (review-code alone, each sketch run on a
 //                                                                    stand-in board: the blink example, a sketch
-//                                                                    with beginner mistakes, and one stopped by the
-//                                                                    step limit)
+//                                                                    with beginner mistakes, one stopped by the
+//                                                                    step limit, and ones whose faults only the
+//                                                                    run shows)
 //
 // Starts the service in this process on 127.0.0.1 (a free port, rate limit off),
 // drives it from CLIENTS threads with keep-alive connections, and stops by itself
@@ -76,6 +77,14 @@ std::vector<Request> requests(bool all) {
   return out;
 }
 
+// Sketches that keep a resume busy with costly calls: one the step guard stops in its first pass of
+// loop, one that stays just within the budget on every pass (the costliest a run can be).
+const std::string DISPLAY_LOOP = "void loop(){ for(long i=0;i<10000000;i++){ display.println(\"hello\"); display.display(); } }";
+const std::string DISPLAY_BUSY =
+    "void setup(){ pinMode(D13, OUTPUT); }\n"
+    "void loop(){ digitalWrite(D13, HIGH); for(int i=0;i<400;i++){ display.println(\"hello\"); display.display(); }\n"
+    "  delay(500); digitalWrite(D13, LOW); delay(500); }";
+
 std::vector<Request> reviewRequests() {
   const std::string summary = vw::buildCircuitSummary(vw::bench::learnerCircuit());
   using vw::Json;
@@ -84,20 +93,24 @@ std::vector<Request> reviewRequests() {
       "  count++;\n  if (count = 10) {\n    digitalWrite(D40, HIGH);\n  }\n  analogWrite(D9, 300);\n  delay(100);\n}\n";
   const std::string endless = "void setup() {\n  pinMode(D13, OUTPUT);\n  while (true) {\n    digitalWrite(D13, HIGH);\n  }\n}\n"
                               "void loop() {}\n";
+  // Sketches whose faults only their run shows: a blink of half a millisecond (the most resumes a run
+  // makes), a fade that grows past 255, and a loop that toggles its pin without waiting.
+  const std::string fastBlink = "void setup() {\n  pinMode(D13, OUTPUT);\n}\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  delay(0.5);\n"
+                                "  digitalWrite(D13, LOW);\n  delay(0.5);\n}\n";
+  const std::string fade = "int level = 0;\nvoid setup() {\n  pinMode(D9, OUTPUT);\n}\nvoid loop() {\n  analogWrite(D9, level);\n"
+                           "  level = level + 5;\n  if (analogRead(A0) > 5000) level = 0;\n  delay(10);\n}\n";
+  const std::string toggle = "void setup() {\n  pinMode(D13, OUTPUT);\n}\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  digitalWrite(D13, LOW);\n}\n";
+  const auto review = [&](const std::string& code) { return vw::dumpJson(Json{{"code", code}, {"circuitSummary", summary}}); };
   return {
-      {"blink", "/api/ai/review-code", vw::dumpJson(Json{{"code", vw::DEFAULT_SKETCH}, {"circuitSummary", summary}})},
-      {"mistakes", "/api/ai/review-code", vw::dumpJson(Json{{"code", mistakes}, {"circuitSummary", summary}})},
-      {"endless", "/api/ai/review-code", vw::dumpJson(Json{{"code", endless}, {"circuitSummary", summary}})},
+      {"blink", "/api/ai/review-code", review(std::string(vw::DEFAULT_SKETCH))},
+      {"mistakes", "/api/ai/review-code", review(mistakes)},
+      {"endless", "/api/ai/review-code", review(endless)},
+      {"fast-blink", "/api/ai/review-code", review(fastBlink)},
+      {"fade", "/api/ai/review-code", review(fade)},
+      {"toggle", "/api/ai/review-code", review(toggle)},
+      {"busy", "/api/ai/review-code", review(DISPLAY_BUSY)},
   };
 }
-
-// Sketches that keep a resume busy with costly calls: one the step guard stops in its first pass of
-// loop, one that stays just within the budget on every pass (the costliest a run can be).
-const std::string DISPLAY_LOOP = "void loop(){ for(long i=0;i<10000000;i++){ display.println(\"hello\"); display.display(); } }";
-const std::string DISPLAY_BUSY =
-    "void setup(){ pinMode(D13, OUTPUT); }\n"
-    "void loop(){ digitalWrite(D13, HIGH); for(int i=0;i<400;i++){ display.println(\"hello\"); display.display(); }\n"
-    "  delay(500); digitalWrite(D13, LOW); delay(500); }";
 
 // Review and chat requests carrying those sketches, the chat on the blink example (its LED on a board
 // pin, so that "how fast does it blink?" runs the sketch).

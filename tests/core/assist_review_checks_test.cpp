@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, SketchCheckCases, testing::ValuesIn(checkCases(
 TEST(SketchChecks, EveryCheckHasItsRowInTheTable) {
   std::set<std::string> tested;
   for (const auto& c : checkCases()) tested.insert(c.check);
-  for (const auto& check : sketchChecks()) EXPECT_TRUE(tested.count(std::string(check.name))) << check.name;
+  for (const auto& check : SKETCH_CHECKS) EXPECT_TRUE(tested.count(std::string(check.name))) << check.name;
 }
 
 struct CorrectSketch {

@@ -750,7 +750,7 @@ Notes drivenPinDanger(const ReviewInput& in) {
   return notes;
 }
 
-constexpr SketchCheck SKETCH_CHECKS[] = {
+constexpr SketchCheck CHECKS[] = {
     {"pin-danger", drivenPinDanger},
     {"runtime-stop", runtimeStop},
     {"setup-loop-missing", setupAndLoop},
@@ -777,10 +777,10 @@ constexpr SketchCheck SKETCH_CHECKS[] = {
 
 }  // namespace
 
-std::span<const SketchCheck> sketchChecks() { return SKETCH_CHECKS; }
+const std::span<const SketchCheck> SKETCH_CHECKS{CHECKS};
 
 const SketchCheck* findSketchCheck(std::string_view name) {
-  for (const auto& c : SKETCH_CHECKS) {
+  for (const auto& c : CHECKS) {
     if (c.name == name) return &c;
   }
   return nullptr;

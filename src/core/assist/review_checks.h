@@ -27,7 +27,7 @@ struct SketchCheck {
 };
 
 // Every check, in the order their notes are told when they share a line.
-std::span<const SketchCheck> sketchChecks();
+extern const std::span<const SketchCheck> SKETCH_CHECKS;
 
 // The check of this name; nullptr when there is none.
 const SketchCheck* findSketchCheck(std::string_view name);

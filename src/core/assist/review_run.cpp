@@ -80,7 +80,9 @@ class WatchedBoard final : public StandInBoardEnvironment {
     }
     // As many labels as the board keeps drives for; further new ones share the last entry.
     if (run_.pins.size() >= MAX_DRIVEN_PINS) return run_.pins.back();
-    run_.pins.push_back(PinUse{label});
+    PinUse use;
+    use.pin = label;
+    run_.pins.push_back(std::move(use));
     return run_.pins.back();
   }
 

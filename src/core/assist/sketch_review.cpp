@@ -183,7 +183,7 @@ SketchReview reviewSketchRecord(std::string_view code, const CircuitStudy* study
     if (in.run.error) review.notes.push_back({"runtime-stop", in.run.errorLine, runtimeErrorInWords(in.run)});
     return review;
   }
-  for (const SketchCheck& check : sketchChecks()) {
+  for (const SketchCheck& check : SKETCH_CHECKS) {
     for (auto& note : check.check(in)) review.notes.push_back(std::move(note));
   }
   // Dangers first, then the board's stop, then by line, each check's notes in the list's order.
