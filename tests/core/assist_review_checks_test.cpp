@@ -67,6 +67,13 @@ std::vector<CheckCase> checkCases() {
       {"toggle-without-delay",
        sketch("  pinMode(D4, OUTPUT);\n", "  analogWrite(D4, 255);\n  analogWrite(D4, 0);\n  delay(100);\n"), 6,
        "looks constantly off", FADE, ""},
+      {"toggle-without-delay",
+       sketch("  pinMode(D2, INPUT_PULLUP);\n  pinMode(D13, OUTPUT);\n",
+              "  if (digitalRead(D2) == HIGH) {\n    digitalWrite(D13, HIGH);\n    digitalWrite(D13, LOW);\n  }\n  delay(10);\n"),
+       8, "looks constantly off",
+       sketch("  pinMode(D2, INPUT_PULLUP);\n  pinMode(D13, OUTPUT);\n",
+              "  if (digitalRead(D2) == HIGH) {\n    digitalWrite(D13, HIGH);\n    delay(200);\n    digitalWrite(D13, LOW);\n  }\n  delay(10);\n"),
+       ""},
       {"analog-write-range",
        sketch("  pinMode(D9, OUTPUT);\n", "  analogWrite(D9, level);\n  level = level + 10;\n  delay(20);\n", "int level = 0;\n"), 7,
        "reached", FADE, ""},
@@ -293,6 +300,20 @@ TEST(SketchReviewRecord, PraisesOnlyASketchThatDoesSomething) {
   const std::string text = reviewText(risky);
   EXPECT_EQ(text.rfind("Safety first: ", 0), 0u) << text;
   EXPECT_EQ(text.find("Nice work"), std::string::npos) << text;
+}
+
+TEST(SketchReviewRecord, LongSketchesOfWritesAndNestedBlocksAreReadInOnePassEach) {
+  // Thousands of writes, each its own statement, and blocks nested thousands deep inside loop().
+  std::string writes = "void setup() { pinMode(D13, OUTPUT); }\nvoid loop() {\n";
+  while (writes.size() < 200 * 1024) writes += "  digitalWrite(D13, HIGH);\n  delay(1);\n";
+  writes += "}\n";
+  const SketchReview many = reviewSketchRecord(writes, nullptr);
+  EXPECT_NE(many.verdict, ReviewVerdict::DoesNotCompile);
+  std::string nested = "void setup() { pinMode(D13, OUTPUT); }\nvoid loop() {\n";
+  for (int i = 0; i < 3000; ++i) nested += "if (millis() > 1) {\n";
+  nested += "digitalWrite(D13, HIGH);\ndigitalWrite(D13, LOW);\n" + std::string(3000, '}') + "\ndelay(10);\n}\n";
+  const SketchReview deep = reviewSketchRecord(nested, nullptr);
+  EXPECT_TRUE(deep.verdict == ReviewVerdict::DoesNotCompile || !deep.notes.empty()) << reviewText(deep).substr(0, 300);
 }
 
 TEST(SketchReviewRecord, AnUnclosedTextNamesItsQuote) {

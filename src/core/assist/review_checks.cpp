@@ -449,9 +449,10 @@ std::vector<Step> stepsOf(const ReviewInput& in, size_t open, size_t close) {
     const bool simple = t[k].text != "{" && t[k].text != "if" && t[k].text != "for" && t[k].text != "while" && t[k].text != "do" &&
                         t[k].text != "switch";
     if (simple && isWrite(t[k].text) && k + 1 < end && t[k + 1].text == "(") {
-      for (const auto& c : in.calls) {
-        if (c.at != k || c.args.size() != 2) continue;
-        if (const auto v = constantOf(in, c.args[1])) step = Step{Step::Write, in.pinOf(c), *v, c.line};
+      // Calls are listed in the order of their names in the text.
+      const auto c = std::lower_bound(in.calls.begin(), in.calls.end(), k, [](const Call& call, size_t at) { return call.at < at; });
+      if (c != in.calls.end() && c->at == k && c->args.size() == 2) {
+        if (const auto v = constantOf(in, c->args[1])) step = Step{Step::Write, in.pinOf(*c), *v, c->line};
       }
       if (step.kind != Step::Write) step.kind = Step::Unknown;
     } else {
@@ -472,38 +473,47 @@ std::vector<Step> stepsOf(const ReviewInput& in, size_t open, size_t close) {
   return steps;
 }
 
-// A pin switched one way and straight back, with nothing between that waits.
+// A pin switched one way and straight back, with nothing between that waits: in loop() and in every
+// block inside it (the blocks of an if, a for or a while), loop() itself read round its end as well.
 Notes toggleWithoutDelay(const ReviewInput& in) {
   if (!in.loop) return {};
   const FunctionBody& loop = in.functions[*in.loop];
-  const std::vector<Step> steps = stepsOf(in, loop.open, loop.close);
-  const bool unknown = std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.kind == Step::Unknown; });
   Notes notes;
   std::set<std::string> told;
-  const size_t n = steps.size();
-  for (size_t a = 0; a < n; ++a) {
-    if (steps[a].kind != Step::Write || told.count(steps[a].pin)) continue;
-    // The next write of the same pin, coming round through loop()'s end when nothing unknown lies in between.
-    for (size_t d = 1; d < n + (unknown ? 0 : 1) && (unknown ? a + d < n : true); ++d) {
-      const Step& s = steps[(a + d) % n];
-      if (s.kind == Step::Wait || s.kind == Step::Unknown) break;
-      if (s.kind != Step::Write || s.pin != steps[a].pin) continue;
-      if ((s.value > 0) == (steps[a].value > 0)) break;
-      const bool wraps = a + d >= n;
-      const PinUse* use = in.run.pin(s.pin);
-      // Within one pass the run confirms it: the level was undone in the same instant (unless the run never
-      // got there). Round loop()'s end the board starts loop() again at once, while the run waits for its next step.
-      if (!wraps && in.run.loopPasses > 0 && use && use->instantChanges == 0) break;
-      const std::string first = steps[a].value > 0 ? "HIGH" : "LOW", second = s.value > 0 ? "HIGH" : "LOW";
-      std::string text = s.pin + " is switched " + first + " on line " + std::to_string(steps[a].line) + " and " + second +
-                         (wraps ? " again on line " + std::to_string(s.line) + " when loop() starts over" : " on line " + std::to_string(s.line)) +
-                         ", with no delay between, so it is " + first + " for no time at all: an LED on it doesn't blink, it "
-                         "looks constantly " + (s.value > 0 ? "on" : "off") + ". Add a delay(500); after line " +
-                         std::to_string(steps[a].line) + " so each state lasts long enough to see.";
-      told.insert(s.pin);
-      notes.push_back({"toggle-without-delay", steps[a].line, text});
-      break;
+  const auto blockNotes = [&](size_t open, size_t close, bool roundTheEnd) {
+    const std::vector<Step> steps = stepsOf(in, open, close);
+    const bool unknown = std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.kind == Step::Unknown; });
+    const bool wrap = roundTheEnd && !unknown;
+    const size_t n = steps.size();
+    for (size_t a = 0; a < n; ++a) {
+      if (steps[a].kind != Step::Write || told.count(steps[a].pin)) continue;
+      // The next write of the same pin, coming round through loop()'s end when nothing unknown lies in between.
+      for (size_t d = 1; d < n + (wrap ? 1 : 0) && (wrap || a + d < n); ++d) {
+        const Step& s = steps[(a + d) % n];
+        if (s.kind == Step::Wait || s.kind == Step::Unknown) break;
+        if (s.kind != Step::Write || s.pin != steps[a].pin) continue;
+        if ((s.value > 0) == (steps[a].value > 0)) break;
+        const bool wraps = a + d >= n;
+        const PinUse* use = in.run.pin(s.pin);
+        // Within one pass of loop() the run confirms it: the level was undone in the same instant (unless the
+        // run never got there). Round loop()'s end the board starts loop() again at once, while the run may
+        // wait for its next step.
+        if (roundTheEnd && !wraps && in.run.loopPasses > 0 && use && use->instantChanges == 0) break;
+        const std::string first = steps[a].value > 0 ? "HIGH" : "LOW", second = s.value > 0 ? "HIGH" : "LOW";
+        std::string text = s.pin + " is switched " + first + " on line " + std::to_string(steps[a].line) + " and " + second +
+                           (wraps ? " again on line " + std::to_string(s.line) + " when loop() starts over" : " on line " + std::to_string(s.line)) +
+                           ", with no delay between, so it is " + first + " for no time at all: an LED on it doesn't blink, it "
+                           "looks constantly " + (s.value > 0 ? "on" : "off") + ". Add a delay(500); after line " +
+                           std::to_string(steps[a].line) + " so each state lasts long enough to see.";
+        told.insert(s.pin);
+        notes.push_back({"toggle-without-delay", steps[a].line, text});
+        break;
+      }
     }
+  };
+  blockNotes(loop.open, loop.close, true);
+  for (size_t k = loop.open + 1; k < loop.close; ++k) {
+    if (in.tokens[k].text == "{" && in.partner[k] < loop.close) blockNotes(k, in.partner[k], false);
   }
   return notes;
 }
