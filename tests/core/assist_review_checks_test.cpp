@@ -316,6 +316,18 @@ TEST(SketchReviewRecord, LongSketchesOfWritesAndNestedBlocksAreReadInOnePassEach
   EXPECT_TRUE(deep.verdict == ReviewVerdict::DoesNotCompile || !deep.notes.empty()) << reviewText(deep).substr(0, 300);
 }
 
+TEST(SketchReviewRecord, ASemicolonAfterAConditionIsNamedNotOneMissing) {
+  for (const std::string head : {"if (digitalRead(D2) == HIGH);", "while (digitalRead(D2) == HIGH);"}) {
+    const std::string code = sketch("  pinMode(D2, INPUT_PULLUP);\n", "  " + head + "\n  delay(50);\n");
+    const SketchReview review = reviewSketchRecord(code, nullptr);
+    const std::string text = reviewText(review);
+    EXPECT_NE(text.find("The ; right after"), std::string::npos) << text;
+    EXPECT_EQ(text.find("is probably missing"), std::string::npos) << text;
+    ASSERT_EQ(review.notes.size(), 1u) << text;
+    EXPECT_EQ(review.notes[0].line, 6);
+  }
+}
+
 TEST(SketchReviewRecord, AnUnclosedTextNamesItsQuote) {
   const std::string review = reviewSketch(sketch("  Serial.begin(9600);\n", "  Serial.println(\"Hello);\n  delay(500);\n"), nullptr);
   EXPECT_NE(review.find("double quotes is never closed"), std::string::npos) << review;

@@ -2,6 +2,7 @@
 #include "assist/sketch_review.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "assist/review_checks.h"
 #include "assist/review_input.h"
@@ -172,8 +173,21 @@ SketchReview reviewSketchRecord(std::string_view code, const CircuitStudy* study
       const std::vector<ReviewNote> stray = findSketchCheck("stray-semicolon")->check(in);
       const int at = in.run.compileError->line;
       const auto it = std::find_if(stray.begin(), stray.end(), [&](const ReviewNote& n) { return n.line == at || n.line + 1 == at; });
-      if (it != stray.end()) review.notes.push_back(*it);
-      review.compileError = explainCompileError(*in.run.compileError, code, it != stray.end() ? &*it : nullptr);
+      std::optional<ReviewNote> known;
+      if (it != stray.end()) known = *it;
+      // "while (...);" and "for (...);": a loop with no body at all, which the board does not take.
+      for (size_t i = 0; i + 1 < in.tokens.size() && !known; ++i) {
+        const std::string& word = in.tokens[i].text;
+        if ((word != "while" && word != "for") || in.tokens[i + 1].text != "(" || (in.tokens[i].line != at && in.tokens[i].line + 1 != at)) continue;
+        const size_t close = in.partner[i + 1];
+        if (close + 1 >= in.tokens.size() || in.tokens[close + 1].text != ";") continue;
+        known = ReviewNote{"stray-semicolon", in.tokens[i].line,
+                           "The ; right after " + word + " (...) leaves the loop with no body, which the board doesn't accept. "
+                           "To wait until the condition changes, give it an empty body: " + word + " (...) { }. If the lines "
+                           "below should repeat, remove the ; so the loop runs the { } block after it."};
+      }
+      if (known) review.notes.push_back(*known);
+      review.compileError = explainCompileError(*in.run.compileError, code, known ? &*known : nullptr);
     }
     return review;
   }
