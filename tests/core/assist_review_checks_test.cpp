@@ -258,6 +258,10 @@ std::vector<CorrectSketch> correctSketches() {
                  "  digitalWrite(YELLOW, HIGH);\n  delay(1000);\n  digitalWrite(YELLOW, LOW);\n}\n",
                  boardSummary({"D2", "D3", "D4"})});
   out.push_back({"serial_counter", "int n = 0;\n\nvoid setup() {\n  Serial.begin(115200);\n}\n\nvoid loop() {\n  Serial.println(n);\n  n++;\n  delay(1000);\n}\n", ""});
+  out.push_back({"total_of_readings",
+                 sketch("  Serial.begin(9600);\n", "  int total = 0;\n  total += analogRead(A0);\n  total += analogRead(A1);\n"
+                                                   "  Serial.println(total);\n  delay(500);\n"),
+                 boardSummary({"A0", "A1"})});
   out.push_back({"threshold_night_light",
                  sketch("  pinMode(D13, OUTPUT);\n", "  int light = analogRead(A0);\n  if (light < 300) {\n    digitalWrite(D13, HIGH);\n  } else {\n"
                                                      "    digitalWrite(D13, LOW);\n  }\n  delay(100);\n"),
@@ -312,6 +316,14 @@ TEST(SketchReviewRecord, LongSketchesOfWritesAndNestedBlocksAreReadInOnePassEach
   std::string nested = "void setup() { pinMode(D13, OUTPUT); }\nvoid loop() {\n";
   for (int i = 0; i < 3000; ++i) nested += "if (millis() > 1) {\n";
   nested += "digitalWrite(D13, HIGH);\ndigitalWrite(D13, LOW);\n" + std::string(3000, '}') + "\ndelay(10);\n}\n";
+  // Thousands of variables declared in loop(), each counted in a for loop of its own.
+  std::string counters = "void setup() { Serial.begin(9600); }\nvoid loop() {\n";
+  for (int i = 0; counters.size() < 200 * 1024; ++i) {
+    const std::string v = "c" + std::to_string(i);
+    counters += "  int " + v + " = 0;\n  for (int k = 0; k < 2; k++) { " + v + "++; }\n";
+  }
+  counters += "  delay(10);\n}\n";
+  EXPECT_NE(reviewSketchRecord(counters, nullptr).verdict, ReviewVerdict::DoesNotCompile);
   const SketchReview deep = reviewSketchRecord(nested, nullptr);
   EXPECT_TRUE(deep.verdict == ReviewVerdict::DoesNotCompile || !deep.notes.empty()) << reviewText(deep).substr(0, 300);
 }

@@ -116,11 +116,11 @@ Notes unknownMembers(const ReviewInput& in) {
       members.insert(it->substr(prefix.size()));
     }
     if (members.empty() || members.count(c.name) || !told.insert(prefix + c.name).second) continue;
-    std::string text = object + "." + c.name + " isn't something " + object + " can do";
+    std::string text = object + "." + c.name + " isn't something the board's " + object + " offers";
     if (const auto near = closestName(c.name, members)) {
       text += ": did you mean " + object + "." + *near + "? Names must match exactly, capitals too.";
     } else {
-      text += ", so the board stops the sketch there. Check its spelling and capitals.";
+      text += ", so the board stops the sketch when it gets there. Check its spelling and capitals.";
     }
     notes.push_back({"unknown-member", c.line, text});
   }
@@ -262,6 +262,19 @@ Notes floatingReads(const ReviewInput& in) {
       text += " For a button wired from " + pin + " to GND, use pinMode(" + pin + ", INPUT_PULLUP); so it reads HIGH until pressed.";
     }
     notes.push_back({"floating-read", c.line, text});
+  }
+  // Pins read through a name the text does not resolve ("pins[i]"): the run knows which they were.
+  const Call* unresolved = nullptr;
+  for (const auto& c : in.calls) {
+    if (isRead(c.name) && !in.member(c) && in.pinOf(c).empty() && !unresolved) unresolved = &c;
+  }
+  for (const PinUse& use : in.run.pins) {
+    if (!unresolved || told.count(use.pin) || !(use.digitalReads || use.analogReads) || use.pulledUp || use.writes > 0) continue;
+    if (!in.unwired(use.pin) || written.count(use.pin)) continue;
+    told.insert(use.pin);
+    notes.push_back({"floating-read", unresolved->line,
+                     use.pin + " is read, but nothing is wired to it on the board, so it floats and reads nothing useful "
+                               "(a real pin picks up noise and reads at random). Wire the sensor or button to " + use.pin + "."});
   }
   return notes;
 }
@@ -623,9 +636,24 @@ Notes counterInLoop(const ReviewInput& in) {
       repeating.emplace_back(k, in.partner[k + 1]);
     }
   }
-  const auto repeats = [&](size_t at) {
-    return std::any_of(repeating.begin(), repeating.end(), [&](const auto& r) { return at > r.first && at <= r.second; });
-  };
+  // inRepeat[k]: token k lies within one of them (counted as stretches open over it).
+  std::vector<int> opened(t.size() + 2, 0);
+  for (const auto& [from, to] : repeating) {
+    ++opened[from + 1];
+    --opened[std::min(to, t.size()) + 1];
+  }
+  std::vector<bool> inRepeat(t.size() + 1, false);
+  long open = 0;
+  for (size_t k = 0; k < t.size(); ++k) {
+    open += opened[k];
+    inRepeat[k] = open > 0;
+  }
+  const auto repeats = [&](size_t at) { return at < inRepeat.size() && inRepeat[at]; };
+  // Where each name stands in loop(), so that every declaration looks only at its own name.
+  std::map<std::string, std::vector<size_t>> uses;
+  for (size_t k = loop.open + 1; k < loop.close; ++k) {
+    if (isWord(t[k])) uses[t[k].text].push_back(k);
+  }
   Notes notes;
   int depth = 0;
   for (size_t k = loop.open + 1; k + 4 < loop.close; ++k) {
@@ -636,18 +664,31 @@ Notes counterInLoop(const ReviewInput& in) {
     while (n < loop.close && isTypeWord(t[n].text)) ++n;
     if (n + 3 >= loop.close || !isWord(t[n]) || t[n + 1].text != "=" || !numberOf(t[n + 2]) || t[n + 3].text != ";") continue;
     const std::string& name = t[n].text;
-    for (size_t i = n + 4; i + 1 < loop.close; ++i) {
-      const bool counted = (t[i].text == name && ((t[i + 1].text == "+" && i + 2 < loop.close && t[i + 2].text == "+") ||
-                                                  (t[i + 1].text == "-" && i + 2 < loop.close && t[i + 2].text == "-") ||
-                                                  ((t[i + 1].text == "+" || t[i + 1].text == "-") && i + 2 < loop.close && t[i + 2].text == "=") ||
-                                                  (t[i + 1].text == "=" && i + 3 < loop.close && t[i + 2].text == name &&
-                                                   (t[i + 3].text == "+" || t[i + 3].text == "-")))) ||
-                           (i >= 2 && t[i].text == name && t[i - 1].text == "+" && t[i - 2].text == "+");
-      if (!counted || repeats(i)) continue;
+    // How the variable changes outside the repeating stretches: by a constant step (count++, count += 1,
+    // count = count + 1), or otherwise (sum += analogRead(A0): a total within one pass, not a counter).
+    size_t steps = 0, others = 0;
+    for (const size_t i : uses[name]) {
+      if (i < n + 4 || i + 1 >= loop.close || repeats(i)) continue;
+      const auto at = [&](size_t j) -> const std::string& {
+        static const std::string none;
+        return j < loop.close ? t[j].text : none;
+      };
+      const bool before = i >= 2 && ((t[i - 1].text == "+" && t[i - 2].text == "+") || (t[i - 1].text == "-" && t[i - 2].text == "-"));
+      if (before || ((at(i + 1) == "+" || at(i + 1) == "-") && at(i + 2) == at(i + 1))) {
+        ++steps;
+      } else if ((at(i + 1) == "+" || at(i + 1) == "-") && at(i + 2) == "=") {
+        (i + 4 < loop.close && numberOf(t[i + 3]) && t[i + 4].text == ";" ? steps : others) += 1;
+      } else if (at(i + 1) == "=" && at(i + 2) != "=") {
+        const bool step = at(i + 2) == name && (at(i + 3) == "+" || at(i + 3) == "-") && i + 5 < loop.close && numberOf(t[i + 4]) && t[i + 5].text == ";";
+        (step ? steps : others) += 1;
+      } else if ((at(i + 1) == "*" || at(i + 1) == "/" || at(i + 1) == "%") && at(i + 2) == "=") {
+        ++others;
+      }
+    }
+    if (steps == 1 && others == 0) {
       notes.push_back({"counter-in-loop", t[n].line,
                        name + " is declared inside loop(), so it starts again at " + t[n + 2].text + " every time loop() runs and "
                        "never counts past one step. Declare it above setup() (int " + name + " = " + t[n + 2].text + ";) so it keeps its value."});
-      break;
     }
   }
   return notes;
