@@ -61,7 +61,7 @@ std::vector<CheckCase> checkCases() {
   const std::string wired13 = boardSummary({"D13"});
   return {
       {"toggle-without-delay", sketch("  pinMode(D13, OUTPUT);\n", "  digitalWrite(D13, HIGH);\n  digitalWrite(D13, LOW);\n"), 6,
-       "no delay between", MILLIS_BLINK, ""},
+       "flickers faster than the eye", MILLIS_BLINK, ""},
       {"toggle-without-delay", sketch("  pinMode(D13, OUTPUT);\n", "  digitalWrite(D13, HIGH);\n  delay(1000);\n  digitalWrite(D13, LOW);\n"), 8,
        "when loop() starts over", BLINK, wired13},
       {"toggle-without-delay",

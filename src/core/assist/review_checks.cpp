@@ -513,11 +513,16 @@ Notes toggleWithoutDelay(const ReviewInput& in) {
         // wait for its next step.
         if (roundTheEnd && !wraps && in.run.loopPasses > 0 && use && use->instantChanges == 0) break;
         const std::string first = steps[a].value > 0 ? "HIGH" : "LOW", second = s.value > 0 ? "HIGH" : "LOW";
+        // A loop() that never waits at all switches the pin both ways at once, as fast as it runs.
+        const bool neverWaits = wrap && std::none_of(steps.begin(), steps.end(), [](const Step& x) { return x.kind == Step::Wait; });
+        const std::string looks = neverWaits ? "flickers faster than the eye can see and looks steadily on, only dimmer"
+                                             : std::string("looks constantly ") + (s.value > 0 ? "on" : "off");
         std::string text = s.pin + " is switched " + first + " on line " + std::to_string(steps[a].line) + " and " + second +
                            (wraps ? " again on line " + std::to_string(s.line) + " when loop() starts over" : " on line " + std::to_string(s.line)) +
-                           ", with no delay between, so it is " + first + " for no time at all: an LED on it doesn't blink, it "
-                           "looks constantly " + (s.value > 0 ? "on" : "off") + ". Add a delay(500); after line " +
-                           std::to_string(steps[a].line) + " so each state lasts long enough to see.";
+                           ", with no delay between, so it is " + first + " for no time at all: an LED on it doesn't blink, it " +
+                           looks + ". Add a delay(500); after line " + std::to_string(steps[a].line) +
+                           (neverWaits ? " and after line " + std::to_string(s.line) : std::string()) +
+                           " so each state lasts long enough to see.";
         told.insert(s.pin);
         notes.push_back({"toggle-without-delay", steps[a].line, text});
         break;
@@ -838,17 +843,19 @@ const SketchCheck* findSketchCheck(std::string_view name) {
 }
 
 std::string runtimeErrorInWords(const ReviewRun& run) {
-  std::string out = "the board stopped the sketch with \u201C" + run.error.value_or("") + "\u201D";
-  if (run.error == STEP_LIMIT_MESSAGE) {
-    out += " This loop repeats without ever waiting";
-    out += run.stoppedInSetup ? ", so setup() never finishes and loop() never starts." : ", so the board can't keep up.";
-    return out + " Add a delay(...) inside it, or give it a condition that ends it.";
+  const std::string error = run.error.value_or("");
+  const bool ends = !error.empty() && std::string_view(".!?").find(error.back()) != std::string_view::npos;
+  const std::string out = "the board stopped the sketch with \u201C" + error + "\u201D" + (ends ? " " : ". ");
+  if (error == STEP_LIMIT_MESSAGE) {
+    return out + "This loop repeats without ever waiting" +
+           (run.stoppedInSetup ? ", so setup() never finishes and loop() never starts." : ", so the board can't keep up.") +
+           " Add a delay(...) inside it, or give it a condition that ends it.";
   }
-  const std::string d = lowercased(run.error.value_or(""));
+  const std::string d = lowercased(error);
   if (d.find("depth") != std::string::npos || d.find("recurs") != std::string::npos) {
-    return out + ". A function keeps calling itself without end: give it a case that returns without calling again.";
+    return out + "A function keeps calling itself without end: give it a case that returns without calling again.";
   }
-  return out + ". Look at this line: the sketch can't go on past it.";
+  return out + "Look at this line: the sketch can't go on past it.";
 }
 
 }  // namespace vw
