@@ -1,6 +1,7 @@
 // The review's run: the stand-in board watching what a sketch does with its pins, its serial port and its display.
 #include <gtest/gtest.h>
 
+#include "assist/review_input.h"
 #include "assist/review_run.h"
 
 namespace vw {
@@ -55,6 +56,22 @@ TEST(ReviewRun, SaysWhatStoppedTheSketchAndWhatItKnows) {
   EXPECT_TRUE(names.knownNames.count("Serial.println"));
   EXPECT_EQ(names.numberConstants.at("HIGH"), 1);
   EXPECT_FALSE(names.didSomething());
+}
+
+TEST(ReviewRun, PinsReadWhatTheLearnersCircuitHoldsThemAt) {
+  // A divider of two equal resistors across 3 V, its middle on A0: 1.5 V, about 465 of 1023.
+  const CircuitStudy study = studyCircuit(
+      "4 component(s):\n- Battery (id b), value: 3 V, terminals on nodes: n0, n5\n"
+      "- Resistor (id r1), value: 10 k\u03A9, terminals on nodes: n5, n6\n- Resistor (id r2), value: 10 k\u03A9, terminals on nodes: n6, n0\n"
+      "- ESP32 (Arduino-compatible) (id e), terminals on nodes: A0=n6, D2=n7, GND=n0");
+  const ReviewInput in = makeReviewInput(
+      "void setup() { Serial.begin(9600); }\nvoid loop() {\n  int v = analogRead(A0);\n  if (v > 400 && v < 530) Serial.println(v);\n  delay(100);\n}\n",
+      &study);
+  ASSERT_TRUE(in.wiring.known);
+  ASSERT_TRUE(in.wiring.volts.count("A0"));
+  EXPECT_NEAR(in.wiring.volts.at("A0"), 1.5, 0.01);
+  EXPECT_FALSE(in.wiring.volts.count("D2"));  // wired to nothing
+  EXPECT_GT(in.run.serialLines, 10u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "runtime/cosim_step.h"
 #include "runtime/sketch_compiler.h"
 
 namespace vw {
@@ -255,6 +256,44 @@ std::map<std::string, std::string> pinAliases(const std::vector<Token>& tokens) 
 
 // The danger of each wired pin the sketch may drive HIGH (digitalWrite or analogWrite with anything but LOW or 0) that
 
+namespace {
+
+// A board's sketch that drives nothing and waits: the circuit as it stands while no pin is driven.
+constexpr std::string_view IDLE_SKETCH = "void setup() {}\nvoid loop() { delay(60000); }\n";
+
+// What the learner's circuit holds the first board's wired pins at while the sketch drives none,
+// relative to the board's GND: one step of the circuit as the window steps it, with an idle sketch.
+std::map<std::string, double> restingPinVolts(const CircuitStudy& study) {
+  std::map<std::string, double> out;
+  ComponentList parts = *study.circuit.components;
+  std::optional<size_t> board;
+  for (size_t i = 0; i < parts.size() && !board; ++i) {
+    if (parts[i]->type != "esp32") continue;
+    board = i;
+    auto idle = std::make_shared<Component>(*parts[i]);
+    idle->properties.set("code", std::string(IDLE_SKETCH));
+    parts[i] = idle;
+  }
+  if (!board) return out;
+  const Circuit circuit(std::make_shared<const ComponentList>(std::move(parts)), study.circuit.wires);
+  CoSimulation cosim;
+  const StepResult step = cosim.stepCircuit("review", circuit, 0);
+  const SolveResult& solve = *step.solveResult;
+  const Component& part = *circuit.components->at(*board);
+  double gnd = 0;
+  for (size_t t = 0; t < part.terminals.size(); ++t) {
+    if (part.terminals[t].label == "GND") gnd = solve.voltage(study.graph.nodeId(*board, t)).value_or(0);
+  }
+  for (size_t t = 0; t < part.terminals.size(); ++t) {
+    const auto& label = part.terminals[t].label;
+    if (!label || *label == "GND" || neighboursOf(study, *board, t) == 0) continue;
+    if (const auto v = solve.voltage(study.graph.nodeId(*board, t))) out[*label] = *v - gnd;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string ReviewInput::objectOf(const Call& c) const {
   if (!member(c) || c.at < 2 || !isWord(tokens[c.at - 2])) return "";
   return tokens[c.at - 2].text;
@@ -297,6 +336,7 @@ ReviewInput makeReviewInput(std::string_view code, const CircuitStudy* study) {
       }
     }
   }
+  if (in.wiring.known) in.wiring.volts = restingPinVolts(*study);
   in.run = runForReview(code, in.wiring);
   for (const auto& name : in.run.knownNames) {
     if (name.find('.') != std::string::npos) continue;

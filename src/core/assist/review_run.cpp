@@ -16,10 +16,11 @@ namespace vw {
 namespace {
 
 // The stand-in board, watching every pin call. A pin set to INPUT_PULLUP reads HIGH (what a pin
-// pulled up reads while its button is open); every other pin reads 0 V, as on the stand-in.
+// pulled up reads while its button is open); every other pin reads what the learner's circuit holds
+// it at, or 0 V, as on the stand-in, where the circuit gives it nothing.
 class WatchedBoard final : public StandInBoardEnvironment {
  public:
-  explicit WatchedBoard(ReviewRun& run) : run_(run) {}
+  WatchedBoard(ReviewRun& run, const ReviewWiring& wiring) : run_(run), wiring_(wiring) {}
 
   Expected<SketchValue> callFunction(int functionId, SketchCall& call) override {
     const auto function = static_cast<BoardFunction>(functionId);
@@ -47,12 +48,12 @@ class WatchedBoard final : public StandInBoardEnvironment {
       case BoardFunction::DigitalRead: {
         PinUse& use = pinUse(call);
         use.digitalReads = true;
-        return SketchValue::number(use.mode == "INPUT_PULLUP" ? 1 : 0);
+        return SketchValue::number(use.mode == "INPUT_PULLUP" ? 1 : digitalReading(volts(use.pin)));
       }
       case BoardFunction::AnalogRead: {
         PinUse& use = pinUse(call);
         use.analogReads = true;
-        return SketchValue::number(use.mode == "INPUT_PULLUP" ? ANALOG_READ_MAX : 0);
+        return SketchValue::number(use.mode == "INPUT_PULLUP" ? ANALOG_READ_MAX : analogReading(volts(use.pin)));
       }
       case BoardFunction::SerialPrintln: ++run_.serialLines; break;
       case BoardFunction::DisplayShow: ++run_.framesShown; break;
@@ -102,7 +103,13 @@ class WatchedBoard final : public StandInBoardEnvironment {
     use.levelSinceMs = millisValue;
   }
 
+  double volts(const std::string& pin) const {
+    const auto it = wiring_.volts.find(pin);
+    return it == wiring_.volts.end() ? 0 : it->second;
+  }
+
   ReviewRun& run_;
+  const ReviewWiring& wiring_;
 };
 
 }  // namespace
@@ -121,9 +128,8 @@ bool ReviewRun::didSomething() const {
 }
 
 ReviewRun runForReview(std::string_view code, const ReviewWiring& wiring, const ReviewRunLimits& limits) {
-  (void)wiring;  // pins read what the stand-in gives them; pull-ups are the sketch's own
   ReviewRun run;
-  WatchedBoard board(run);
+  WatchedBoard board(run, wiring);
   auto compiled = compileSketch(code, board);
   if (!compiled) {
     run.compileError = compiled.error();

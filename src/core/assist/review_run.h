@@ -28,6 +28,9 @@ struct ReviewWiring {
   std::set<std::string> pins;   // the board's pin labels
   std::set<std::string> wired;  // those with something wired to them
   bool hasOled = false;
+  // What the circuit holds each wired pin at while the sketch drives none (relative to the board's GND),
+  // for the pins where the circuit's solve gives a voltage.
+  std::map<std::string, double> volts;
 };
 
 // What the sketch did with one pin.
