@@ -293,6 +293,9 @@ TEST(SketchReviewRecord, PraisesOnlyASketchThatDoesSomething) {
   EXPECT_EQ(idle.verdict, ReviewVerdict::Idle);
   EXPECT_EQ(reviewText(idle).find("Nice work"), std::string::npos);
   EXPECT_EQ(reviewSketchRecord("", nullptr).verdict, ReviewVerdict::Empty);
+  // A run its limit of resumes ends early (a thousand delays a second) says how far it got.
+  const SketchReview quick = reviewSketchRecord(sketch("  Serial.begin(9600);\n", "  Serial.println(millis());\n  delay(1);\n"), nullptr);
+  EXPECT_NE(reviewText(quick).find("ran for 0."), std::string::npos) << reviewText(quick);
   const SketchReview broken = reviewSketchRecord("void setup() {\n  pinMode(D13, OUTPUT)\n}\nvoid loop() {}\n", nullptr);
   EXPECT_EQ(broken.verdict, ReviewVerdict::DoesNotCompile);
   EXPECT_EQ(broken.compileLine, 3);

@@ -2,6 +2,7 @@
 #include "assist/sketch_review.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "assist/review_checks.h"
@@ -249,7 +250,11 @@ std::string reviewText(const SketchReview& review) {
     else if (n.check == "runtime-stop" && !stop) stop = &n;
     else rest.push_back(&n);
   }
-  const std::string seconds = std::to_string(static_cast<long long>(std::max(1.0, std::round(review.ranMs / 1000))));
+  // "3", or "0.4" for a run its limit of resumes cut short.
+  const double tenths = std::round(review.ranMs / 100);
+  const std::string seconds = std::fmod(tenths, 10) == 0 ? std::to_string(static_cast<long long>(tenths / 10))
+                                                          : std::to_string(static_cast<long long>(tenths / 10)) + "." +
+                                                                std::to_string(static_cast<long long>(std::fmod(tenths, 10)));
   if (review.verdict == ReviewVerdict::Stopped && stop) {
     const std::string when = review.stoppedAtMs < 1000 ? "right away"
                                                        : "after " + std::to_string(static_cast<long long>(review.stoppedAtMs / 1000)) + " s";
