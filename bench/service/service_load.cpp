@@ -7,10 +7,12 @@
 //   voltwick_service_load soak-limited [REQUESTS] [CLIENTS]   (the default rate limit on: 429s expected)
 //   voltwick_service_load hostile [CLIENTS] [REQUESTS_PER_CLIENT]  (review-code and chat carrying sketches
 //                                                                    that loop on costly display calls)
-//   voltwick_service_load review [CLIENTS] [REQUESTS_PER_CLIENT]   (review-code alone, each sketch run on a
+//   voltwick_service_load review [CLIENTS] [REQUESTS_PER_CLIENT]   (review-code alone on the learner circuit
+//                                                                    with a board in it, each sketch run on a
 //                                                                    stand-in board: the blink example, a sketch
-//                                                                    with beginner mistakes, and one stopped by the
-//                                                                    step limit)
+//                                                                    with beginner mistakes, one stopped by the
+//                                                                    step limit, and ones whose faults only the
+//                                                                    run shows)
 //
 // Starts the service in this process on 127.0.0.1 (a free port, rate limit off),
 // drives it from CLIENTS threads with keep-alive connections, and stops by itself
@@ -76,21 +78,6 @@ std::vector<Request> requests(bool all) {
   return out;
 }
 
-std::vector<Request> reviewRequests() {
-  const std::string summary = vw::buildCircuitSummary(vw::bench::learnerCircuit());
-  using vw::Json;
-  const std::string mistakes =
-      "int count = 0;\nvoid setup() {\n  Serial.println(\"start\");\n  pinMode(ledPin, OUTPUT);\n}\nvoid loop() {\n"
-      "  count++;\n  if (count = 10) {\n    digitalWrite(D40, HIGH);\n  }\n  analogWrite(D9, 300);\n  delay(100);\n}\n";
-  const std::string endless = "void setup() {\n  pinMode(D13, OUTPUT);\n  while (true) {\n    digitalWrite(D13, HIGH);\n  }\n}\n"
-                              "void loop() {}\n";
-  return {
-      {"blink", "/api/ai/review-code", vw::dumpJson(Json{{"code", vw::DEFAULT_SKETCH}, {"circuitSummary", summary}})},
-      {"mistakes", "/api/ai/review-code", vw::dumpJson(Json{{"code", mistakes}, {"circuitSummary", summary}})},
-      {"endless", "/api/ai/review-code", vw::dumpJson(Json{{"code", endless}, {"circuitSummary", summary}})},
-  };
-}
-
 // Sketches that keep a resume busy with costly calls: one the step guard stops in its first pass of
 // loop, one that stays just within the budget on every pass (the costliest a run can be).
 const std::string DISPLAY_LOOP = "void loop(){ for(long i=0;i<10000000;i++){ display.println(\"hello\"); display.display(); } }";
@@ -98,6 +85,73 @@ const std::string DISPLAY_BUSY =
     "void setup(){ pinMode(D13, OUTPUT); }\n"
     "void loop(){ digitalWrite(D13, HIGH); for(int i=0;i<400;i++){ display.println(\"hello\"); display.display(); }\n"
     "  delay(500); digitalWrite(D13, LOW); delay(500); }";
+
+// The learner circuit with an ESP32 in it: D13 through a resistor and an LED to the board's GND (on the
+// circuit's ground), A0 on the LED's anode, so that each review also runs the circuit for the pins' levels.
+vw::Circuit boardLearnerCircuit() {
+  const vw::Circuit learner = vw::bench::learnerCircuit();
+  vw::ComponentList parts = *learner.components;
+  vw::WireList wires = *learner.wires;
+  const auto add = [&](const std::string& id, const char* type) {
+    auto part = std::make_shared<vw::Component>(vw::createComponent(id, type, 0, 0, 0));
+    parts.push_back(part);
+    return part;
+  };
+  const auto terminal = [](const vw::Component& c, const std::string& label) {
+    for (const auto& t : c.terminals) {
+      if (t.label == label) return t.id;
+    }
+    return c.terminals.front().id;
+  };
+  const auto wire = [&](const std::string& from, const std::string& to) {
+    auto w = std::make_shared<vw::Wire>();
+    w->id = "wb" + std::to_string(wires.size());
+    w->fromTerminal = from;
+    w->toTerminal = to;
+    wires.push_back(std::move(w));
+  };
+  std::string groundTerminal;
+  for (const auto& c : parts) {
+    if (c->id == "gnd") groundTerminal = c->terminals.front().id;
+  }
+  const auto board = add("board", "esp32");
+  const auto resistor = add("rb", "resistor");
+  resistor->properties.set("resistance", 220.0);
+  const auto led = add("ledb", "led");
+  wire(terminal(*board, "D13"), resistor->terminals[0].id);
+  wire(resistor->terminals[1].id, led->terminals[0].id);
+  wire(led->terminals[1].id, terminal(*board, "GND"));
+  wire(terminal(*board, "GND"), groundTerminal);
+  wire(terminal(*board, "A0"), led->terminals[0].id);
+  return vw::Circuit(std::move(parts), std::move(wires));
+}
+
+std::vector<Request> reviewRequests() {
+  const std::string summary = vw::buildCircuitSummary(boardLearnerCircuit());
+  using vw::Json;
+  const std::string mistakes =
+      "int count = 0;\nvoid setup() {\n  Serial.println(\"start\");\n  pinMode(ledPin, OUTPUT);\n}\nvoid loop() {\n"
+      "  count++;\n  if (count = 10) {\n    digitalWrite(D40, HIGH);\n  }\n  analogWrite(D9, 300);\n  delay(100);\n}\n";
+  const std::string endless = "void setup() {\n  pinMode(D13, OUTPUT);\n  while (true) {\n    digitalWrite(D13, HIGH);\n  }\n}\n"
+                              "void loop() {}\n";
+  // Sketches whose faults only their run shows: a blink of half a millisecond (the most resumes a run
+  // makes), a fade that grows past 255, and a loop that toggles its pin without waiting.
+  const std::string fastBlink = "void setup() {\n  pinMode(D13, OUTPUT);\n}\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  delay(0.5);\n"
+                                "  digitalWrite(D13, LOW);\n  delay(0.5);\n}\n";
+  const std::string fade = "int level = 0;\nvoid setup() {\n  pinMode(D9, OUTPUT);\n}\nvoid loop() {\n  analogWrite(D9, level);\n"
+                           "  level = level + 5;\n  if (analogRead(A0) > 5000) level = 0;\n  delay(10);\n}\n";
+  const std::string toggle = "void setup() {\n  pinMode(D13, OUTPUT);\n}\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  digitalWrite(D13, LOW);\n}\n";
+  const auto review = [&](const std::string& code) { return vw::dumpJson(Json{{"code", code}, {"circuitSummary", summary}}); };
+  return {
+      {"blink", "/api/ai/review-code", review(std::string(vw::DEFAULT_SKETCH))},
+      {"mistakes", "/api/ai/review-code", review(mistakes)},
+      {"endless", "/api/ai/review-code", review(endless)},
+      {"fast-blink", "/api/ai/review-code", review(fastBlink)},
+      {"fade", "/api/ai/review-code", review(fade)},
+      {"toggle", "/api/ai/review-code", review(toggle)},
+      {"busy", "/api/ai/review-code", review(DISPLAY_BUSY)},
+  };
+}
 
 // Review and chat requests carrying those sketches, the chat on the blink example (its LED on a board
 // pin, so that "how fast does it blink?" runs the sketch).
@@ -256,8 +310,9 @@ int main(int argc, char** argv) {
   }
 
   long done = 0;
-  std::cout << mode << ": " << clients << " clients, learner circuit (" << vw::bench::learnerCircuit().components->size()
-            << " parts)\n";
+  const size_t parts = mode == "review" ? boardLearnerCircuit().components->size() : vw::bench::learnerCircuit().components->size();
+  std::cout << mode << ": " << clients << " clients, learner circuit (" << parts << " parts" << (mode == "review" ? ", a board among them" : "")
+            << ")\n";
   std::cout << "endpoint    count    p50 ms   p99 ms   max ms\n";
   for (const auto& [name, v] : latencies) {
     done += static_cast<long>(v.size());

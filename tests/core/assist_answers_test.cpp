@@ -210,7 +210,7 @@ TEST(AssistantReview, BracketsLeftOpenOrNestedDeepCostTimeAndMemoryInProportion)
     while (code.size() + line.size() < 250 * 1024) code += line;
     const std::string review = reviewSketch(code, nullptr);
     EXPECT_NE(review.find("The sketch compiles"), std::string::npos) << review.substr(0, 200);
-    EXPECT_NE(review.find("never waits"), std::string::npos) << review.substr(0, 200);
+    EXPECT_NE(review.find("ran for 3 s"), std::string::npos) << review.substr(0, 200);
   }
   // Calls nested thousands deep (in a definition the sketch never uses) are read in one pass, and
   // the calls around them still argument by argument.
@@ -235,7 +235,7 @@ TEST(AssistantReview, ExplainsErrorsAndBeginnerMistakesAtTheirLines) {
       {"void setup() {}\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  delay(10);\n}\n", nullptr,
        {"Line 3", "pinMode(D13, OUTPUT)"}, {"never waits"}},
       {"const int LED = 13;\nvoid setup() { pinMode(LED, OUTPUT); }\nvoid loop() {\n  analogWrite(LED, 300);\n}\n", nullptr,
-       {"Line 4: analogWrite takes a value from 0 to 255", "never waits"}, {"before any pinMode"}},
+       {"Line 4: analogWrite takes a value from 0 to 255"}, {"before any pinMode", "never waits"}},
       {"void setup() {\n  pinMode(D13, OUTPUT);\n  for (int i = 0; i < 100; i++) {\n    delay(500);\n  }\n}\nvoid loop() { delay(1); }\n",
        nullptr, {"Line 3", "50 s"}, {}},
       {"void setup() { pinMode(D4, INPUT); }\nvoid loop() {\n  int v = digitalRead(D4);\n  display.println(v);\n  delay(10);\n}\n",
