@@ -1868,6 +1868,9 @@ Mentions mentionsAfter(const Mentions& mentions, const CircuitStudy& before, con
   return out;
 }
 
+bool asksWholeCircuit(const Question& question);
+std::string answerTotalResistance(const CircuitStudy& study);
+
 std::string joinedSaid(const std::vector<std::string>& said) {
   std::string out;
   for (size_t k = 0; k < said.size(); ++k) out += (k == 0 ? "" : k + 1 == said.size() ? " and " : ", ") + said[k];
@@ -1976,11 +1979,26 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
     case Ask::Resistance:
     case Ask::Brightness:
     case Ask::Meter: {
-      std::string body = question.intent == Ask::Numbers      ? answerNumbers(question, named.parts, after)
-                         : question.intent == Ask::Power      ? answerPower(named.parts, after)
-                         : question.intent == Ask::Resistance ? answerResistance(named.parts, after)
-                         : question.intent == Ask::Brightness ? answerBrightness(named.parts, after)
-                                                              : answerMeter(named.parts, after);
+      // The parts the quantity is asked of: a switch named only to be moved is not one of them
+      // ("the voltage across the LED if I close the switch").
+      std::vector<size_t> asked = named.parts;
+      for (size_t k = 0; k < real.size() && k < outcome.applied->parts.size(); ++k) {
+        if (real[k].kind != ChangeKind::Close && real[k].kind != ChangeKind::Open) continue;
+        const auto moved = indexOfId(after, study.parts()[outcome.applied->parts[k]]->id);
+        if (!moved) continue;
+        std::vector<size_t> rest;
+        for (const size_t i : asked) {
+          if (i != *moved) rest.push_back(i);
+        }
+        if (!rest.empty()) asked = rest;
+      }
+      const std::string total = question.intent == Ask::Resistance && asksWholeCircuit(question) ? answerTotalResistance(after) : "";
+      std::string body = question.intent == Ask::Numbers      ? answerNumbers(question, asked, after)
+                         : question.intent == Ask::Power      ? answerPower(asked, after)
+                         : !total.empty()                     ? total
+                         : question.intent == Ask::Resistance ? answerResistance(asked, after)
+                         : question.intent == Ask::Brightness ? answerBrightness(asked, after)
+                                                              : answerMeter(asked, after);
       std::string out = after.hasHazard() ? safetyFirst(after) + "\n" : "";
       out += "If you " + said + ": " + body + "\nCompared with now: " + changesBetween(study, after) + "." + gapNote;
       return out;
@@ -2451,8 +2469,14 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   const bool readable = !study.unreadable;
   Mentions mentions = mentionsIn(question.words, question.raw, study);
   // "The top resistor", "the bottom one": of several parts of one kind, the one nearest the supply's + or -.
-  const bool top = hasAny(question.words, {"top", "upper", "higher one"});
-  const bool bottom = hasAny(question.words, {"bottom", "lower one", "lower resistor"});
+  bool top = hasAny(question.words, {"top", "upper", "higher one"});
+  bool bottom = hasAny(question.words, {"bottom", "lower one", "lower resistor"});
+  // "The top one if the bottom one was 1k": the change has one place, the part asked about the other.
+  if (top && bottom && !question.meaning.changes.empty()) {
+    const std::string& changed = question.meaning.changes.front().place;
+    top = changed == "bottom";
+    bottom = changed == "top";
+  }
   if ((top || bottom) && mentions.parts.size() >= 2 && study.solve.converged) {
     const auto highest = [&](size_t part) {
       double v = -1e300;

@@ -397,18 +397,44 @@ void readChanges(QuestionMeaning& m) {
     }
   }
   if (hasAny(q, {"add", "adding", "another", "an extra", "a second", "one more"}) &&
-      hasAny(q, {"if", "would", "could", "can i", "should", "what happens", "will"})) {
-    add({ChangeKind::Add, firstTargetType(m, isAnyPart), {}, "", ""});
+      hasAny(q, {"if", "would", "could", "can i", "should", "what happens", "will", "when", "with", "after", "once"})) {
+    const size_t from = firstAt(q, {"add", "adding", "another", "an extra", "a second", "one more"});
+    ChangeSlot c{ChangeKind::Add, firstTargetType(m, isAnyPart, from), {}, "", ""};
+    if (hasAny(q, {"parallel", "across it", "next to it", "beside it", "alongside"})) c.with = "parallel";
+    add(c);
   }
   if (hasAny(q, {"swap", "replace", "instead of", "swapped", "replaced"})) {
-    add({ChangeKind::Swap, firstTargetType(m, isAnyPart), {}, "", ""});
+    // "Swap the LED for a buzzer", "replace the resistor with a bulb", "a motor instead of the LED":
+    // the part named first is swapped for the kind named after it (the other way round after "instead of").
+    const size_t from = firstAt(q, {"swap", "replace", "swapped", "replaced", "instead of"});
+    std::vector<const TargetSlot*> named;
+    for (const auto& t : m.targets) {
+      if (t.kind == TargetSlot::Kind::Part && (t.position >= from || has(q, "instead of"))) named.push_back(&t);
+    }
+    ChangeSlot c{ChangeKind::Swap, named.empty() ? firstTargetType(m, isAnyPart) : named.front()->type, {}, "", ""};
+    if (named.size() >= 2 && named[0]->type != named[1]->type) {
+      const bool instead = has(q, "instead of") && !hasAny(q, {"swap", "replace", "swapped", "replaced"});
+      c.type = instead ? named[1]->type : named[0]->type;
+      c.with = instead ? named[0]->type : named[1]->type;
+    }
+    add(c);
   }
 }
 
 // "The top resistor", "the bottom one".
 void readPlace(QuestionMeaning& m) {
   const Words& q = m.words;
-  const std::string place = hasAny(q, {"top", "upper"}) ? "top" : hasAny(q, {"bottom", "lower one", "lower resistor"}) ? "bottom" : "";
+  const bool top = hasAny(q, {"top", "upper"}), bottom = hasAny(q, {"bottom", "lower one", "lower resistor"});
+  std::string place = top ? "top" : bottom ? "bottom" : "";
+  // Both named ("the top one if the bottom one was 1k"): the change has the one said first after the
+  // word that opens it, and the question's own part the other.
+  if (top && bottom) {
+    const size_t from = firstAt(q, {"if", "when", "once", "while", "with", "after"});
+    for (size_t i = from; i < q.size(); ++i) {
+      if (q[i] == "top" || q[i] == "upper") { place = "top"; break; }
+      if (q[i] == "bottom" || q[i] == "lower") { place = "bottom"; break; }
+    }
+  }
   for (auto& c : m.changes) c.place = place;
 }
 
