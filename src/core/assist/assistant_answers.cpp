@@ -236,6 +236,17 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
         continue;
       }
       std::vector<size_t> picked = ofType;
+      // "El LED amarillo", "la LED rouge": the colour said after the kind.
+      if (type == "led" && at + length < q.size()) {
+        std::vector<size_t> coloured;
+        for (const size_t i : ofType) {
+          if (lowercased(getValueLabel(*parts[i])) == q[at + length]) coloured.push_back(i);
+        }
+        if (!coloured.empty()) {
+          chosen.insert(coloured.begin(), coloured.end());
+          continue;
+        }
+      }
       for (size_t back = 1; back <= 2 && at >= back; ++back) {
         const std::string& w = q[at - back];
         if (const auto n = ordinalWord(w)) {
@@ -270,6 +281,27 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
   }
   m.parts.assign(chosen.begin(), chosen.end());
   return m;
+}
+
+// "The 330 one", "swap the 330 for a 100 ohm resistor": the parts of the values that name them, in
+// place of the others of their kind.
+void nameByValues(Mentions& mentions, const QuestionMeaning& meaning, const CircuitStudy& study) {
+  for (const double value : meaning.namingValues) {
+    std::vector<size_t> valued;
+    for (size_t i = 0; i < study.parts().size(); ++i) {
+      const auto& props = study.parts()[i]->properties;
+      const auto own = props.number("resistance") ? props.number("resistance") : props.number("voltage");
+      if (own && std::abs(*own - value) <= 1e-6 * std::max(1.0, value)) valued.push_back(i);
+    }
+    if (valued.empty()) continue;
+    std::erase_if(mentions.parts, [&](size_t i) {
+      return std::any_of(valued.begin(), valued.end(), [&](size_t v) { return study.parts()[v]->type == study.parts()[i]->type; });
+    });
+    for (const size_t v : valued) {
+      if (std::find(mentions.parts.begin(), mentions.parts.end(), v) == mentions.parts.end()) mentions.parts.push_back(v);
+    }
+    std::sort(mentions.parts.begin(), mentions.parts.end());
+  }
 }
 
 // --- Intents ---
@@ -1179,6 +1211,16 @@ std::string changesBetween(const CircuitStudy& before, const CircuitStudy& after
     if (!j) continue;
     const Lit was = litIn(before, i);
     const Lit will = sameAs(after, was.when);
+    // A part swapped for another kind: what the new one does in its place.
+    const Component& now = *after.parts()[*j];
+    if (now.type != c.type) {
+      const double amps = currentIn(*will.solve, now);
+      changes.push_back("the " + partKind(now.type) + " in place of " + partName(before, i) + " " +
+                        (isRunning(now, amps) ? onWord(now.type) + " with " + formatAmps(amps)
+                                              : "stays " + std::string(now.type == "motor" ? "still" : now.type == "buzzer" ? "quiet" : "dark") +
+                                                    " (" + formatAmps(amps) + ")"));
+      continue;
+    }
     const double a = currentIn(*was.solve, c), b = currentIn(*will.solve, c);
     const bool on = isRunning(c, a), onAfter = isRunning(c, b);
     std::string s = partName(before, i) + " ";
@@ -1191,6 +1233,18 @@ std::string changesBetween(const CircuitStudy& before, const CircuitStudy& after
     else s += "stays " + std::string(c.type == "motor" ? "still" : c.type == "buzzer" ? "quiet" : "dark");
     if (!was.when.empty()) s += " while " + was.when + " is HIGH";
     changes.push_back(s);
+  }
+  // A part added, or put in place of another kind.
+  for (size_t j = 0; j < after.parts().size() && changes.size() < 5; ++j) {
+    const Component& c = *after.parts()[j];
+    const auto i = indexOfId(before, c.id);
+    if (!isIndicator(c.type) || (i && before.parts()[*i]->type == c.type)) continue;
+    if (i && isIndicator(before.parts()[*i]->type)) continue;  // told above
+    const double amps = currentIn(after.solve, c);
+    changes.push_back((i ? "the " + partKind(c.type) + " in place of " + partName(before, *i) : "the new " + partKind(c.type)) + " " +
+                      (isRunning(c, amps) ? onWord(c.type) + " with " + formatAmps(amps)
+                                          : "stays " + std::string(c.type == "motor" ? "still" : c.type == "buzzer" ? "quiet" : "dark") +
+                                                " (" + formatAmps(amps) + ")"));
   }
   // What the meters show, before and after.
   for (size_t i = 0, meters = 0; i < before.parts().size() && meters < 3; ++i) {
@@ -2468,6 +2522,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   }
   const bool readable = !study.unreadable;
   Mentions mentions = mentionsIn(question.words, question.raw, study);
+  nameByValues(mentions, question.meaning, study);
   // "The top resistor", "the bottom one": of several parts of one kind, the one nearest the supply's + or -.
   bool top = hasAny(question.words, {"top", "upper", "higher one"});
   bool bottom = hasAny(question.words, {"bottom", "lower one", "lower resistor"});
@@ -2618,7 +2673,11 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         question.intent = earlier.intent == Ask::None ? Ask::Describe : earlier.intent;
         if (now.intent == Intent::None) now.intent = earlier.meaning.intent;
       }
-      if (!now.changes.empty() && mentions.parts.empty()) mentions.parts = mentionsIn(earlier.words, earlier.raw, study).parts;
+      if (!now.changes.empty() && mentions.parts.empty()) {
+        Mentions before = mentionsIn(earlier.words, earlier.raw, study);
+        nameByValues(before, earlier.meaning, study);
+        mentions.parts = before.parts;
+      }
       break;
     }
   }

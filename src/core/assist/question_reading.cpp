@@ -139,7 +139,8 @@ void readQuantities(QuestionMeaning& m) {
     add(Quantity::Power);
   }
   // "ohms" asks for a resistance unless it is the value that names a part ("the 150 ohm resistor").
-  bool resistance = hasAny(q, {"resistance", "how many ohm", "how many ohms", "how many kilohms"});
+  bool resistance = hasAny(q, {"resistance", "how many ohm", "how many ohms", "how many kilohms", "battery see", "battery sees",
+                               "supply see", "supply sees"});
   for (size_t i = 0; i < q.size() && !resistance; ++i) {
     if (!sameWord(q[i], "ohm") && q[i] != "kilohms" && q[i] != "kilohm") continue;
     const bool afterNumber = i > 0 && std::isdigit(static_cast<unsigned char>(q[i - 1][0]));
@@ -263,7 +264,7 @@ void readChanges(QuestionMeaning& m) {
                                 !hasAny(q, {"instead", "use", "change", "swap", "replace", "put", "try", "with a", "if", "what about",
                                             "how about", "with", "make", "goes to", "drops to", "turn"}));
     }
-    // "The 2.2k one" names a part by its value.
+    // "The 2.2k one", "the 680 resistor" names a part by its value.
     for (size_t at = m.raw.find("the "); at != std::string::npos && !describes; at = m.raw.find("the ", at + 1)) {
       size_t i = at + 4;
       while (i < m.raw.size() && m.raw[i] == ' ') ++i;
@@ -283,7 +284,9 @@ void readChanges(QuestionMeaning& m) {
           break;
         }
       }
-      if (m.raw.compare(next, 3, "one") != 0 || (next + 3 < m.raw.size() && std::isalpha(static_cast<unsigned char>(m.raw[next + 3])))) continue;
+      // "The 680 resistor", "the 1k for a 100 ohm one", "the 9 V battery": a value said after "the" is the
+      // part's own; a new value comes after "to", "was", "for a" or "with a".
+      (void)next;
       auto values = valuesIn(said);
       if (values.empty()) values = valuesIn(said + " ohm");
       if (!values.empty() && std::abs(values[0].value - v.value) < 1e-6 * std::max(1.0, v.value)) describes = true;
@@ -317,6 +320,10 @@ void readChanges(QuestionMeaning& m) {
       break;
     }
   }
+  // "Take out the 330 resistor", "swap the 330 for ...": a bare number after "the" names the part.
+  for (size_t i = 1; i < q.size(); ++i) {
+    if (q[i - 1] == "the" && allDigits(q[i]) && !q[i].empty()) m.namingValues.push_back(std::atof(q[i].c_str()));
+  }
   // A bare number for a resistance part being changed: "change the resistor to 330", "what if 1000".
   const bool valueGiven = std::any_of(m.changes.begin(), m.changes.end(), [](const ChangeSlot& c) {
     return c.kind == ChangeKind::Value || c.kind == ChangeKind::Supply || c.kind == ChangeKind::SketchDelay;
@@ -331,6 +338,7 @@ void readChanges(QuestionMeaning& m) {
       const std::string& w = q[i];
       if (!allDigits(w) || (i > 0 && (q[i - 1] == "pin" || q[i - 1] == "gpio"))) continue;
       const double n = std::atof(w.c_str());
+      if (std::any_of(m.namingValues.begin(), m.namingValues.end(), [&](double v) { return std::abs(v - n) < 1e-9; })) continue;
       if (n >= 1 && (!resistive.empty() || m.targets.empty())) {
         add({ChangeKind::Value, resistive, n, "", ""});
         break;
