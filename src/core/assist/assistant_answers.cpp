@@ -304,6 +304,14 @@ void nameByValues(Mentions& mentions, const QuestionMeaning& meaning, const Circ
   }
 }
 
+// Words of a question that asks whether something comes to harm, where "no" is the safe answer.
+#define HARM_WORDS "blow", "blow up", "burn", "burn out", "explode", "fry", "melt", "break", "die", "damage", "danger", \
+    "dangerous", "harm", "hurt", "kill", "destroy", "catch fire", "overheat"
+bool asksHarm(const Words& q) {
+  return hasAny(q, {HARM_WORDS}) &&
+         !hasAny(q, {"safe", "safely", "ok", "okay", "fine", "without", "sans", "sin", "senza", "sem", "zonder", "ohne"});
+}
+
 // --- Intents ---
 
 enum class Ask {
@@ -344,7 +352,15 @@ Question readQuestion(const std::string& text) {
       case Intent::Safety: out.intent = Ask::Safety; break;
       case Intent::Fix: out.intent = Ask::Fix; break;
       case Intent::ResistorAdvice: out.intent = Ask::ResistorAdvice; break;
-      case Intent::Why: out.intent = Ask::Why; break;
+      case Intent::Why:
+        // "The current through the LDR in the dark": "dark" is the sensor's condition, and a number is asked.
+        if (!hasAny(out.words, {"why", "not", "doesnt", "wont", "isnt", "broken", "wrong"}) && out.meaning.hasChange(ChangeKind::Condition) &&
+            (out.meaning.asks(Quantity::Current) || out.meaning.asks(Quantity::Voltage) || out.meaning.asks(Quantity::Power))) {
+          out.intent = out.meaning.asks(Quantity::Power) ? Ask::Power : Ask::Numbers;
+          break;
+        }
+        out.intent = Ask::Why;
+        break;
       case Intent::Meter: out.intent = Ask::Meter; break;
       case Intent::Quantity:
         out.intent = out.meaning.asks(Quantity::Power) || (has(out.words, "heat") && !out.meaning.hasChange(ChangeKind::Condition)) ? Ask::Power
@@ -2025,7 +2041,9 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
         return "No, not once it runs: if you " + said + ", nothing is in danger while the circuit is open, but " + later + "\n" + effect;
       }
       std::string safe = answerSafety(after);
-      if (safe.rfind("Yes, ", 0) == 0) safe = "Yes: if you " + said + ", " + safe.substr(5);
+      if (safe.rfind("Yes, ", 0) == 0) {
+        safe = (asksHarm(question.words) ? "No: if you " : "Yes: if you ") + said + ", " + safe.substr(5);
+      }
       return safe + "\n" + effect;
     }
     case Ask::Numbers:
@@ -2788,6 +2806,8 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       break;
     case Ask::Safety:
       answer = answerSafety(study);
+      // "Will it blow up?": the answer to a question about harm is no where the circuit is safe.
+      if (answer.rfind("Yes, ", 0) == 0 && asksHarm(question.words)) answer = "No, not as it stands: " + answer.substr(5);
       safetyIncluded = true;
       break;
     case Ask::Fix:

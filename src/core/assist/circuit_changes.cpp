@@ -242,6 +242,15 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         });
         candidates = {*pick};
       }
+      // A part of a kind the circuit lacks goes beside the other part named, or else the first lamp.
+      if (candidates.empty() && change.kind == ChangeKind::Add) {
+        for (const size_t i : named) {
+          if (parts[i]->terminals.size() == 2 && partRole(parts[i]->type) != PartRole::Source && candidates.empty()) candidates.push_back(i);
+        }
+        for (size_t i = 0; i < parts.size() && candidates.empty(); ++i) {
+          if (partRole(parts[i]->type) == PartRole::Indicator && parts[i]->terminals.size() == 2) candidates.push_back(i);
+        }
+      }
       if (candidates.size() > 1 && change.kind == ChangeKind::Add) candidates.resize(1);
       if (candidates.size() > 1) {
         std::string list;

@@ -213,7 +213,8 @@ void readChanges(QuestionMeaning& m) {
   const Words& q = m.words;
   // "Is the switch open?", "are the buttons pressed": a state asked about, with no change in view.
   const bool stateOnly = !q.empty() && (q.front() == "is" || q.front() == "are" || q.front() == "was") &&
-                         !hasAny(q, {"if", "when", "to", "once", "after", "while", "would", "should", "could"});
+                         !hasAny(q, {"if", "when", "to", "once", "after", "while", "would", "should", "could", "safe", "danger",
+                                     "dangerous", "can i", "can"});
   const auto add = [&](ChangeSlot c) { m.changes.push_back(std::move(c)); };
   if (hasAny(q, {"with a wire", "bypass", "short out", "short it", "jumper across", "wire across", "bridge", "put a wire"})) {
     add({ChangeKind::Bridge, firstTargetType(m, isAnyPart), {}, "", ""});
@@ -404,9 +405,13 @@ void readChanges(QuestionMeaning& m) {
       break;
     }
   }
-  if (hasAny(q, {"add", "adding", "another", "an extra", "a second", "one more"}) &&
+  // "Add another LED", "put a 470 ohm resistor in series with the LED".
+  const bool putIn = hasAny(q, {"put a", "put an", "insert", "insert a", "wire a", "wire an", "connect a", "connect an", "place a"}) &&
+                     hasAny(q, {"in series", "in parallel", "across", "between"}) && !m.hasChange(ChangeKind::Bridge);
+  if ((putIn || hasAny(q, {"add", "adding", "another", "an extra", "a second", "one more"})) &&
       hasAny(q, {"if", "would", "could", "can i", "should", "what happens", "will", "when", "with", "after", "once"})) {
-    const size_t from = firstAt(q, {"add", "adding", "another", "an extra", "a second", "one more"});
+    const size_t from = firstAt(q, {"add", "adding", "another", "an extra", "a second", "one more", "put a", "put an", "insert",
+                                    "wire a", "wire an", "connect a", "connect an", "place a"});
     ChangeSlot c{ChangeKind::Add, firstTargetType(m, isAnyPart, from), {}, "", ""};
     if (hasAny(q, {"parallel", "across it", "next to it", "beside it", "alongside"})) c.with = "parallel";
     add(c);

@@ -91,7 +91,7 @@ const std::vector<Lexicon>& lexicons() {
         {"entferne", "remove"}, {"entfernen", "remove"}, {"kann", "can"}, {"soll", "should"}, {"hier", "here"},
         {"schaltung", "circuit"}, {"stromkreis", "circuit"}, {"am", "at the"}, {"beim", "at the"}, {"zu", "too"},
         {"hoch", "high"}, {"wo", "where"}, {"fehler", "problem"}, {"wieviel", "how much"}, {"wieviele", "how many"},
-        {"an der", "across the"}, {"am", "across the"}, {"an", ""}},
+        {"zeigt", "shows"}, {"anzeigt", "shows"}, {"an der", "across the"}, {"am", "across the"}, {"an", ""}},
        {"warum", "wieso", "weshalb", "leuchtet", "nicht", "ist", "meine", "mein", "strom", "spannung", "widerstand",
         "sicher", "gefahrlich", "durch", "schalter", "batterie", "ich", "funktioniert", "kaputt", "wie", "viel",
         "welchen", "brauche", "und", "das", "der", "schaltung", "passiert", "wenn", "stromkreis", "geht", "wieviel", "fliesst"}},
@@ -292,10 +292,18 @@ Words wordsOf(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     const auto u = static_cast<unsigned char>(ch);
-    if (ch == '\'') continue;
-    // The typographic apostrophe is dropped like the plain one.
-    if (u == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\x99' || text[i + 2] == '\x98')) {
-      i += 2;
+    // An apostrophe is dropped ("don't", "it's"), but after the elided articles and pronouns of French
+    // and Italian ("l'interrupteur", "d'accordo", "j'ai", "qu'est") it ends the word.
+    const bool typographic = u == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\x99' || text[i + 2] == '\x98');
+    if (ch == '\'' || typographic) {
+      if (typographic) i += 2;
+      static constexpr std::string_view ELIDED[] = {"l", "d", "j", "c", "s", "n", "m", "t", "qu", "un", "dell", "all", "nell", "sull"};
+      std::string lower = word;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!word.empty() && std::find(std::begin(ELIDED), std::end(ELIDED), lower) != std::end(ELIDED)) {
+        out.push_back(std::move(word));
+        word.clear();
+      }
       continue;
     }
     // Inverted question and exclamation marks end a word like any other punctuation.
