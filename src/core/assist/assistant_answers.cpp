@@ -2567,6 +2567,26 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       mentions.parts = {*pick};
     }
   }
+  // "And when it's LOW?", "and after 3 seconds?": only a condition, asked of what the question before
+  // asked; its own condition gives way to the new one.
+  if (asked.size() > 1 && question.meaning.ranked.empty() && question.meaning.changes.empty() && question.words.size() <= 6 &&
+      (question.meaning.condition || hasAny(question.words, {"low", "high"}))) {
+    std::string earlier = lowercased(*asked[1]);
+    for (const std::string_view clause : {" when ", " while ", " after ", " if "}) {
+      if (const size_t at = earlier.find(clause); at != std::string::npos) earlier.resize(at);
+    }
+    while (!earlier.empty() && std::string_view("?!. ").find(earlier.back()) != std::string_view::npos) earlier.pop_back();
+    Words rest = question.words;
+    if (!rest.empty() && rest.front() == "and") rest.erase(rest.begin());
+    std::string joined = earlier;
+    for (const auto& w : rest) joined += " " + w;
+    const Question combined = readQuestion(joined);
+    if (!combined.meaning.ranked.empty()) {
+      question = combined;
+      mentions = mentionsIn(question.words, question.raw, study);
+      nameByValues(mentions, question.meaning, study);
+    }
+  }
   // A follow-up takes what it lacks from the questions before it.
   const bool followUp = hasAny(question.words, {"and", "what about", "how about", "also", "same", "it", "that", "them", "those"}) ||
                         question.words.size() <= 4;
@@ -2673,7 +2693,8 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
           }
           // "And the voltage on the LED then?": the same change, another quantity; "why?" asks why the change does that.
           const bool why = (question.words.size() <= 4 && hasAny(question.words, {"why", "how come", "how so"})) ||
-                           (question.words.size() <= 6 && question.intent == Ask::Fix);
+                           (question.words.size() <= 6 && (question.intent == Ask::Fix || question.intent == Ask::Safety) &&
+                            (question.intent == Ask::Fix || hasAny(question.words, {"that", "it", "this", "then", "now"})));
           if (changed || why || has(question.words, "then") || (!question.words.empty() && question.words.front() == "and" && values.empty() && !bare && colour.empty())) {
             now.changes.push_back(c);
           }
