@@ -154,6 +154,8 @@ constexpr std::string_view NOT_IN_VOLTWICK[] = {"capacitor", "inductor", "transi
 
 // --- The parts a question names ---
 
+enum class Arrangement { Unwired, Parallel, Series, SharedPoint, Apart };
+Arrangement arrangementKind(const CircuitStudy& study, size_t a, size_t b);
 std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b);
 // A meter wired the wrong way to measure (an ammeter across a part, a voltmeter in the loop), or empty.
 std::string meterMistake(const CircuitStudy& study, size_t meter);
@@ -2093,7 +2095,7 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
         for (size_t i = 0; i < after.parts().size(); ++i) {
           if (!isIndicator(after.parts()[i]->type) || !isRunning(*after.parts()[i], currentIn(after.solve, *after.parts()[i]))) continue;
           for (size_t r = 0; r < after.parts().size(); ++r) {
-            if (after.parts()[r]->type != "resistor" || arrangementOf(after, i, r).find("are in series") == std::string::npos) continue;
+            if (after.parts()[r]->type != "resistor" || arrangementKind(after, i, r) != Arrangement::Series) continue;
             const double ohms = after.parts()[r]->properties.number("resistance").value_or(0);
             if (ohms <= 0) continue;
             const double volts = voltageAcross(after, r);
@@ -2119,16 +2121,10 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
 
 // Whether two parts are in series (one node joins them and nothing else) or in parallel (both ends on
 // the same two nodes), in words, with the reason.
-std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b) {
+Arrangement arrangementKind(const CircuitStudy& study, size_t a, size_t b) {
   const auto na = study.graph.nodesOf(a), nb = study.graph.nodesOf(b);
-  const std::string both = partName(study, a) + " and " + partName(study, b);
-  if (na.size() != 2 || nb.size() != 2 || na[0] < 0 || na[1] < 0 || nb[0] < 0 || nb[1] < 0) return capitalized(both) + " are not both wired at each end yet.";
-  const bool same = (na[0] == nb[0] && na[1] == nb[1]) || (na[0] == nb[1] && na[1] == nb[0]);
-  if (same) {
-    return capitalized(both) + " are in parallel: both their ends are joined, so they have the same " +
-           formatVolts(voltageAcross(study, a)) + " across them and the current splits between them (" +
-           formatAmps(currentThrough(study, a)) + " and " + formatAmps(currentThrough(study, b)) + ").";
-  }
+  if (na.size() != 2 || nb.size() != 2 || na[0] < 0 || na[1] < 0 || nb[0] < 0 || nb[1] < 0) return Arrangement::Unwired;
+  if ((na[0] == nb[0] && na[1] == nb[1]) || (na[0] == nb[1] && na[1] == nb[0])) return Arrangement::Parallel;
   for (size_t ta = 0; ta < 2; ++ta) {
     for (size_t tb = 0; tb < 2; ++tb) {
       if (na[ta] != nb[tb]) continue;
@@ -2138,16 +2134,31 @@ std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b) {
         if (i == a || i == b || study.parts()[i]->type == "voltmeter") continue;
         for (const int n : study.graph.nodesOf(i)) others += n == na[ta] ? 1 : 0;
       }
-      if (others == 0) {
-        return capitalized(both) + " are in series: one end of each meets the other and nothing else draws current there, so the same current flows "
-               "through both (" + formatAmps(currentThrough(study, a)) + ") and the voltage is shared between them (" +
-               formatVolts(voltageAcross(study, a)) + " and " + formatVolts(voltageAcross(study, b)) + ").";
-      }
-      return capitalized(both) + " share one point, but other parts join there too, so they are neither simply in series nor in "
-             "parallel: the current can split at that point.";
+      return others == 0 ? Arrangement::Series : Arrangement::SharedPoint;
     }
   }
-  return capitalized(both) + " are not joined directly: other parts stand between them.";
+  return Arrangement::Apart;
+}
+
+std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b) {
+  const Arrangement kind = arrangementKind(study, a, b);
+  const std::string both = capitalized(partName(study, a) + " and " + partName(study, b));
+  switch (kind) {
+    case Arrangement::Unwired: return both + " are not both wired at each end yet.";
+    case Arrangement::Parallel:
+      return both + " are in parallel: both their ends are joined, so they have the same " + formatVolts(voltageAcross(study, a)) +
+             " across them and the current splits between them (" + formatAmps(currentThrough(study, a)) + " and " +
+             formatAmps(currentThrough(study, b)) + ").";
+    case Arrangement::Series:
+      return both + " are in series: one end of each meets the other and nothing else draws current there, so the same current flows "
+             "through both (" + formatAmps(currentThrough(study, a)) + ") and the voltage is shared between them (" +
+             formatVolts(voltageAcross(study, a)) + " and " + formatVolts(voltageAcross(study, b)) + ").";
+    case Arrangement::SharedPoint:
+      return both + " share one point, but other parts join there too, so they are neither simply in series nor in "
+             "parallel: the current can split at that point.";
+    case Arrangement::Apart: break;
+  }
+  return both + " are not joined directly: other parts stand between them.";
 }
 
 std::string answerArrangement(const Mentions& mentions, const CircuitStudy& study) {
@@ -2195,6 +2206,8 @@ std::string fullDescription(const CircuitStudy& study) {
       const PartRole other = partRole(study.parts()[b]->type);
       const bool otherResistive = other == PartRole::Resistor || other == PartRole::Sensor || other == PartRole::Control;
       if (resistive ? !otherResistive : other != role) continue;
+      const Arrangement kind = arrangementKind(study, a, b);
+      if (kind != Arrangement::Series && kind != Arrangement::Parallel) continue;
       std::string said = arrangementOf(study, a, b);
       const bool series = said.find("are in series") != std::string::npos;
       if (!series && said.find("are in parallel") == std::string::npos) continue;
@@ -2348,7 +2361,7 @@ std::string answerMisconception(const Question& question, const Mentions& mentio
   std::vector<size_t> partners;
   for (size_t i = 0; i < study.parts().size(); ++i) {
     if (i == *lamp || isVoltageSource(study.parts()[i]->type) || study.parts()[i]->type == "voltmeter") continue;
-    if (arrangementOf(study, *lamp, i).find("are in series") != std::string::npos) partners.push_back(i);
+    if (arrangementKind(study, *lamp, i) == Arrangement::Series) partners.push_back(i);
   }
   std::string partnersSaid;
   for (size_t k = 0; k < partners.size() && k < 3; ++k) {
