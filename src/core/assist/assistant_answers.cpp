@@ -167,19 +167,11 @@ struct Mentions {
   std::optional<std::string> foreignPart; // a part Voltwick does not have
 };
 
-std::optional<size_t> ordinalWord(const std::string& word) {
-  static constexpr std::string_view WORDS[] = {"first", "second", "third", "fourth", "fifth",
-                                               "sixth", "seventh", "eighth", "ninth", "tenth"};
-  for (size_t i = 0; i < std::size(WORDS); ++i) {
-    if (word == WORDS[i]) return i;
-  }
-  if (word == "1st") return 0;
-  if (word == "2nd") return 1;
-  if (word == "3rd") return 2;
-  return std::nullopt;
-}
-
-Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& study) {
+// The parts of the circuit the read question's targets name: ids typed out first, then each part
+// slot by its kind, told apart by its ordinal, colour or value.
+Mentions mentionsIn(const QuestionMeaning& meaning, const CircuitStudy& study) {
+  const Words& q = meaning.words;
+  const std::string& raw = meaning.raw;
   Mentions m;
   const auto& parts = study.parts();
   std::vector<bool> used(q.size(), false);
@@ -196,77 +188,50 @@ Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& 
         chosen.insert(i);
         const size_t count = phraseLength(id);
         if (const size_t w = phraseAt(q, id); w != std::string::npos) {
-          for (size_t k = 0; k < count; ++k) used[w + k] = true;
+          for (size_t k = 0; k < count && w + k < used.size(); ++k) used[w + k] = true;
         }
         break;
       }
     }
   }
-  // Kinds, longest phrases first, with an ordinal, colour or value just before them.
-  struct KindPhrase {
-    std::string_view phrase, type;
-    size_t length;
-  };
-  static const std::vector<KindPhrase> PHRASES = [] {
-    std::vector<KindPhrase> out;
-    for (const auto& t : PART_WORDS) {
-      for (const auto w : t.words) {
-        if (!w.empty()) out.push_back({w, t.type, phraseLength(w)});
-      }
-    }
-    std::stable_sort(out.begin(), out.end(), [](const KindPhrase& a, const KindPhrase& b) { return a.length > b.length; });
-    return out;
-  }();
   const auto hasType = [&](std::string_view type) {
     return std::any_of(parts.begin(), parts.end(), [&](const auto& p) { return p->type == type; });
   };
-  for (const auto& [phrase, said, length] : PHRASES) {
+  for (const auto& t : meaning.targets) {
+    if (t.kind != TargetSlot::Kind::Part) continue;
+    // A kind said as a typed id ("led-1") is that part; a longer kind around an id ("rgb led") still counts.
+    bool typed = true;
+    for (size_t k = 0; k < phraseLength(t.said) && t.position + k < used.size(); ++k) typed = typed && used[t.position + k];
+    if (typed) continue;
     // "The LED" in a circuit whose only LED is an RGB LED means that one.
-    const std::string_view type = said == "led" && !hasType("led") && hasType("rgbled") ? std::string_view("rgbled") : said;
-    for (size_t at = phraseAt(q, phrase); at != std::string::npos; at = phraseAt(q, phrase, at + 1)) {
-      bool free = true;
-      for (size_t k = 0; k < length; ++k) free = free && !used[at + k];
-      if (!free) continue;
-      for (size_t k = 0; k < length; ++k) used[at + k] = true;
-      if (std::find(m.types.begin(), m.types.end(), type) == m.types.end()) m.types.push_back(type);
-      std::vector<size_t> ofType;
-      for (size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i]->type == type) ofType.push_back(i);
-      }
-      if (ofType.empty()) {
-        if (std::find(m.missing.begin(), m.missing.end(), type) == m.missing.end()) m.missing.push_back(type);
-        continue;
-      }
-      std::vector<size_t> picked = ofType;
-      // "El LED amarillo", "la LED rouge": the colour said after the kind.
-      if (type == "led" && at + length < q.size()) {
-        std::vector<size_t> coloured;
-        for (const size_t i : ofType) {
-          if (lowercased(getValueLabel(*parts[i])) == q[at + length]) coloured.push_back(i);
-        }
-        if (!coloured.empty()) {
-          chosen.insert(coloured.begin(), coloured.end());
-          continue;
-        }
-      }
-      for (size_t back = 1; back <= 2 && at >= back; ++back) {
-        const std::string& w = q[at - back];
-        if (const auto n = ordinalWord(w)) {
-          picked = *n < ofType.size() ? std::vector<size_t>{ofType[*n]} : std::vector<size_t>{};
-          break;
-        }
-        std::vector<size_t> matching;
-        for (const size_t i : ofType) {
-          const std::string value = lowercased(getValueLabel(*parts[i]));
-          if (value == w || value.rfind(w + " ", 0) == 0) matching.push_back(i);
-        }
-        if (!matching.empty()) {
-          picked = matching;
-          break;
-        }
-      }
-      chosen.insert(picked.begin(), picked.end());
+    const std::string_view type = t.type == "led" && !hasType("led") && hasType("rgbled") ? std::string_view("rgbled") : std::string_view(t.type);
+    const auto known = std::find_if(PART_WORDS.begin(), PART_WORDS.end(), [&](const auto& row) { return row.type == type; });
+    const std::string_view kept = known != PART_WORDS.end() ? known->type : type;
+    if (std::find(m.types.begin(), m.types.end(), kept) == m.types.end()) m.types.push_back(kept);
+    std::vector<size_t> ofType;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i]->type == type) ofType.push_back(i);
     }
+    if (ofType.empty()) {
+      if (std::find(m.missing.begin(), m.missing.end(), kept) == m.missing.end()) m.missing.push_back(kept);
+      continue;
+    }
+    std::vector<size_t> picked = ofType;
+    if (t.ordinal) {
+      picked = *t.ordinal < ofType.size() ? std::vector<size_t>{ofType[*t.ordinal]} : std::vector<size_t>{};
+    } else {
+      std::vector<size_t> matching;
+      for (const size_t i : ofType) {
+        const auto& props = parts[i]->properties;
+        if (!t.colour.empty() && lowercased(getValueLabel(*parts[i])) == t.colour) matching.push_back(i);
+        if (t.colour.empty() && t.value) {
+          const auto own = props.number("resistance") ? props.number("resistance") : props.number("voltage");
+          if (own && std::abs(*own - *t.value) <= 1e-6 * std::max(1.0, *t.value)) matching.push_back(i);
+        }
+      }
+      if (!matching.empty()) picked = matching;
+    }
+    chosen.insert(picked.begin(), picked.end());
   }
   // "The yellow one": the LED of that colour.
   for (size_t w = 0; w + 1 < q.size(); ++w) {
@@ -1496,14 +1461,6 @@ std::string answerValueChange(const Question& question, const Mentions& mentions
 
 // --- How fast it blinks ---
 
-bool asksBlinkRate(const Words& q) {
-  return hasAny(q, {"blink", "blinks", "blinking", "flash", "flashes", "flashing", "blink rate"}) &&
-         hasAny(q, {"how fast", "how often", "how quickly", "how quick", "rate", "speed", "frequency", "how many times",
-                    "how long", "per second", "period", "is it", "is the", "is my", "does it", "does the", "does my",
-                    "how slow"}) &&
-         !hasAny(q, {"how do i", "how can i", "how to", "how would i", "how should i", "make it", "make the", "make my"});
-}
-
 std::string periodWords(double periodMs) {
   const double perSecond = 1000 / periodMs;
   if (periodMs < 150) return "so fast it looks like a flicker (about " + std::to_string(std::lround(perSecond)) + " times a second)";
@@ -1622,12 +1579,6 @@ std::string answerBlinkRate(const Mentions& mentions, const CircuitStudy& study,
 }
 
 // --- How to do something with a part, in the sketch ---
-
-bool asksPartHowTo(const Words& q) {
-  return hasAny(q, {"how do i", "how can i", "how to", "how would i", "how should i", "how do you", "show me how",
-                    "example code", "code to", "code for", "sketch to", "sketch for", "how does one"}) &&
-         !hasAny(q, {"wire", "wiring", "connect", "hook", "fix", "repair"});
-}
 
 std::vector<std::string> signalPinsOf(const CircuitStudy& study, size_t part) {
   std::vector<std::string> out;
@@ -2552,7 +2503,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
            "something on the canvas.";
   }
   const bool readable = !study.unreadable;
-  Mentions mentions = mentionsIn(question.words, question.raw, study);
+  Mentions mentions = mentionsIn(question.meaning, study);
   nameByValues(mentions, question.meaning, study);
   // "The top resistor", "the bottom one": of several parts of one kind, the one nearest the supply's + or -.
   bool top = hasAny(question.words, {"top", "upper", "higher one"});
@@ -2596,7 +2547,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
     const Question combined = readQuestion(joined);
     if (!combined.meaning.ranked.empty()) {
       question = combined;
-      mentions = mentionsIn(question.words, question.raw, study);
+      mentions = mentionsIn(question.meaning, study);
       nameByValues(mentions, question.meaning, study);
     }
   }
@@ -2620,7 +2571,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         break;
       }
       if (needsParts) {
-        const Mentions before = mentionsIn(earlier.words, earlier.raw, study);
+        const Mentions before = mentionsIn(earlier.meaning, study);
         if (!before.parts.empty()) {
           mentions.parts = before.parts;
           break;
@@ -2631,7 +2582,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   // "And the other one?": the parts of the kind asked about before that the question before did not name.
   if (asked.size() > 1 && mentions.parts.empty() && has(question.words, "other")) {
     const Question earlier = readQuestion(*asked[1]);
-    const Mentions before = mentionsIn(earlier.words, earlier.raw, study);
+    const Mentions before = mentionsIn(earlier.meaning, study);
     std::vector<size_t> others;
     for (const size_t named : before.parts) {
       for (size_t i = 0; i < study.parts().size(); ++i) {
@@ -2726,7 +2677,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         if (now.intent == Intent::None) now.intent = earlier.meaning.intent;
       }
       if (!now.changes.empty() && mentions.parts.empty()) {
-        Mentions before = mentionsIn(earlier.words, earlier.raw, study);
+        Mentions before = mentionsIn(earlier.meaning, study);
         nameByValues(before, earlier.meaning, study);
         mentions.parts = before.parts;
       }

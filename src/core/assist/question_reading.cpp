@@ -87,6 +87,8 @@ void readTargets(QuestionMeaning& m) {
         }
         if (w == "the" || w == "a" || w == "an" || w == "my" || w == "this" || w == "that") break;
       }
+      // "El LED amarillo", "la LED rouge": the colour said after the kind.
+      if (t.colour.empty() && !t.ordinal && at + length < q.size() && isColour(q[at + length])) t.colour = q[at + length];
       found.push_back({at, std::move(t)});
     }
   }
