@@ -13,6 +13,7 @@
 #include "analysis/ratings.h"
 #include "assist/circuit_changes.h"
 #include "assist/part_words.h"
+#include "assist/quantity_answers.h"
 #include "assist/question_reading.h"
 #include "assist/sketch_observation.h"
 #include "assist/sketch_run.h"
@@ -385,143 +386,6 @@ bool inAnotherLanguage(const std::string& text, const Words& q) {
 }
 
 // --- Answers ---
-
-std::string formatWatts(double watts) {
-  const double w = std::fabs(watts);
-  char text[32];
-  if (w >= 1) std::snprintf(text, sizeof text, "%.3g W", w);
-  else if (w >= 1e-3) std::snprintf(text, sizeof text, "%.3g mW", w * 1e3);
-  else std::snprintf(text, sizeof text, "%.3g \u00B5W", w * 1e6);
-  return text;
-}
-
-
-
-// The parts that carry current, for a question that names none.
-std::vector<size_t> conductingParts(const CircuitStudy& study, size_t limit) {
-  std::vector<size_t> out;
-  for (size_t i = 0; i < study.parts().size() && out.size() < limit; ++i) {
-    if (solverFamilyOf(study.parts()[i]->type) != SolverFamily::None && study.parts()[i]->type != "ground" &&
-        study.graph.terminalCount(i) >= 2) {
-      out.push_back(i);
-    }
-  }
-  return out;
-}
-
-std::vector<size_t> partsOfType(const CircuitStudy& study, std::string_view type) {
-  std::vector<size_t> out;
-  for (size_t i = 0; i < study.parts().size(); ++i) {
-    if (study.parts()[i]->type == type) out.push_back(i);
-  }
-  return out;
-}
-
-// A clause per way the circuit runs: "6.5 mA flows through the LED.", or for a part that follows
-// the pins "When D13 is HIGH, ...; when it is LOW, ...".
-template <class Clause>
-std::string perScenario(const CircuitStudy& study, size_t part, Clause clause) {
-  if (!dependsOnPins(study, part)) return capitalized(clause(study.solve)) + ".";
-  std::string out;
-  const double base = currentThrough(study, part);
-  for (size_t k = 0; k < study.pins.size(); ++k) {
-    if (std::fabs(currentIn(study.pinHigh[k], *study.parts()[part]) - base) <= 1e-6) continue;
-    out += std::string(out.empty() ? "When " : "; when ") + study.pins[k].name + " is HIGH, " + clause(study.pinHigh[k]);
-  }
-  return out + (study.pins.size() == 1 ? "; when it is LOW, " : "; with every pin LOW, ") + clause(study.solve) + ".";
-}
-
-// The circuit cannot be solved: say why in the learner's words.
-std::string unsolvable(const CircuitStudy& study) {
-  return "The simulator can't solve this circuit right now, so there are no numbers to give. " + solveFailureText(study);
-}
-
-std::string answerNumbers(const Question& question, const std::vector<size_t>& named, const CircuitStudy& study) {
-  if (!study.solve.converged) return unsolvable(study);
-  const bool wantsVolts = question.wantsVolts;
-  const bool wantsAmps = question.wantsAmps || !wantsVolts;
-  std::vector<size_t> parts = named.empty() ? conductingParts(study, 8) : named;
-  if (parts.empty()) return "There are no parts that carry current in this circuit yet.";
-  std::string out;
-  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
-    const size_t i = parts[k];
-    const std::string name = partName(study, i);
-    if (k) out += "\n";
-    if (wantsAmps) out += currentSentence(study, i);
-    if (wantsAmps && wantsVolts) out += " ";
-    if (wantsVolts) {
-      out += perScenario(study, i, [&](const SolveResult& s) { return formatVolts(voltageIn(study, s, i)) + " is across " + name; });
-    }
-  }
-  if (study.cutShort()) out += "\n" + cutShortNote(study);
-  return out;
-}
-
-std::string answerPower(const std::vector<size_t>& named, const CircuitStudy& study) {
-  if (!study.solve.converged) return unsolvable(study);
-  std::vector<size_t> parts = named.empty() ? conductingParts(study, 8) : named;
-  if (parts.empty()) return "There are no parts that carry current in this circuit yet.";
-  std::string out;
-  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
-    const size_t i = parts[k];
-    const std::string name = partName(study, i);
-    out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
-      const double volts = voltageIn(study, s, i), amps = currentIn(s, *study.parts()[i]);
-      const std::string verb = isVoltageSource(study.parts()[i]->type) ? " gives " : " turns ";
-      return name + verb + formatWatts(volts * amps) + (verb == " gives " ? "" : " into heat or light") + " (" +
-             formatVolts(volts) + " x " + formatAmps(amps) + ")";
-    });
-  }
-  out += "\nPower is voltage times current: P = V x I.";
-  if (study.cutShort()) out += "\n" + cutShortNote(study);
-  return out;
-}
-
-std::string answerResistance(const std::vector<size_t>& named, const CircuitStudy& study) {
-  std::vector<size_t> parts;
-  for (const size_t i : named.empty() ? conductingParts(study, 64) : named) {
-    if (isResistanceBased(study.parts()[i]->type)) parts.push_back(i);
-  }
-  if (parts.empty()) return "There is no resistor or other resistive part in this circuit. Resistance is how hard a part makes it for current to flow, in ohms (\u03A9).";
-  const IdSet series = findLedSeriesResistorIds(study.graph);
-  std::string out;
-  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
-    const size_t i = parts[k];
-    const Component& c = *study.parts()[i];
-    out += (k ? "\n" : "") + capitalized(partName(study, i)) + " is set to " + formatOhms(c.properties.number("resistance").value_or(0));
-    if (const auto range = getEffectiveRange(c, series)) {
-      out += " (it works between " + formatOhms(range->min) + " and " + formatOhms(range->max) +
-             (series.count(c.id) ? " next to an LED" : "") + ")";
-    }
-    out += study.solve.isBroken(c.id) ? ": that is out of range, so it counts as broken." : ".";
-  }
-  out += "\nOhm's law ties them together: current = voltage / resistance.";
-  return out;
-}
-
-std::string answerBrightness(const std::vector<size_t>& named, const CircuitStudy& study) {
-  if (!study.solve.converged) return unsolvable(study);
-  std::vector<size_t> parts;
-  for (const size_t i : named.empty() ? partsOfType(study, "led") : named) {
-    if (isIndicator(study.parts()[i]->type)) parts.push_back(i);
-  }
-  if (parts.empty() && named.empty()) for (size_t i = 0; i < study.parts().size(); ++i) if (isIndicator(study.parts()[i]->type)) parts.push_back(i);
-  if (parts.empty()) return "There is no LED, bulb, motor or buzzer in this circuit to be bright or dim.";
-  std::string out;
-  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
-    const size_t i = parts[k];
-    const Component& c = *study.parts()[i];
-    const std::string name = partName(study, i);
-    out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
-      const double amps = currentIn(s, c);
-      if (!isRunning(c, amps)) return name + " is dark (" + formatAmps(amps) + ")";
-      const int percent = static_cast<int>(std::lround(100 * computeActivity(c.type, amps)));
-      return name + " is at about " + std::to_string(percent) + " % of full brightness (" + formatAmps(amps) + ")";
-    });
-  }
-  out += "\nMore current means brighter: a smaller series resistor gives more, but keep an LED at 10-20 mA.";
-  return out;
-}
 
 std::string answerMeter(const std::vector<size_t>& named, const CircuitStudy& study) {
   std::vector<size_t> meters;
@@ -2018,7 +1882,7 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
         if (!rest.empty()) asked = rest;
       }
       const std::string total = question.intent == Ask::Resistance && asksWholeCircuit(question) ? answerTotalResistance(after) : "";
-      std::string body = question.intent == Ask::Numbers      ? answerNumbers(question, asked, after)
+      std::string body = question.intent == Ask::Numbers      ? answerNumbers(question.wantsAmps, question.wantsVolts, asked, after)
                          : question.intent == Ask::Power      ? answerPower(asked, after)
                          : !total.empty()                     ? total
                          : question.intent == Ask::Resistance ? answerResistance(asked, after)
@@ -2822,7 +2686,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       if (!mentions.missing.empty() && mentions.parts.empty()) {
         answer = notInCircuit(study, mentions.missing[0]);
       } else {
-        answer = study.empty() ? describeCircuit(study) : answerNumbers(question, mentions.parts, study);
+        answer = study.empty() ? describeCircuit(study) : answerNumbers(question.wantsAmps, question.wantsVolts, mentions.parts, study);
       }
       break;
     case Ask::WhatIs:
