@@ -2437,6 +2437,44 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
     }
   }
 
+  // "Ok I did that, how much current now?", "I replaced it": the fix the earlier answers gave is made
+  // (a backwards LED turned round, the open switch, button or fuse that keeps a part dark closed).
+  const bool changesNothing = std::all_of(question.meaning.changes.begin(), question.meaning.changes.end(),
+                                          [](const ChangeSlot& c) { return c.kind == ChangeKind::Swap && c.with.empty(); });
+  if (asked.size() > 1 && changesNothing && study.solve.converged &&
+      hasAny(question.words, {"i did that", "i did it", "did that", "done that", "i fixed it", "i replaced it", "i replace it",
+                              "i pressed it", "i press it", "i closed it", "i close it", "i flipped it", "i flip it",
+                              "i turned it", "i turn it", "i swapped it", "i swap it", "i changed it", "i change it",
+                              "i reset it"}) &&
+      !hasAny(question.words, {"how do i", "how can i", "what if", "can i", "should i", "if i", "when i", "could i"})) {
+    std::vector<ChangeSlot> fixes;
+    std::vector<size_t> fixed;
+    const auto& parts = study.parts();
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i]->type != "led" || parts[i]->terminals.size() != 2) continue;
+      const auto anode = terminalVoltage(study, i, 0), cathode = terminalVoltage(study, i, 1);
+      if (anode && cathode && *cathode - *anode > 0.5) {
+        fixes.push_back({ChangeKind::Reverse, "led", {}, "", ""});
+        fixed.push_back(i);
+        break;
+      }
+    }
+    for (size_t i = 0; i < parts.size() && fixes.empty(); ++i) {
+      const PartRole role = partRole(parts[i]->type);
+      if ((role != PartRole::Switch && role != PartRole::Protection) || parts[i]->properties.boolean("closed").value_or(true)) continue;
+      const CircuitStudy closed = studyChanged(study, switchedPart(study.circuit, i, true));
+      if (changesBetween(study, closed).find(onWord(parts[i]->type == "buzzer" ? "buzzer" : "")) == std::string::npos &&
+          changesBetween(study, closed).find("starts") == std::string::npos) {
+        continue;
+      }
+      fixes.push_back({ChangeKind::Close, parts[i]->type, {}, "", ""});
+      fixed.push_back(i);
+    }
+    if (!fixes.empty()) {
+      question.meaning.changes = fixes;
+      if (mentions.parts.empty()) mentions.parts = fixed;
+    }
+  }
   std::string answer;
   bool safetyIncluded = false;
   // "Is the switch open?": how a switch, button, fuse or breaker stands, and what flows through it.
@@ -2559,6 +2597,14 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       break;
     case Ask::Meter:
       answer = answerMeter(mentions.parts, study);
+      // "What would an ammeter read if I had one?": with no meter, what one would show.
+      if (answer.rfind("There is no meter", 0) == 0 && study.solve.converged) {
+        const bool ammeter = has(question.words, "ammeter") || question.wantsAmps;
+        const bool voltmeter = has(question.words, "voltmeter") || question.wantsVolts;
+        if (ammeter || voltmeter) {
+          answer += "\nWhat one would show: " + answerNumbers(ammeter, voltmeter && !ammeter, mentions.parts, study);
+        }
+      }
       break;
     case Ask::Power:
       answer = study.empty() ? describeCircuit(study) : answerPower(mentions.parts, study);

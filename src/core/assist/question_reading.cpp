@@ -572,6 +572,11 @@ QuestionMeaning classifyQuestion(std::string_view text) {
   }
   QuestionWords read = readQuestionWords(text);
   m.words = std::move(read.words);
+  // "Ok, how much current now?": a leading "ok" or "so" only opens the question.
+  while (m.words.size() > 2 && (m.words.front() == "ok" || m.words.front() == "okay" || m.words.front() == "alright" ||
+                                m.words.front() == "so" || m.words.front() == "right" || m.words.front() == "well")) {
+    m.words.erase(m.words.begin());
+  }
   m.language = std::move(read.language);
   for (const char c : text) m.raw += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   readTargets(m);
