@@ -3,6 +3,8 @@
 //   voltwick_service_load latency [CLIENTS] [REQUESTS_PER_CLIENT]
 //   voltwick_service_load chat [CLIENTS] [REQUESTS_PER_CLIENT]        (learners' questions and follow-ups)
 //   voltwick_service_load chat-fresh [CLIENTS] [REQUESTS_PER_CLIENT]  (the same about circuits not studied yet)
+//   voltwick_service_load chat-sketch [CLIENTS] [REQUESTS_PER_CLIENT] (chat answers that run the sketch: how fast
+//                                                                    Blink blinks, what an OLED counter shows)
 //   voltwick_service_load soak [REQUESTS] [CLIENTS]
 //   voltwick_service_load soak-limited [REQUESTS] [CLIENTS]   (the default rate limit on: 429s expected)
 //   voltwick_service_load hostile [CLIENTS] [REQUESTS_PER_CLIENT]  (review-code and chat carrying sketches
@@ -179,6 +181,37 @@ std::vector<Request> hostileRequests() {
   };
 }
 
+// An OLED counter: the display shows a number that goes up twice a second.
+const std::string OLED_COUNTER =
+    "int count = 0;\nvoid setup() {\n  display.begin(SSD1306_SWITCHCAPVCC, 0x3C);\n  display.setTextSize(2);\n"
+    "  display.setTextColor(SSD1306_WHITE);\n}\nvoid loop() {\n  display.clearDisplay();\n  display.setCursor(0, 0);\n"
+    "  display.println(count);\n  display.display();\n  count++;\n  delay(500);\n}\n";
+
+// Chat questions whose answers run the sketch: how fast Blink blinks, what the OLED counter shows.
+std::vector<Request> sketchChatRequests() {
+  using vw::Json;
+  std::vector<Request> out;
+  const auto add = [&](const char* example, const std::string& name, const std::string& question, const std::string* code) {
+    const vw::Example* found = vw::findExample(example);
+    const std::optional<vw::CircuitFile> file = found ? vw::exampleFile(*found) : std::nullopt;
+    if (!file) return;
+    const vw::Circuit& circuit = file->circuits.front().circuit;
+    Json sketches = Json::array();
+    for (const auto& c : *circuit.components) {
+      if (c->type != "esp32") continue;
+      const auto own = c->properties.text("code");
+      sketches.push_back(Json{{"boardId", c->id}, {"code", code ? *code : own ? *own : std::string()}});
+    }
+    out.push_back({name, "/api/ai/chat",
+                   vw::dumpJson(Json{{"messages", Json::array({Json{{"role", "user"}, {"content", question}}})},
+                                     {"circuitSummary", vw::buildCircuitSummary(circuit)},
+                                     {"sketches", sketches}})});
+  };
+  add("blink", "chat-blink", "how fast does the LED blink?", nullptr);
+  add("oled-hello", "chat-oled", "what does the display show?", &OLED_COUNTER);
+  return out;
+}
+
 // The chat alone, as learners use it: their everyday questions and follow-ups on the learner circuit,
 // and the same questions about circuits the service has not studied yet (the battery's voltage changes
 // from request to request, more often than the service remembers studies).
@@ -244,6 +277,7 @@ int main(int argc, char** argv) {
   const auto reqs = mode == "review"                             ? reviewRequests()
                     : mode == "hostile"                          ? hostileRequests()
                     : mode == "chat" || mode == "chat-fresh" ? chatRequests(mode == "chat-fresh")
+                    : mode == "chat-sketch"                      ? sketchChatRequests()
                                                              : requests(soak);
 
   // Warm up: every request once, so that the first-touch costs are not in the figures.

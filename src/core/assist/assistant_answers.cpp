@@ -12,7 +12,9 @@
 
 #include "analysis/ratings.h"
 #include "assist/circuit_changes.h"
+#include "assist/part_mentions.h"
 #include "assist/part_words.h"
+#include "assist/quantity_answers.h"
 #include "assist/question_reading.h"
 #include "assist/sketch_observation.h"
 #include "assist/sketch_run.h"
@@ -147,129 +149,23 @@ std::optional<std::string_view> findTopic(const Words& q, const auto& topics) {
   return std::nullopt;
 }
 
-// Parts that Voltwick does not have, which learners ask about.
-constexpr std::string_view NOT_IN_VOLTWICK[] = {"capacitor", "inductor", "transistor", "mosfet", "relay", "servo",
-                                                "stepper", "transformer", "lcd", "keypad", "speaker", "solenoid",
-                                                "crystal", "opamp", "op amp", "coil", "thyristor", "triac"};
-
 // --- The parts a question names ---
 
+enum class Arrangement { Unwired, Parallel, Series, SharedPoint, Apart };
+Arrangement arrangementKind(const CircuitStudy& study, size_t a, size_t b);
 std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b);
 // A meter wired the wrong way to measure (an ammeter across a part, a voltmeter in the loop), or empty.
 std::string meterMistake(const CircuitStudy& study, size_t meter);
 
-struct Mentions {
-  std::vector<size_t> parts;              // parts of the circuit the question names, in circuit order
-  std::vector<std::string_view> types;    // the catalogue types it names
-  std::vector<std::string_view> missing;  // named types the circuit does not have
-  std::optional<std::string> foreignPart; // a part Voltwick does not have
-};
 
-std::optional<size_t> ordinalWord(const std::string& word) {
-  static constexpr std::string_view WORDS[] = {"first", "second", "third", "fourth", "fifth",
-                                               "sixth", "seventh", "eighth", "ninth", "tenth"};
-  for (size_t i = 0; i < std::size(WORDS); ++i) {
-    if (word == WORDS[i]) return i;
-  }
-  if (word == "1st") return 0;
-  if (word == "2nd") return 1;
-  if (word == "3rd") return 2;
-  return std::nullopt;
-}
 
-Mentions mentionsIn(const Words& q, const std::string& raw, const CircuitStudy& study) {
-  Mentions m;
-  const auto& parts = study.parts();
-  std::vector<bool> used(q.size(), false);
-  std::set<size_t> chosen;
-  // Ids typed out.
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string id = lowercased(parts[i]->id);
-    if (id.size() < 2) continue;
-    for (size_t at = raw.find(id); at != std::string::npos; at = raw.find(id, at + 1)) {
-      const bool before = at == 0 || !std::isalnum(static_cast<unsigned char>(raw[at - 1]));
-      const size_t end = at + id.size();
-      const bool after = end >= raw.size() || !std::isalnum(static_cast<unsigned char>(raw[end]));
-      if (before && after) {
-        chosen.insert(i);
-        const size_t count = phraseLength(id);
-        if (const size_t w = phraseAt(q, id); w != std::string::npos) {
-          for (size_t k = 0; k < count; ++k) used[w + k] = true;
-        }
-        break;
-      }
-    }
-  }
-  // Kinds, longest phrases first, with an ordinal, colour or value just before them.
-  struct KindPhrase {
-    std::string_view phrase, type;
-    size_t length;
-  };
-  static const std::vector<KindPhrase> PHRASES = [] {
-    std::vector<KindPhrase> out;
-    for (const auto& t : PART_WORDS) {
-      for (const auto w : t.words) {
-        if (!w.empty()) out.push_back({w, t.type, phraseLength(w)});
-      }
-    }
-    std::stable_sort(out.begin(), out.end(), [](const KindPhrase& a, const KindPhrase& b) { return a.length > b.length; });
-    return out;
-  }();
-  const auto hasType = [&](std::string_view type) {
-    return std::any_of(parts.begin(), parts.end(), [&](const auto& p) { return p->type == type; });
-  };
-  for (const auto& [phrase, said, length] : PHRASES) {
-    // "The LED" in a circuit whose only LED is an RGB LED means that one.
-    const std::string_view type = said == "led" && !hasType("led") && hasType("rgbled") ? std::string_view("rgbled") : said;
-    for (size_t at = phraseAt(q, phrase); at != std::string::npos; at = phraseAt(q, phrase, at + 1)) {
-      bool free = true;
-      for (size_t k = 0; k < length; ++k) free = free && !used[at + k];
-      if (!free) continue;
-      for (size_t k = 0; k < length; ++k) used[at + k] = true;
-      if (std::find(m.types.begin(), m.types.end(), type) == m.types.end()) m.types.push_back(type);
-      std::vector<size_t> ofType;
-      for (size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i]->type == type) ofType.push_back(i);
-      }
-      if (ofType.empty()) {
-        if (std::find(m.missing.begin(), m.missing.end(), type) == m.missing.end()) m.missing.push_back(type);
-        continue;
-      }
-      std::vector<size_t> picked = ofType;
-      for (size_t back = 1; back <= 2 && at >= back; ++back) {
-        const std::string& w = q[at - back];
-        if (const auto n = ordinalWord(w)) {
-          picked = *n < ofType.size() ? std::vector<size_t>{ofType[*n]} : std::vector<size_t>{};
-          break;
-        }
-        std::vector<size_t> matching;
-        for (const size_t i : ofType) {
-          const std::string value = lowercased(getValueLabel(*parts[i]));
-          if (value == w || value.rfind(w + " ", 0) == 0) matching.push_back(i);
-        }
-        if (!matching.empty()) {
-          picked = matching;
-          break;
-        }
-      }
-      chosen.insert(picked.begin(), picked.end());
-    }
-  }
-  // "The yellow one": the LED of that colour.
-  for (size_t w = 0; w + 1 < q.size(); ++w) {
-    if (q[w + 1] != "one" && q[w + 1] != "ones") continue;
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (parts[i]->type == "led" && lowercased(getValueLabel(*parts[i])) == q[w]) chosen.insert(i);
-    }
-  }
-  for (const auto word : NOT_IN_VOLTWICK) {
-    if (has(q, word)) {
-      m.foreignPart = std::string(word);
-      break;
-    }
-  }
-  m.parts.assign(chosen.begin(), chosen.end());
-  return m;
+
+// Words of a question that asks whether something comes to harm, where "no" is the safe answer.
+#define HARM_WORDS "blow", "blow up", "burn", "burn out", "explode", "fry", "melt", "break", "die", "damage", "danger", \
+    "dangerous", "harm", "hurt", "kill", "destroy", "catch fire", "overheat"
+bool asksHarm(const Words& q) {
+  return hasAny(q, {HARM_WORDS}) &&
+         !hasAny(q, {"safe", "safely", "ok", "okay", "fine", "without", "sans", "sin", "senza", "sem", "zonder", "ohne"});
 }
 
 // --- Intents ---
@@ -312,7 +208,15 @@ Question readQuestion(const std::string& text) {
       case Intent::Safety: out.intent = Ask::Safety; break;
       case Intent::Fix: out.intent = Ask::Fix; break;
       case Intent::ResistorAdvice: out.intent = Ask::ResistorAdvice; break;
-      case Intent::Why: out.intent = Ask::Why; break;
+      case Intent::Why:
+        // "The current through the LDR in the dark": "dark" is the sensor's condition, and a number is asked.
+        if (!hasAny(out.words, {"why", "not", "doesnt", "wont", "isnt", "broken", "wrong"}) && out.meaning.hasChange(ChangeKind::Condition) &&
+            (out.meaning.asks(Quantity::Current) || out.meaning.asks(Quantity::Voltage) || out.meaning.asks(Quantity::Power))) {
+          out.intent = out.meaning.asks(Quantity::Power) ? Ask::Power : Ask::Numbers;
+          break;
+        }
+        out.intent = Ask::Why;
+        break;
       case Intent::Meter: out.intent = Ask::Meter; break;
       case Intent::Quantity:
         out.intent = out.meaning.asks(Quantity::Power) || (has(out.words, "heat") && !out.meaning.hasChange(ChangeKind::Condition)) ? Ask::Power
@@ -370,143 +274,6 @@ bool inAnotherLanguage(const std::string& text, const Words& q) {
 }
 
 // --- Answers ---
-
-std::string formatWatts(double watts) {
-  const double w = std::fabs(watts);
-  char text[32];
-  if (w >= 1) std::snprintf(text, sizeof text, "%.3g W", w);
-  else if (w >= 1e-3) std::snprintf(text, sizeof text, "%.3g mW", w * 1e3);
-  else std::snprintf(text, sizeof text, "%.3g \u00B5W", w * 1e6);
-  return text;
-}
-
-
-
-// The parts that carry current, for a question that names none.
-std::vector<size_t> conductingParts(const CircuitStudy& study, size_t limit) {
-  std::vector<size_t> out;
-  for (size_t i = 0; i < study.parts().size() && out.size() < limit; ++i) {
-    if (solverFamilyOf(study.parts()[i]->type) != SolverFamily::None && study.parts()[i]->type != "ground" &&
-        study.graph.terminalCount(i) >= 2) {
-      out.push_back(i);
-    }
-  }
-  return out;
-}
-
-std::vector<size_t> partsOfType(const CircuitStudy& study, std::string_view type) {
-  std::vector<size_t> out;
-  for (size_t i = 0; i < study.parts().size(); ++i) {
-    if (study.parts()[i]->type == type) out.push_back(i);
-  }
-  return out;
-}
-
-// A clause per way the circuit runs: "6.5 mA flows through the LED.", or for a part that follows
-// the pins "When D13 is HIGH, ...; when it is LOW, ...".
-template <class Clause>
-std::string perScenario(const CircuitStudy& study, size_t part, Clause clause) {
-  if (!dependsOnPins(study, part)) return capitalized(clause(study.solve)) + ".";
-  std::string out;
-  const double base = currentThrough(study, part);
-  for (size_t k = 0; k < study.pins.size(); ++k) {
-    if (std::fabs(currentIn(study.pinHigh[k], *study.parts()[part]) - base) <= 1e-6) continue;
-    out += std::string(out.empty() ? "When " : "; when ") + study.pins[k].name + " is HIGH, " + clause(study.pinHigh[k]);
-  }
-  return out + (study.pins.size() == 1 ? "; when it is LOW, " : "; with every pin LOW, ") + clause(study.solve) + ".";
-}
-
-// The circuit cannot be solved: say why in the learner's words.
-std::string unsolvable(const CircuitStudy& study) {
-  return "The simulator can't solve this circuit right now, so there are no numbers to give. " + solveFailureText(study);
-}
-
-std::string answerNumbers(const Question& question, const std::vector<size_t>& named, const CircuitStudy& study) {
-  if (!study.solve.converged) return unsolvable(study);
-  const bool wantsVolts = question.wantsVolts;
-  const bool wantsAmps = question.wantsAmps || !wantsVolts;
-  std::vector<size_t> parts = named.empty() ? conductingParts(study, 8) : named;
-  if (parts.empty()) return "There are no parts that carry current in this circuit yet.";
-  std::string out;
-  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
-    const size_t i = parts[k];
-    const std::string name = partName(study, i);
-    if (k) out += "\n";
-    if (wantsAmps) out += currentSentence(study, i);
-    if (wantsAmps && wantsVolts) out += " ";
-    if (wantsVolts) {
-      out += perScenario(study, i, [&](const SolveResult& s) { return formatVolts(voltageIn(study, s, i)) + " is across " + name; });
-    }
-  }
-  if (study.cutShort()) out += "\n" + cutShortNote(study);
-  return out;
-}
-
-std::string answerPower(const std::vector<size_t>& named, const CircuitStudy& study) {
-  if (!study.solve.converged) return unsolvable(study);
-  std::vector<size_t> parts = named.empty() ? conductingParts(study, 8) : named;
-  if (parts.empty()) return "There are no parts that carry current in this circuit yet.";
-  std::string out;
-  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
-    const size_t i = parts[k];
-    const std::string name = partName(study, i);
-    out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
-      const double volts = voltageIn(study, s, i), amps = currentIn(s, *study.parts()[i]);
-      const std::string verb = isVoltageSource(study.parts()[i]->type) ? " gives " : " turns ";
-      return name + verb + formatWatts(volts * amps) + (verb == " gives " ? "" : " into heat or light") + " (" +
-             formatVolts(volts) + " x " + formatAmps(amps) + ")";
-    });
-  }
-  out += "\nPower is voltage times current: P = V x I.";
-  if (study.cutShort()) out += "\n" + cutShortNote(study);
-  return out;
-}
-
-std::string answerResistance(const std::vector<size_t>& named, const CircuitStudy& study) {
-  std::vector<size_t> parts;
-  for (const size_t i : named.empty() ? conductingParts(study, 64) : named) {
-    if (isResistanceBased(study.parts()[i]->type)) parts.push_back(i);
-  }
-  if (parts.empty()) return "There is no resistor or other resistive part in this circuit. Resistance is how hard a part makes it for current to flow, in ohms (\u03A9).";
-  const IdSet series = findLedSeriesResistorIds(study.graph);
-  std::string out;
-  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
-    const size_t i = parts[k];
-    const Component& c = *study.parts()[i];
-    out += (k ? "\n" : "") + capitalized(partName(study, i)) + " is set to " + formatOhms(c.properties.number("resistance").value_or(0));
-    if (const auto range = getEffectiveRange(c, series)) {
-      out += " (it works between " + formatOhms(range->min) + " and " + formatOhms(range->max) +
-             (series.count(c.id) ? " next to an LED" : "") + ")";
-    }
-    out += study.solve.isBroken(c.id) ? ": that is out of range, so it counts as broken." : ".";
-  }
-  out += "\nOhm's law ties them together: current = voltage / resistance.";
-  return out;
-}
-
-std::string answerBrightness(const std::vector<size_t>& named, const CircuitStudy& study) {
-  if (!study.solve.converged) return unsolvable(study);
-  std::vector<size_t> parts;
-  for (const size_t i : named.empty() ? partsOfType(study, "led") : named) {
-    if (isIndicator(study.parts()[i]->type)) parts.push_back(i);
-  }
-  if (parts.empty() && named.empty()) for (size_t i = 0; i < study.parts().size(); ++i) if (isIndicator(study.parts()[i]->type)) parts.push_back(i);
-  if (parts.empty()) return "There is no LED, bulb, motor or buzzer in this circuit to be bright or dim.";
-  std::string out;
-  for (size_t k = 0; k < parts.size() && k < 8; ++k) {
-    const size_t i = parts[k];
-    const Component& c = *study.parts()[i];
-    const std::string name = partName(study, i);
-    out += (k ? "\n" : "") + perScenario(study, i, [&](const SolveResult& s) {
-      const double amps = currentIn(s, c);
-      if (!isRunning(c, amps)) return name + " is dark (" + formatAmps(amps) + ")";
-      const int percent = static_cast<int>(std::lround(100 * computeActivity(c.type, amps)));
-      return name + " is at about " + std::to_string(percent) + " % of full brightness (" + formatAmps(amps) + ")";
-    });
-  }
-  out += "\nMore current means brighter: a smaller series resistor gives more, but keep an LED at 10-20 mA.";
-  return out;
-}
 
 std::string answerMeter(const std::vector<size_t>& named, const CircuitStudy& study) {
   std::vector<size_t> meters;
@@ -1179,6 +946,16 @@ std::string changesBetween(const CircuitStudy& before, const CircuitStudy& after
     if (!j) continue;
     const Lit was = litIn(before, i);
     const Lit will = sameAs(after, was.when);
+    // A part swapped for another kind: what the new one does in its place.
+    const Component& now = *after.parts()[*j];
+    if (now.type != c.type) {
+      const double amps = currentIn(*will.solve, now);
+      changes.push_back("the " + partKind(now.type) + " in place of " + partName(before, i) + " " +
+                        (isRunning(now, amps) ? onWord(now.type) + " with " + formatAmps(amps)
+                                              : "stays " + std::string(now.type == "motor" ? "still" : now.type == "buzzer" ? "quiet" : "dark") +
+                                                    " (" + formatAmps(amps) + ")"));
+      continue;
+    }
     const double a = currentIn(*was.solve, c), b = currentIn(*will.solve, c);
     const bool on = isRunning(c, a), onAfter = isRunning(c, b);
     std::string s = partName(before, i) + " ";
@@ -1191,6 +968,18 @@ std::string changesBetween(const CircuitStudy& before, const CircuitStudy& after
     else s += "stays " + std::string(c.type == "motor" ? "still" : c.type == "buzzer" ? "quiet" : "dark");
     if (!was.when.empty()) s += " while " + was.when + " is HIGH";
     changes.push_back(s);
+  }
+  // A part added, or put in place of another kind.
+  for (size_t j = 0; j < after.parts().size() && changes.size() < 5; ++j) {
+    const Component& c = *after.parts()[j];
+    const auto i = indexOfId(before, c.id);
+    if (!isIndicator(c.type) || (i && before.parts()[*i]->type == c.type)) continue;
+    if (i && isIndicator(before.parts()[*i]->type)) continue;  // told above
+    const double amps = currentIn(after.solve, c);
+    changes.push_back((i ? "the " + partKind(c.type) + " in place of " + partName(before, *i) : "the new " + partKind(c.type)) + " " +
+                      (isRunning(c, amps) ? onWord(c.type) + " with " + formatAmps(amps)
+                                          : "stays " + std::string(c.type == "motor" ? "still" : c.type == "buzzer" ? "quiet" : "dark") +
+                                                " (" + formatAmps(amps) + ")"));
   }
   // What the meters show, before and after.
   for (size_t i = 0, meters = 0; i < before.parts().size() && meters < 3; ++i) {
@@ -1424,14 +1213,6 @@ std::string answerValueChange(const Question& question, const Mentions& mentions
 
 // --- How fast it blinks ---
 
-bool asksBlinkRate(const Words& q) {
-  return hasAny(q, {"blink", "blinks", "blinking", "flash", "flashes", "flashing", "blink rate"}) &&
-         hasAny(q, {"how fast", "how often", "how quickly", "how quick", "rate", "speed", "frequency", "how many times",
-                    "how long", "per second", "period", "is it", "is the", "is my", "does it", "does the", "does my",
-                    "how slow"}) &&
-         !hasAny(q, {"how do i", "how can i", "how to", "how would i", "how should i", "make it", "make the", "make my"});
-}
-
 std::string periodWords(double periodMs) {
   const double perSecond = 1000 / periodMs;
   if (periodMs < 150) return "so fast it looks like a flicker (about " + std::to_string(std::lround(perSecond)) + " times a second)";
@@ -1550,12 +1331,6 @@ std::string answerBlinkRate(const Mentions& mentions, const CircuitStudy& study,
 }
 
 // --- How to do something with a part, in the sketch ---
-
-bool asksPartHowTo(const Words& q) {
-  return hasAny(q, {"how do i", "how can i", "how to", "how would i", "how should i", "how do you", "show me how",
-                    "example code", "code to", "code for", "sketch to", "sketch for", "how does one"}) &&
-         !hasAny(q, {"wire", "wiring", "connect", "hook", "fix", "repair"});
-}
 
 std::vector<std::string> signalPinsOf(const CircuitStudy& study, size_t part) {
   std::vector<std::string> out;
@@ -1868,6 +1643,9 @@ Mentions mentionsAfter(const Mentions& mentions, const CircuitStudy& before, con
   return out;
 }
 
+bool asksWholeCircuit(const Question& question);
+std::string answerTotalResistance(const CircuitStudy& study);
+
 std::string joinedSaid(const std::vector<std::string>& said) {
   std::string out;
   for (size_t k = 0; k < said.size(); ++k) out += (k == 0 ? "" : k + 1 == said.size() ? " and " : ", ") + said[k];
@@ -1968,7 +1746,9 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
         return "No, not once it runs: if you " + said + ", nothing is in danger while the circuit is open, but " + later + "\n" + effect;
       }
       std::string safe = answerSafety(after);
-      if (safe.rfind("Yes, ", 0) == 0) safe = "Yes: if you " + said + ", " + safe.substr(5);
+      if (safe.rfind("Yes, ", 0) == 0) {
+        safe = (asksHarm(question.words) ? "No: if you " : "Yes: if you ") + said + ", " + safe.substr(5);
+      }
       return safe + "\n" + effect;
     }
     case Ask::Numbers:
@@ -1976,11 +1756,26 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
     case Ask::Resistance:
     case Ask::Brightness:
     case Ask::Meter: {
-      std::string body = question.intent == Ask::Numbers      ? answerNumbers(question, named.parts, after)
-                         : question.intent == Ask::Power      ? answerPower(named.parts, after)
-                         : question.intent == Ask::Resistance ? answerResistance(named.parts, after)
-                         : question.intent == Ask::Brightness ? answerBrightness(named.parts, after)
-                                                              : answerMeter(named.parts, after);
+      // The parts the quantity is asked of: a switch named only to be moved is not one of them
+      // ("the voltage across the LED if I close the switch").
+      std::vector<size_t> asked = named.parts;
+      for (size_t k = 0; k < real.size() && k < outcome.applied->parts.size(); ++k) {
+        if (real[k].kind != ChangeKind::Close && real[k].kind != ChangeKind::Open) continue;
+        const auto moved = indexOfId(after, study.parts()[outcome.applied->parts[k]]->id);
+        if (!moved) continue;
+        std::vector<size_t> rest;
+        for (const size_t i : asked) {
+          if (i != *moved) rest.push_back(i);
+        }
+        if (!rest.empty()) asked = rest;
+      }
+      const std::string total = question.intent == Ask::Resistance && asksWholeCircuit(question) ? answerTotalResistance(after) : "";
+      std::string body = question.intent == Ask::Numbers      ? answerNumbers(question.wantsAmps, question.wantsVolts, asked, after)
+                         : question.intent == Ask::Power      ? answerPower(asked, after)
+                         : !total.empty()                     ? total
+                         : question.intent == Ask::Resistance ? answerResistance(asked, after)
+                         : question.intent == Ask::Brightness ? answerBrightness(asked, after)
+                                                              : answerMeter(asked, after);
       std::string out = after.hasHazard() ? safetyFirst(after) + "\n" : "";
       out += "If you " + said + ": " + body + "\nCompared with now: " + changesBetween(study, after) + "." + gapNote;
       return out;
@@ -2003,7 +1798,7 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
         for (size_t i = 0; i < after.parts().size(); ++i) {
           if (!isIndicator(after.parts()[i]->type) || !isRunning(*after.parts()[i], currentIn(after.solve, *after.parts()[i]))) continue;
           for (size_t r = 0; r < after.parts().size(); ++r) {
-            if (after.parts()[r]->type != "resistor" || arrangementOf(after, i, r).find("are in series") == std::string::npos) continue;
+            if (after.parts()[r]->type != "resistor" || arrangementKind(after, i, r) != Arrangement::Series) continue;
             const double ohms = after.parts()[r]->properties.number("resistance").value_or(0);
             if (ohms <= 0) continue;
             const double volts = voltageAcross(after, r);
@@ -2029,16 +1824,10 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
 
 // Whether two parts are in series (one node joins them and nothing else) or in parallel (both ends on
 // the same two nodes), in words, with the reason.
-std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b) {
+Arrangement arrangementKind(const CircuitStudy& study, size_t a, size_t b) {
   const auto na = study.graph.nodesOf(a), nb = study.graph.nodesOf(b);
-  const std::string both = partName(study, a) + " and " + partName(study, b);
-  if (na.size() != 2 || nb.size() != 2 || na[0] < 0 || na[1] < 0 || nb[0] < 0 || nb[1] < 0) return capitalized(both) + " are not both wired at each end yet.";
-  const bool same = (na[0] == nb[0] && na[1] == nb[1]) || (na[0] == nb[1] && na[1] == nb[0]);
-  if (same) {
-    return capitalized(both) + " are in parallel: both their ends are joined, so they have the same " +
-           formatVolts(voltageAcross(study, a)) + " across them and the current splits between them (" +
-           formatAmps(currentThrough(study, a)) + " and " + formatAmps(currentThrough(study, b)) + ").";
-  }
+  if (na.size() != 2 || nb.size() != 2 || na[0] < 0 || na[1] < 0 || nb[0] < 0 || nb[1] < 0) return Arrangement::Unwired;
+  if ((na[0] == nb[0] && na[1] == nb[1]) || (na[0] == nb[1] && na[1] == nb[0])) return Arrangement::Parallel;
   for (size_t ta = 0; ta < 2; ++ta) {
     for (size_t tb = 0; tb < 2; ++tb) {
       if (na[ta] != nb[tb]) continue;
@@ -2048,16 +1837,31 @@ std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b) {
         if (i == a || i == b || study.parts()[i]->type == "voltmeter") continue;
         for (const int n : study.graph.nodesOf(i)) others += n == na[ta] ? 1 : 0;
       }
-      if (others == 0) {
-        return capitalized(both) + " are in series: one end of each meets the other and nothing else draws current there, so the same current flows "
-               "through both (" + formatAmps(currentThrough(study, a)) + ") and the voltage is shared between them (" +
-               formatVolts(voltageAcross(study, a)) + " and " + formatVolts(voltageAcross(study, b)) + ").";
-      }
-      return capitalized(both) + " share one point, but other parts join there too, so they are neither simply in series nor in "
-             "parallel: the current can split at that point.";
+      return others == 0 ? Arrangement::Series : Arrangement::SharedPoint;
     }
   }
-  return capitalized(both) + " are not joined directly: other parts stand between them.";
+  return Arrangement::Apart;
+}
+
+std::string arrangementOf(const CircuitStudy& study, size_t a, size_t b) {
+  const Arrangement kind = arrangementKind(study, a, b);
+  const std::string both = capitalized(partName(study, a) + " and " + partName(study, b));
+  switch (kind) {
+    case Arrangement::Unwired: return both + " are not both wired at each end yet.";
+    case Arrangement::Parallel:
+      return both + " are in parallel: both their ends are joined, so they have the same " + formatVolts(voltageAcross(study, a)) +
+             " across them and the current splits between them (" + formatAmps(currentThrough(study, a)) + " and " +
+             formatAmps(currentThrough(study, b)) + ").";
+    case Arrangement::Series:
+      return both + " are in series: one end of each meets the other and nothing else draws current there, so the same current flows "
+             "through both (" + formatAmps(currentThrough(study, a)) + ") and the voltage is shared between them (" +
+             formatVolts(voltageAcross(study, a)) + " and " + formatVolts(voltageAcross(study, b)) + ").";
+    case Arrangement::SharedPoint:
+      return both + " share one point, but other parts join there too, so they are neither simply in series nor in "
+             "parallel: the current can split at that point.";
+    case Arrangement::Apart: break;
+  }
+  return both + " are not joined directly: other parts stand between them.";
 }
 
 std::string answerArrangement(const Mentions& mentions, const CircuitStudy& study) {
@@ -2105,6 +1909,8 @@ std::string fullDescription(const CircuitStudy& study) {
       const PartRole other = partRole(study.parts()[b]->type);
       const bool otherResistive = other == PartRole::Resistor || other == PartRole::Sensor || other == PartRole::Control;
       if (resistive ? !otherResistive : other != role) continue;
+      const Arrangement kind = arrangementKind(study, a, b);
+      if (kind != Arrangement::Series && kind != Arrangement::Parallel) continue;
       std::string said = arrangementOf(study, a, b);
       const bool series = said.find("are in series") != std::string::npos;
       if (!series && said.find("are in parallel") == std::string::npos) continue;
@@ -2258,7 +2064,7 @@ std::string answerMisconception(const Question& question, const Mentions& mentio
   std::vector<size_t> partners;
   for (size_t i = 0; i < study.parts().size(); ++i) {
     if (i == *lamp || isVoltageSource(study.parts()[i]->type) || study.parts()[i]->type == "voltmeter") continue;
-    if (arrangementOf(study, *lamp, i).find("are in series") != std::string::npos) partners.push_back(i);
+    if (arrangementKind(study, *lamp, i) == Arrangement::Series) partners.push_back(i);
   }
   std::string partnersSaid;
   for (size_t k = 0; k < partners.size() && k < 3; ++k) {
@@ -2449,10 +2255,17 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
            "something on the canvas.";
   }
   const bool readable = !study.unreadable;
-  Mentions mentions = mentionsIn(question.words, question.raw, study);
+  Mentions mentions = mentionsIn(question.meaning, study);
+  nameByValues(mentions, question.meaning, study);
   // "The top resistor", "the bottom one": of several parts of one kind, the one nearest the supply's + or -.
-  const bool top = hasAny(question.words, {"top", "upper", "higher one"});
-  const bool bottom = hasAny(question.words, {"bottom", "lower one", "lower resistor"});
+  bool top = hasAny(question.words, {"top", "upper", "higher one"});
+  bool bottom = hasAny(question.words, {"bottom", "lower one", "lower resistor"});
+  // "The top one if the bottom one was 1k": the change has one place, the part asked about the other.
+  if (top && bottom && !question.meaning.changes.empty()) {
+    const std::string& changed = question.meaning.changes.front().place;
+    top = changed == "bottom";
+    bottom = changed == "top";
+  }
   if ((top || bottom) && mentions.parts.size() >= 2 && study.solve.converged) {
     const auto highest = [&](size_t part) {
       double v = -1e300;
@@ -2468,6 +2281,26 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         return top ? highest(a) < highest(b) : highest(a) > highest(b);
       });
       mentions.parts = {*pick};
+    }
+  }
+  // "And when it's LOW?", "and after 3 seconds?": only a condition, asked of what the question before
+  // asked; its own condition gives way to the new one.
+  if (asked.size() > 1 && question.meaning.ranked.empty() && question.meaning.changes.empty() && question.words.size() <= 6 &&
+      (question.meaning.condition || hasAny(question.words, {"low", "high"}))) {
+    std::string earlier = lowercased(*asked[1]);
+    for (const std::string_view clause : {" when ", " while ", " after ", " if "}) {
+      if (const size_t at = earlier.find(clause); at != std::string::npos) earlier.resize(at);
+    }
+    while (!earlier.empty() && std::string_view("?!. ").find(earlier.back()) != std::string_view::npos) earlier.pop_back();
+    Words rest = question.words;
+    if (!rest.empty() && rest.front() == "and") rest.erase(rest.begin());
+    std::string joined = earlier;
+    for (const auto& w : rest) joined += " " + w;
+    const Question combined = readQuestion(joined);
+    if (!combined.meaning.ranked.empty()) {
+      question = combined;
+      mentions = mentionsIn(question.meaning, study);
+      nameByValues(mentions, question.meaning, study);
     }
   }
   // A follow-up takes what it lacks from the questions before it.
@@ -2490,7 +2323,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         break;
       }
       if (needsParts) {
-        const Mentions before = mentionsIn(earlier.words, earlier.raw, study);
+        const Mentions before = mentionsIn(earlier.meaning, study);
         if (!before.parts.empty()) {
           mentions.parts = before.parts;
           break;
@@ -2501,7 +2334,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
   // "And the other one?": the parts of the kind asked about before that the question before did not name.
   if (asked.size() > 1 && mentions.parts.empty() && has(question.words, "other")) {
     const Question earlier = readQuestion(*asked[1]);
-    const Mentions before = mentionsIn(earlier.words, earlier.raw, study);
+    const Mentions before = mentionsIn(earlier.meaning, study);
     std::vector<size_t> others;
     for (const size_t named : before.parts) {
       for (size_t i = 0; i < study.parts().size(); ++i) {
@@ -2576,7 +2409,8 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
           }
           // "And the voltage on the LED then?": the same change, another quantity; "why?" asks why the change does that.
           const bool why = (question.words.size() <= 4 && hasAny(question.words, {"why", "how come", "how so"})) ||
-                           (question.words.size() <= 6 && question.intent == Ask::Fix);
+                           (question.words.size() <= 6 && (question.intent == Ask::Fix || question.intent == Ask::Safety) &&
+                            (question.intent == Ask::Fix || hasAny(question.words, {"that", "it", "this", "then", "now"})));
           if (changed || why || has(question.words, "then") || (!question.words.empty() && question.words.front() == "and" && values.empty() && !bare && colour.empty())) {
             now.changes.push_back(c);
           }
@@ -2594,11 +2428,53 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         question.intent = earlier.intent == Ask::None ? Ask::Describe : earlier.intent;
         if (now.intent == Intent::None) now.intent = earlier.meaning.intent;
       }
-      if (!now.changes.empty() && mentions.parts.empty()) mentions.parts = mentionsIn(earlier.words, earlier.raw, study).parts;
+      if (!now.changes.empty() && mentions.parts.empty()) {
+        Mentions before = mentionsIn(earlier.meaning, study);
+        nameByValues(before, earlier.meaning, study);
+        mentions.parts = before.parts;
+      }
       break;
     }
   }
 
+  // "Ok I did that, how much current now?", "I replaced it": the fix the earlier answers gave is made
+  // (a backwards LED turned round, the open switch, button or fuse that keeps a part dark closed).
+  const bool changesNothing = std::all_of(question.meaning.changes.begin(), question.meaning.changes.end(),
+                                          [](const ChangeSlot& c) { return c.kind == ChangeKind::Swap && c.with.empty(); });
+  if (asked.size() > 1 && changesNothing && study.solve.converged &&
+      hasAny(question.words, {"i did that", "i did it", "did that", "done that", "i fixed it", "i replaced it", "i replace it",
+                              "i pressed it", "i press it", "i closed it", "i close it", "i flipped it", "i flip it",
+                              "i turned it", "i turn it", "i swapped it", "i swap it", "i changed it", "i change it",
+                              "i reset it"}) &&
+      !hasAny(question.words, {"how do i", "how can i", "what if", "can i", "should i", "if i", "when i", "could i"})) {
+    std::vector<ChangeSlot> fixes;
+    std::vector<size_t> fixed;
+    const auto& parts = study.parts();
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i]->type != "led" || parts[i]->terminals.size() != 2) continue;
+      const auto anode = terminalVoltage(study, i, 0), cathode = terminalVoltage(study, i, 1);
+      if (anode && cathode && *cathode - *anode > 0.5) {
+        fixes.push_back({ChangeKind::Reverse, "led", {}, "", ""});
+        fixed.push_back(i);
+        break;
+      }
+    }
+    for (size_t i = 0; i < parts.size() && fixes.empty(); ++i) {
+      const PartRole role = partRole(parts[i]->type);
+      if ((role != PartRole::Switch && role != PartRole::Protection) || parts[i]->properties.boolean("closed").value_or(true)) continue;
+      const CircuitStudy closed = studyChanged(study, switchedPart(study.circuit, i, true));
+      if (changesBetween(study, closed).find(onWord(parts[i]->type == "buzzer" ? "buzzer" : "")) == std::string::npos &&
+          changesBetween(study, closed).find("starts") == std::string::npos) {
+        continue;
+      }
+      fixes.push_back({ChangeKind::Close, parts[i]->type, {}, "", ""});
+      fixed.push_back(i);
+    }
+    if (!fixes.empty()) {
+      question.meaning.changes = fixes;
+      if (mentions.parts.empty()) mentions.parts = fixed;
+    }
+  }
   std::string answer;
   bool safetyIncluded = false;
   // "Is the switch open?": how a switch, button, fuse or breaker stands, and what flows through it.
@@ -2705,6 +2581,8 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       break;
     case Ask::Safety:
       answer = answerSafety(study);
+      // "Will it blow up?": the answer to a question about harm is no where the circuit is safe.
+      if (answer.rfind("Yes, ", 0) == 0 && asksHarm(question.words)) answer = "No, not as it stands: " + answer.substr(5);
       safetyIncluded = true;
       break;
     case Ask::Fix:
@@ -2719,6 +2597,14 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       break;
     case Ask::Meter:
       answer = answerMeter(mentions.parts, study);
+      // "What would an ammeter read if I had one?": with no meter, what one would show.
+      if (answer.rfind("There is no meter", 0) == 0 && study.solve.converged) {
+        const bool ammeter = has(question.words, "ammeter") || question.wantsAmps;
+        const bool voltmeter = has(question.words, "voltmeter") || question.wantsVolts;
+        if (ammeter || voltmeter) {
+          answer += "\nWhat one would show: " + answerNumbers(ammeter, voltmeter && !ammeter, mentions.parts, study);
+        }
+      }
       break;
     case Ask::Power:
       answer = study.empty() ? describeCircuit(study) : answerPower(mentions.parts, study);
@@ -2734,7 +2620,7 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       if (!mentions.missing.empty() && mentions.parts.empty()) {
         answer = notInCircuit(study, mentions.missing[0]);
       } else {
-        answer = study.empty() ? describeCircuit(study) : answerNumbers(question, mentions.parts, study);
+        answer = study.empty() ? describeCircuit(study) : answerNumbers(question.wantsAmps, question.wantsVolts, mentions.parts, study);
       }
       break;
     case Ask::WhatIs:

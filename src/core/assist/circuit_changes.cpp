@@ -6,6 +6,7 @@
 #include "assist/part_words.h"
 #include "assist/sensor_conditions.h"
 #include "model/catalogue.h"
+#include "model/geometry.h"
 #include "model/number_text.h"
 
 namespace vw {
@@ -74,6 +75,54 @@ Circuit reversedPart(const Circuit& circuit, const Component& part) {
   return Circuit(circuit.components, std::make_shared<const WireList>(std::move(wires)));
 }
 
+// A new part of the type beside an old one: in series (the old part's second lead's wires move to the
+// new part's second lead, and a wire joins the two) or in parallel (wires from its leads to the old part's).
+Circuit addedPart(const Circuit& circuit, const Component& old, std::string_view type, std::optional<double> ohms, bool parallel) {
+  Component made = createComponent("what-if-" + std::string(type), type, old.x, old.y, 0);
+  for (size_t k = 0; k < made.terminals.size(); ++k) made.terminals[k].id = made.id + "-t" + std::to_string(k);
+  if (ohms && made.properties.number("resistance")) made.properties.set("resistance", *ohms);
+  ComponentList parts = *circuit.components;
+  parts.push_back(std::make_shared<const Component>(made));
+  WireList wires;
+  const std::string& oldEnd = old.terminals.at(1).id;
+  for (const auto& w : *circuit.wires) {
+    auto copy = std::make_shared<Wire>(*w);
+    if (!parallel) {
+      for (std::string* end : {&copy->fromTerminal, &copy->toTerminal}) {
+        if (*end == oldEnd) *end = made.terminals.at(1).id;
+      }
+    }
+    wires.push_back(std::move(copy));
+  }
+  const auto join = [&](const std::string& a, const std::string& b) {
+    auto w = std::make_shared<Wire>();
+    w->id = "what-if-wire-" + std::to_string(wires.size());
+    w->fromTerminal = a;
+    w->toTerminal = b;
+    wires.push_back(std::move(w));
+  };
+  if (parallel) {
+    join(old.terminals.at(0).id, made.terminals.at(0).id);
+    join(oldEnd, made.terminals.at(1).id);
+  } else {
+    join(oldEnd, made.terminals.at(0).id);
+  }
+  return Circuit(std::make_shared<const ComponentList>(std::move(parts)), std::make_shared<const WireList>(std::move(wires)));
+}
+
+// The part swapped for one of another type on the same leads, with that type's own values.
+Circuit swappedPart(const Circuit& circuit, const Component& old, std::string_view type, std::optional<double> ohms) {
+  Component made = createComponent(old.id, type, old.x, old.y, 0);
+  made.rotation = old.rotation;
+  for (size_t k = 0; k < made.terminals.size() && k < old.terminals.size(); ++k) made.terminals[k].id = old.terminals[k].id;
+  if (ohms && made.properties.number("resistance")) made.properties.set("resistance", *ohms);
+  ComponentList parts = *circuit.components;
+  for (auto& p : parts) {
+    if (p->id == old.id) p = std::make_shared<const Component>(made);
+  }
+  return Circuit(std::make_shared<const ComponentList>(std::move(parts)), circuit.wires);
+}
+
 bool fitsChange(const ChangeSlot& change, std::string_view type) {
   const PartRole role = partRole(type);
   switch (change.kind) {
@@ -90,6 +139,8 @@ bool fitsChange(const ChangeSlot& change, std::string_view type) {
     case ChangeKind::Remove:
     case ChangeKind::Bridge:
     case ChangeKind::Reverse: return change.type.empty() || type == change.type;
+    case ChangeKind::Add: return type == change.type;
+    case ChangeKind::Swap: return type == change.type && !change.with.empty() && change.with != change.type;
     default: return false;
   }
 }
@@ -119,7 +170,16 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
     }
   }
   const bool valued = std::any_of(changes.begin(), changes.end(), [](const ChangeSlot& c) { return c.kind == ChangeKind::Value && c.value; });
+  // "Add another 1k resistor", "swap the LED for a 100 ohm resistor": the value is the new part's.
+  std::optional<double> newPartOhms;
+  const bool makesPart = std::any_of(changes.begin(), changes.end(), [](const ChangeSlot& c) {
+    return (c.kind == ChangeKind::Add && !c.type.empty()) || (c.kind == ChangeKind::Swap && !c.with.empty());
+  });
   for (auto change : changes) {
+    if (makesPart && change.kind == ChangeKind::Value && change.value && !newPartOhms) {
+      newPartOhms = change.value;
+      continue;
+    }
     if (valued && change.kind == ChangeKind::Condition) continue;
     if (change.kind == ChangeKind::Value && !conditionType.empty()) change.type = conditionType;
     merged.push_back(change);
@@ -128,13 +188,17 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
   for (const auto& change : merged) {
     // Changes this copy cannot make (adding or swapping a part, a sketch edit) are left out; with
     // nothing else to make, the question goes to other answers.
-    if (change.kind == ChangeKind::Add || change.kind == ChangeKind::Swap || change.kind == ChangeKind::SketchDelay) continue;
+    if ((change.kind == ChangeKind::Add && change.type.empty()) || (change.kind == ChangeKind::Swap && change.with.empty()) ||
+        change.kind == ChangeKind::SketchDelay) {
+      continue;
+    }
     // Taking out, bridging or turning round a part the question does not name is nothing to make:
     // "blink without delay" removes no part.
     const bool partChange = change.kind == ChangeKind::Remove || change.kind == ChangeKind::Bridge || change.kind == ChangeKind::Reverse;
     if (partChange && change.type.empty() && named.empty()) continue;
     std::vector<size_t> candidates;
-    for (const size_t i : named) {
+    // A change with its own place ("if the bottom one was 1k") goes by the place, not the parts named.
+    for (const size_t i : change.place.empty() ? named : std::vector<size_t>{}) {
       if (fitsChange(change, parts[i]->type) && (change.type.empty() || change.kind == ChangeKind::Close ||
                                                  change.kind == ChangeKind::Open || parts[i]->type == change.type ||
                                                  change.kind == ChangeKind::Value)) {
@@ -178,6 +242,16 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         });
         candidates = {*pick};
       }
+      // A part of a kind the circuit lacks goes beside the other part named, or else the first lamp.
+      if (candidates.empty() && change.kind == ChangeKind::Add) {
+        for (const size_t i : named) {
+          if (parts[i]->terminals.size() == 2 && partRole(parts[i]->type) != PartRole::Source && candidates.empty()) candidates.push_back(i);
+        }
+        for (size_t i = 0; i < parts.size() && candidates.empty(); ++i) {
+          if (partRole(parts[i]->type) == PartRole::Indicator && parts[i]->terminals.size() == 2) candidates.push_back(i);
+        }
+      }
+      if (candidates.size() > 1 && change.kind == ChangeKind::Add) candidates.resize(1);
       if (candidates.size() > 1) {
         std::string list;
         for (size_t k = 0; k < candidates.size() && k < 4; ++k) list += (k ? (k + 1 == candidates.size() ? " or " : ", ") : "") + partName(study, candidates[k]);
@@ -272,6 +346,23 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         circuit = bridgedPart(circuit, c);
         applied.said.push_back("put a wire across " + name);
         break;
+      case ChangeKind::Add: {
+        if (c.terminals.size() != 2) return out;
+        const bool parallel = change.with == "parallel";
+        const std::string kind = partKind(change.type);
+        circuit = addedPart(circuit, c, change.type, newPartOhms, parallel);
+        applied.said.push_back("add " + (newPartOhms ? "a " + formatOhms(*newPartOhms) + " " : "another ") + kind +
+                               (parallel ? " in parallel with " : " in series with ") + name);
+        break;
+      }
+      case ChangeKind::Swap: {
+        if (c.terminals.size() != 2 || createComponent("probe", change.with, 0, 0, 0).terminals.size() != 2) return out;
+        const std::string kind = partKind(change.with);
+        const bool vowel = !kind.empty() && std::string_view("aeiouAEIOU").find(kind[0]) != std::string_view::npos;
+        circuit = swappedPart(circuit, c, change.with, newPartOhms);
+        applied.said.push_back("swap " + name + " for " + (newPartOhms ? "a " + formatOhms(*newPartOhms) + " " : vowel ? "an " : "a ") + kind);
+        break;
+      }
       case ChangeKind::Reverse:
         if (c.terminals.size() != 2) return out;
         circuit = reversedPart(circuit, c);

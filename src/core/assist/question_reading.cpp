@@ -87,6 +87,8 @@ void readTargets(QuestionMeaning& m) {
         }
         if (w == "the" || w == "a" || w == "an" || w == "my" || w == "this" || w == "that") break;
       }
+      // "El LED amarillo", "la LED rouge": the colour said after the kind.
+      if (t.colour.empty() && !t.ordinal && at + length < q.size() && isColour(q[at + length])) t.colour = q[at + length];
       found.push_back({at, std::move(t)});
     }
   }
@@ -139,7 +141,8 @@ void readQuantities(QuestionMeaning& m) {
     add(Quantity::Power);
   }
   // "ohms" asks for a resistance unless it is the value that names a part ("the 150 ohm resistor").
-  bool resistance = hasAny(q, {"resistance", "how many ohm", "how many ohms", "how many kilohms"});
+  bool resistance = hasAny(q, {"resistance", "how many ohm", "how many ohms", "how many kilohms", "battery see", "battery sees",
+                               "supply see", "supply sees"});
   for (size_t i = 0; i < q.size() && !resistance; ++i) {
     if (!sameWord(q[i], "ohm") && q[i] != "kilohms" && q[i] != "kilohm") continue;
     const bool afterNumber = i > 0 && std::isdigit(static_cast<unsigned char>(q[i - 1][0]));
@@ -212,7 +215,8 @@ void readChanges(QuestionMeaning& m) {
   const Words& q = m.words;
   // "Is the switch open?", "are the buttons pressed": a state asked about, with no change in view.
   const bool stateOnly = !q.empty() && (q.front() == "is" || q.front() == "are" || q.front() == "was") &&
-                         !hasAny(q, {"if", "when", "to", "once", "after", "while", "would", "should", "could"});
+                         !hasAny(q, {"if", "when", "to", "once", "after", "while", "would", "should", "could", "safe", "danger",
+                                     "dangerous", "can i", "can"});
   const auto add = [&](ChangeSlot c) { m.changes.push_back(std::move(c)); };
   if (hasAny(q, {"with a wire", "bypass", "short out", "short it", "jumper across", "wire across", "bridge", "put a wire"})) {
     add({ChangeKind::Bridge, firstTargetType(m, isAnyPart), {}, "", ""});
@@ -263,7 +267,7 @@ void readChanges(QuestionMeaning& m) {
                                 !hasAny(q, {"instead", "use", "change", "swap", "replace", "put", "try", "with a", "if", "what about",
                                             "how about", "with", "make", "goes to", "drops to", "turn"}));
     }
-    // "The 2.2k one" names a part by its value.
+    // "The 2.2k one", "the 680 resistor" names a part by its value.
     for (size_t at = m.raw.find("the "); at != std::string::npos && !describes; at = m.raw.find("the ", at + 1)) {
       size_t i = at + 4;
       while (i < m.raw.size() && m.raw[i] == ' ') ++i;
@@ -283,7 +287,9 @@ void readChanges(QuestionMeaning& m) {
           break;
         }
       }
-      if (m.raw.compare(next, 3, "one") != 0 || (next + 3 < m.raw.size() && std::isalpha(static_cast<unsigned char>(m.raw[next + 3])))) continue;
+      // "The 680 resistor", "the 1k for a 100 ohm one", "the 9 V battery": a value said after "the" is the
+      // part's own; a new value comes after "to", "was", "for a" or "with a".
+      (void)next;
       auto values = valuesIn(said);
       if (values.empty()) values = valuesIn(said + " ohm");
       if (!values.empty() && std::abs(values[0].value - v.value) < 1e-6 * std::max(1.0, v.value)) describes = true;
@@ -317,6 +323,10 @@ void readChanges(QuestionMeaning& m) {
       break;
     }
   }
+  // "Take out the 330 resistor", "swap the 330 for ...": a bare number after "the" names the part.
+  for (size_t i = 1; i < q.size(); ++i) {
+    if (q[i - 1] == "the" && allDigits(q[i]) && !q[i].empty()) m.namingValues.push_back(std::atof(q[i].c_str()));
+  }
   // A bare number for a resistance part being changed: "change the resistor to 330", "what if 1000".
   const bool valueGiven = std::any_of(m.changes.begin(), m.changes.end(), [](const ChangeSlot& c) {
     return c.kind == ChangeKind::Value || c.kind == ChangeKind::Supply || c.kind == ChangeKind::SketchDelay;
@@ -331,6 +341,7 @@ void readChanges(QuestionMeaning& m) {
       const std::string& w = q[i];
       if (!allDigits(w) || (i > 0 && (q[i - 1] == "pin" || q[i - 1] == "gpio"))) continue;
       const double n = std::atof(w.c_str());
+      if (std::any_of(m.namingValues.begin(), m.namingValues.end(), [&](double v) { return std::abs(v - n) < 1e-9; })) continue;
       if (n >= 1 && (!resistive.empty() || m.targets.empty())) {
         add({ChangeKind::Value, resistive, n, "", ""});
         break;
@@ -396,19 +407,49 @@ void readChanges(QuestionMeaning& m) {
       break;
     }
   }
-  if (hasAny(q, {"add", "adding", "another", "an extra", "a second", "one more"}) &&
-      hasAny(q, {"if", "would", "could", "can i", "should", "what happens", "will"})) {
-    add({ChangeKind::Add, firstTargetType(m, isAnyPart), {}, "", ""});
+  // "Add another LED", "put a 470 ohm resistor in series with the LED".
+  const bool putIn = hasAny(q, {"put a", "put an", "insert", "insert a", "wire a", "wire an", "connect a", "connect an", "place a"}) &&
+                     hasAny(q, {"in series", "in parallel", "across", "between"}) && !m.hasChange(ChangeKind::Bridge);
+  if ((putIn || hasAny(q, {"add", "adding", "another", "an extra", "a second", "one more"})) &&
+      hasAny(q, {"if", "would", "could", "can i", "should", "what happens", "will", "when", "with", "after", "once"})) {
+    const size_t from = firstAt(q, {"add", "adding", "another", "an extra", "a second", "one more", "put a", "put an", "insert",
+                                    "wire a", "wire an", "connect a", "connect an", "place a"});
+    ChangeSlot c{ChangeKind::Add, firstTargetType(m, isAnyPart, from), {}, "", ""};
+    if (hasAny(q, {"parallel", "across it", "next to it", "beside it", "alongside"})) c.with = "parallel";
+    add(c);
   }
   if (hasAny(q, {"swap", "replace", "instead of", "swapped", "replaced"})) {
-    add({ChangeKind::Swap, firstTargetType(m, isAnyPart), {}, "", ""});
+    // "Swap the LED for a buzzer", "replace the resistor with a bulb", "a motor instead of the LED":
+    // the part named first is swapped for the kind named after it (the other way round after "instead of").
+    const size_t from = firstAt(q, {"swap", "replace", "swapped", "replaced", "instead of"});
+    std::vector<const TargetSlot*> named;
+    for (const auto& t : m.targets) {
+      if (t.kind == TargetSlot::Kind::Part && (t.position >= from || has(q, "instead of"))) named.push_back(&t);
+    }
+    ChangeSlot c{ChangeKind::Swap, named.empty() ? firstTargetType(m, isAnyPart) : named.front()->type, {}, "", ""};
+    if (named.size() >= 2 && named[0]->type != named[1]->type) {
+      const bool instead = has(q, "instead of") && !hasAny(q, {"swap", "replace", "swapped", "replaced"});
+      c.type = instead ? named[1]->type : named[0]->type;
+      c.with = instead ? named[0]->type : named[1]->type;
+    }
+    add(c);
   }
 }
 
 // "The top resistor", "the bottom one".
 void readPlace(QuestionMeaning& m) {
   const Words& q = m.words;
-  const std::string place = hasAny(q, {"top", "upper"}) ? "top" : hasAny(q, {"bottom", "lower one", "lower resistor"}) ? "bottom" : "";
+  const bool top = hasAny(q, {"top", "upper"}), bottom = hasAny(q, {"bottom", "lower one", "lower resistor"});
+  std::string place = top ? "top" : bottom ? "bottom" : "";
+  // Both named ("the top one if the bottom one was 1k"): the change has the one said first after the
+  // word that opens it, and the question's own part the other.
+  if (top && bottom) {
+    const size_t from = firstAt(q, {"if", "when", "once", "while", "with", "after"});
+    for (size_t i = from; i < q.size(); ++i) {
+      if (q[i] == "top" || q[i] == "upper") { place = "top"; break; }
+      if (q[i] == "bottom" || q[i] == "lower") { place = "bottom"; break; }
+    }
+  }
   for (auto& c : m.changes) c.place = place;
 }
 
@@ -531,6 +572,11 @@ QuestionMeaning classifyQuestion(std::string_view text) {
   }
   QuestionWords read = readQuestionWords(text);
   m.words = std::move(read.words);
+  // "Ok, how much current now?": a leading "ok" or "so" only opens the question.
+  while (m.words.size() > 2 && (m.words.front() == "ok" || m.words.front() == "okay" || m.words.front() == "alright" ||
+                                m.words.front() == "so" || m.words.front() == "right" || m.words.front() == "well")) {
+    m.words.erase(m.words.begin());
+  }
   m.language = std::move(read.language);
   for (const char c : text) m.raw += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   readTargets(m);

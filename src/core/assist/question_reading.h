@@ -86,6 +86,9 @@ struct ChangeSlot {
   std::string condition;
   std::string colour;     // the new colour of a Colour change; for other changes, the colour of the part meant
   std::string place;      // "top" or "bottom": of several parts that fit, the one nearest the supply's + or -
+  // For Add: "parallel" when the new part goes across the old one (in series otherwise); for Swap: the
+  // type the part is swapped for.
+  std::string with;
 };
 
 struct ConditionSlot {

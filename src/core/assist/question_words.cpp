@@ -75,7 +75,7 @@ struct Lexicon {
 const std::vector<Lexicon>& lexicons() {
   static const std::vector<Lexicon> LEXICONS = {
       {"de",
-       {{"warum", "why"}, {"wieso", "why"}, {"weshalb", "why"}, {"leuchtet", "light"}, {"leuchten", "light"},
+       {{"rot", "red"}, {"rote", "red"}, {"roten", "red"}, {"gelb", "yellow"}, {"gelbe", "yellow"}, {"gelben", "yellow"}, {"grun", "green"}, {"grune", "green"}, {"grunen", "green"}, {"gruen", "green"}, {"gruene", "green"}, {"blau", "blue"}, {"blaue", "blue"}, {"blauen", "blue"}, {"weisse", "white"}, {"weissen", "white"}, {"warum", "why"}, {"wieso", "why"}, {"weshalb", "why"}, {"leuchtet", "light"}, {"leuchten", "light"},
         {"brennt", "light"}, {"nicht", "not"}, {"kein", "no"}, {"keine", "no"}, {"ist", "is"}, {"sind", "are"},
         {"mein", "my"}, {"meine", "my"}, {"meinen", "my"}, {"meiner", "my"}, {"die", "the"}, {"der", "the"},
         {"das", "the"}, {"den", "the"}, {"dem", "the"}, {"wie", "how"}, {"viel", "much"}, {"strom", "current"},
@@ -91,12 +91,12 @@ const std::vector<Lexicon>& lexicons() {
         {"entferne", "remove"}, {"entfernen", "remove"}, {"kann", "can"}, {"soll", "should"}, {"hier", "here"},
         {"schaltung", "circuit"}, {"stromkreis", "circuit"}, {"am", "at the"}, {"beim", "at the"}, {"zu", "too"},
         {"hoch", "high"}, {"wo", "where"}, {"fehler", "problem"}, {"wieviel", "how much"}, {"wieviele", "how many"},
-        {"an der", "across the"}, {"am", "across the"}, {"an", ""}},
+        {"zeigt", "shows"}, {"anzeigt", "shows"}, {"an der", "across the"}, {"am", "across the"}, {"an", ""}},
        {"warum", "wieso", "weshalb", "leuchtet", "nicht", "ist", "meine", "mein", "strom", "spannung", "widerstand",
         "sicher", "gefahrlich", "durch", "schalter", "batterie", "ich", "funktioniert", "kaputt", "wie", "viel",
         "welchen", "brauche", "und", "das", "der", "schaltung", "passiert", "wenn", "stromkreis", "geht", "wieviel", "fliesst"}},
       {"es",
-       {{"por que", "why"}, {"porque", "why"}, {"porqu", "why"}, {"que", "what"}, {"cual", "which"},
+       {{"roja", "red"}, {"rojo", "red"}, {"amarillo", "yellow"}, {"amarilla", "yellow"}, {"verde", "green"}, {"azul", "blue"}, {"blanco", "white"}, {"blanca", "white"}, {"por que", "why"}, {"porque", "why"}, {"porqu", "why"}, {"que", "what"}, {"cual", "which"},
         {"cuanta", "how much"}, {"cuanto", "how much"}, {"cuantos", "how many"}, {"corriente", "current"},
         {"voltaje", "voltage"}, {"tension", "voltage"}, {"resistencia", "resistor"}, {"mi", "my"}, {"mis", "my"},
         {"el", "the"}, {"la", "the"}, {"los", "the"}, {"las", "the"}, {"no", "not"}, {"se", ""}, {"enciende", "light"},
@@ -113,7 +113,7 @@ const std::vector<Lexicon>& lexicons() {
         "funciona", "esta", "seguro", "peligroso", "pasa", "interruptor", "pila", "bateria", "puedo", "mi", "el",
         "los", "las", "circuito", "prende", "necesito", "apagado", "hay"}},
       {"fr",
-       {{"pourquoi", "why"}, {"ne", ""}, {"n", ""}, {"pas", "not"}, {"sallume", "light"}, {"allume", "light"},
+       {{"rouge", "red"}, {"jaune", "yellow"}, {"vert", "green"}, {"verte", "green"}, {"bleu", "blue"}, {"bleue", "blue"}, {"blanc", "white"}, {"blanche", "white"}, {"pourquoi", "why"}, {"ne", ""}, {"n", ""}, {"pas", "not"}, {"sallume", "light"}, {"allume", "light"},
         {"sillumine", "light"}, {"ma", "my"}, {"mon", "my"}, {"mes", "my"}, {"la", "the"}, {"le", "the"},
         {"les", "the"}, {"l", "the"}, {"est", "is"}, {"quel", "which"}, {"quelle", "which"}, {"quels", "which"},
         {"courant", "current"}, {"tension", "voltage"}, {"resistance", "resistor"}, {"securite", "safe"},
@@ -133,7 +133,7 @@ const std::vector<Lexicon>& lexicons() {
         "quel", "quelle", "interrupteur", "ampoule", "moteur", "puissance", "fonctionne", "marche", "je", "peux",
         "mon", "ma", "les", "une", "cest", "ne", "estce", "dans", "avec", "faut"}},
       {"pt",
-       {{"por que", "why"}, {"porque", "why"}, {"nao", "not"}, {"acende", "light"}, {"liga", "light"},
+       {{"vermelho", "red"}, {"vermelha", "red"}, {"amarelo", "yellow"}, {"amarela", "yellow"}, {"verde", "green"}, {"azul", "blue"}, {"branco", "white"}, {"branca", "white"}, {"por que", "why"}, {"porque", "why"}, {"nao", "not"}, {"acende", "light"}, {"liga", "light"},
         {"meu", "my"}, {"minha", "my"}, {"o", "the"}, {"a", "the"}, {"os", "the"}, {"as", "the"}, {"e", "is"},
         {"esta", "is"}, {"corrente", "current"}, {"tensao", "voltage"}, {"voltagem", "voltage"},
         {"resistencia", "resistor"}, {"seguro", "safe"}, {"segura", "safe"}, {"perigoso", "dangerous"},
@@ -149,7 +149,7 @@ const std::vector<Lexicon>& lexicons() {
         "interruptor", "botao", "lampada", "pelo", "pela", "funciona", "posso", "esta", "circuito", "seguro",
         "perigoso", "voce", "resistencia", "preciso"}},
       {"it",
-       {{"perche", "why"}, {"non", "not"}, {"si", ""}, {"accende", "light"}, {"il", "the"}, {"lo", "the"},
+       {{"rosso", "red"}, {"rossa", "red"}, {"giallo", "yellow"}, {"gialla", "yellow"}, {"verde", "green"}, {"blu", "blue"}, {"bianco", "white"}, {"bianca", "white"}, {"perche", "why"}, {"non", "not"}, {"si", ""}, {"accende", "light"}, {"il", "the"}, {"lo", "the"},
         {"la", "the"}, {"i", "the"}, {"gli", "the"}, {"le", "the"}, {"mio", "my"}, {"mia", "my"}, {"e", "is"},
         {"quanta", "how much"}, {"quanto", "how much"}, {"corrente", "current"}, {"tensione", "voltage"},
         {"resistenza", "resistor"}, {"sicuro", "safe"}, {"sicura", "safe"}, {"pericoloso", "dangerous"},
@@ -166,7 +166,7 @@ const std::vector<Lexicon>& lexicons() {
         "cosa", "succede", "interruttore", "pulsante", "lampadina", "motore", "funziona", "posso", "quanta",
         "quanto", "nel", "nella", "circuito", "della", "gli", "spento", "scorre", "sul", "sulla"}},
       {"nl",
-       {{"waarom", "why"}, {"niet", "not"}, {"brandt", "light"}, {"licht", "light"}, {"mijn", "my"}, {"de", "the"},
+       {{"rood", "red"}, {"rode", "red"}, {"geel", "yellow"}, {"gele", "yellow"}, {"groen", "green"}, {"groene", "green"}, {"blauw", "blue"}, {"blauwe", "blue"}, {"wit", "white"}, {"witte", "white"}, {"waarom", "why"}, {"niet", "not"}, {"brandt", "light"}, {"licht", "light"}, {"mijn", "my"}, {"de", "the"},
         {"het", "the"}, {"hoeveel", "how much"}, {"stroom", "current"}, {"spanning", "voltage"},
         {"weerstand", "resistor"}, {"veilig", "safe"}, {"gevaarlijk", "dangerous"}, {"wat", "what"},
         {"gebeurt", "happens"}, {"als", "if"}, {"sluit", "close"}, {"schakelaar", "switch"}, {"knop", "button"},
@@ -292,10 +292,18 @@ Words wordsOf(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     const auto u = static_cast<unsigned char>(ch);
-    if (ch == '\'') continue;
-    // The typographic apostrophe is dropped like the plain one.
-    if (u == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\x99' || text[i + 2] == '\x98')) {
-      i += 2;
+    // An apostrophe is dropped ("don't", "it's"), but after the elided articles and pronouns of French
+    // and Italian ("l'interrupteur", "d'accordo", "j'ai", "qu'est") it ends the word.
+    const bool typographic = u == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\x99' || text[i + 2] == '\x98');
+    if (ch == '\'' || typographic) {
+      if (typographic) i += 2;
+      static constexpr std::string_view ELIDED[] = {"l", "d", "j", "c", "s", "n", "m", "t", "qu", "un", "dell", "all", "nell", "sull"};
+      std::string lower = word;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!word.empty() && std::find(std::begin(ELIDED), std::end(ELIDED), lower) != std::end(ELIDED)) {
+        out.push_back(std::move(word));
+        word.clear();
+      }
       continue;
     }
     // Inverted question and exclamation marks end a word like any other punctuation.
