@@ -1278,7 +1278,7 @@ std::string answerBlinkRate(const Mentions& mentions, const CircuitStudy& study,
     if (const auto blink = blinkingOf(*trace)) {
       out = capitalized(name) + " blinks " + periodWords(blink->onMs + blink->offMs) + ": on " + msWords(blink->onMs) + ", off " +
             msWords(blink->offMs) + ". That is from running the sketch at the normal simulation speed, where " + label +
-            " follows the delays and each new pass of loop() starts at the next " + msWords(BLINK_RUN.tickMs) + " step" + lit + ".";
+            " follows the delays, on a step every " + msWords(BLINK_RUN.tickMs) + lit + ".";
     } else {
       std::set<double> levels;
       for (const auto& l : trace->levels) levels.insert(l.volts);
@@ -1459,9 +1459,11 @@ std::string buttonHowTo(const CircuitStudy& study, std::optional<size_t> button)
         note = " In your circuit " + pin + " reads " + std::to_string(*pressed) + " while it is pressed and " +
                std::to_string(*released) + " when it is let go.";
       } else if (pressed && released) {
-        note = " But in your circuit " + pin + " reads " + std::to_string(*pressed) + " either way: the simulated board has no "
-               "pull-up resistors (INPUT_PULLUP adds none). Wire the button from " + pin + " to 3V3 and a 10 k\u03A9 "
-               "resistor from " + pin + " to GND; then it reads 1 while pressed.";
+        note = " But with pinMode(" + pin + ", INPUT) your " + pin + " reads " + std::to_string(*pressed) +
+               " either way: nothing holds it when the button is let go. Wire the button from " + pin +
+               " to GND and use pinMode(" + pin + ", INPUT_PULLUP): the board's pull-up then holds it at 1, and it reads 0 "
+               "while pressed. Or wire the button from " + pin + " to 3V3 and a 10 k\u03A9 resistor from " + pin +
+               " to GND; then it reads 1 while pressed.";
       }
     }
   }
