@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QEvent>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "dialogframe.h"
@@ -45,6 +47,10 @@ void addEntry(QVBoxLayout* column, const vw::SketchHelpEntry& entry) {
   box->setSpacing(4);
   const QString title = qtext(entry.title);
   QLabel* titleLabel = plain(title, "sketchHelpTitle");
+  // Tab goes from entry to entry, so the help reads from the keyboard too.
+  titleLabel->setFocusPolicy(Qt::TabFocus);
+  titleLabel->setAccessibleName(title);
+  titleLabel->setAccessibleDescription(helpText(entry.description));
   box->addWidget(titleLabel);
   if (!entry.description.empty()) box->addWidget(plain(helpText(entry.description), "sketchHelpDescription"));
   if (!entry.example.empty()) {
@@ -103,9 +109,24 @@ SketchHelpView::SketchHelpView(QWidget* parent) : QWidget(parent) {
     }
   }
   column->addWidget(heading(tr("Not simulated")));
+  for (QLabel* title : findChildren<QLabel*>(QStringLiteral("sketchHelpTitle"))) title->installEventFilter(this);
   for (std::string_view line : vw::sketchNotSimulated()) {
     column->addWidget(plain(QStringLiteral("• ") + helpText(line), "sketchHelpDescription"));
   }
+}
+
+bool SketchHelpView::eventFilter(QObject* watched, QEvent* event) {
+  // An entry reached with Tab scrolls into view, with the lines under its title.
+  if (event->type() == QEvent::FocusIn) {
+    auto* title = static_cast<QWidget*>(watched);
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        area->ensureWidgetVisible(title, 0, 120);
+        break;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 DialogFrame* openSketchHelp(QWidget* from) {

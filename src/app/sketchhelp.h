@@ -13,6 +13,9 @@ class SketchHelpView final : public QWidget {
 
  public:
   explicit SketchHelpView(QWidget* parent = nullptr);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Opens the sketch help over the window that holds from (made at the first opening, kept for the next).

@@ -2,7 +2,10 @@
 // sends a learner to a source file; the speed choices say how many steps a second they make.
 #include <QComboBox>
 #include <QLabel>
+#include <QApplication>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "appfixture.h"
 #include "dialogframe.h"
@@ -68,6 +71,18 @@ class SketchHelpTest : public QObject {
     QVERIFY(texts.filter(QStringLiteral("0–4095")).size() == 1);
     QVERIFY(!texts.filter(QStringLiteral("without pinMode")).isEmpty());
     QVERIFY(!frame->findChildren<QLabel*>(QStringLiteral("sketchHelpExample")).first()->accessibleName().isEmpty());
+
+    // Tab walks the entries and scrolls each into view.
+    auto* area = frame->findChild<QScrollArea*>();
+    QVERIFY(area);
+    QCOMPARE(area->verticalScrollBar()->value(), 0);
+    QApplication::setActiveWindow(f.window.get());
+    for (int i = 0; i < 12; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* focused = qobject_cast<QLabel*>(QApplication::focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), QStringLiteral("sketchHelpTitle"));
+    QVERIFY(area->verticalScrollBar()->value() > 0);
+    QVERIFY(!focused->accessibleDescription().isEmpty());
 
     frame->dismiss();
     QVERIFY(!frame->isVisible());
