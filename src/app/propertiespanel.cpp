@@ -24,6 +24,7 @@
 #include "showntext.h"
 #include "sidecolumn.h"
 #include "sketcheditor.h"
+#include "sketchhelp.h"
 #include "valuefield.h"
 
 namespace {
@@ -40,11 +41,6 @@ QLabel* label(const QString& t, const char* name = nullptr) {
   if (name) l->setObjectName(QLatin1String(name));
   return l;
 }
-
-const QString SKETCH_HELP = QStringLiteral(
-    "Runs live: setup() once, then loop() repeatedly. Supports pinMode/digitalWrite/ "
-    "digitalRead/analogRead/analogWrite/delay/millis/Serial and, if wired to an OLED’s SCL/SDA pins, "
-    "display.* calls. See lib/runtime/compileSketch for supported syntax.");
 
 // The label text of a value section for the stored value.
 QString valueLabelText(const std::string& key, double value) {
@@ -205,7 +201,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
       column->addWidget(sketch_);
       tooLongNote_ = label(QString(), "errorNote");
       column->addWidget(tooLongNote_);
-      column->addWidget(label(SKETCH_HELP, "helpText"));
+      column->addWidget(newSketchHelpLine());
       errorNote_ = label(QString(), "errorNote");
       column->addWidget(errorNote_);
       column->addWidget(newCodeReview(session_, id));

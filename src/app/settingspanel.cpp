@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "appsession.h"
 #include "qthttptransport.h"
@@ -24,6 +25,11 @@ QLabel* heading(const QString& t) {
 }
 
 }  // namespace
+
+QString SettingsPanel::stepsPerSecond(const char* simSpeed) {
+  const double period = vw::tickPeriodMs(simSpeed).value_or(0);
+  return period > 0 ? QString::number(1000 / period) : QStringLiteral("?");
+}
 
 SettingsPanel::SettingsPanel(AppSession& session, QWidget* parent) : QWidget(parent), session_(session) {
   auto& store = session_.store();
@@ -55,10 +61,14 @@ SettingsPanel::SettingsPanel(AppSession& session, QWidget* parent) : QWidget(par
   speedRow->addWidget(new QLabel(QStringLiteral("Simulation speed")));
   speed_ = new QComboBox;
   speed_->setAccessibleName(QStringLiteral("Simulation speed"));
-  for (const char* s : {"slow", "normal", "fast"}) {
-    QString label = QString::fromLatin1(s);
-    label[0] = label[0].toUpper();
-    speed_->addItem(label, QString::fromLatin1(s));
+  // Named for what the speed does: how many steps a second the circuit is solved and each sketch
+  // runs. A sketch's time passes as the clock's whatever the speed, so no blink gets faster.
+  speed_->setToolTip(tr("Steps a second: each step solves the circuit and runs every sketch once. A sketch's "
+                        "millis() and delay() keep real time at every speed."));
+  speed_->setAccessibleDescription(speed_->toolTip());
+  for (const auto& [name, label] : {std::pair{"slow", tr("Slow (%1 steps/s)")}, std::pair{"normal", tr("Normal (%1 steps/s)")},
+                                    std::pair{"fast", tr("Fast (%1 steps/s)")}}) {
+    speed_->addItem(label.arg(stepsPerSecond(name)), QString::fromLatin1(name));
   }
   connect(speed_, &QComboBox::activated, this, [this, &store](int index) {
     store.updateSettings({.simSpeed = speed_->itemData(index).toString().toStdString()});

@@ -21,6 +21,8 @@ class SettingsPanel final : public QWidget {
   explicit SettingsPanel(AppSession& session, QWidget* parent = nullptr);
   // Why a typed assistant service address is not used; empty when it is (or nothing is typed).
   static QString refusal(const ServiceAddress& address);
+  // The steps a second of a speed name, as its choice shows it.
+  static QString stepsPerSecond(const char* simSpeed);
 
  private:
   void follow();

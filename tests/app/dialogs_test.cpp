@@ -314,7 +314,7 @@ class DialogsTest : public QObject {
 
     // "Slow": from the next tick on, ticks come 200 ms apart.
     auto* speed = frame->findChild<QComboBox*>();
-    QCOMPARE(speed->itemText(0), QStringLiteral("Slow"));
+    QCOMPARE(speed->itemText(0), QStringLiteral("Slow (5 steps/s)"));
     speed->setCurrentIndex(0);
     emit speed->activated(0);
     QCOMPARE(f.state().settings.simSpeed, std::string("slow"));
