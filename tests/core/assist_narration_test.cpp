@@ -125,6 +125,13 @@ Circuit switchedLed(bool closed) {
   return b.loop({0, 1, 2, 3}).build();
 }
 
+// Battery (0), switch (1), motor (2) in one loop.
+Circuit motorSwitched(bool closed) {
+  CircuitBuilder b;
+  b.add("battery", "bat").add("switch", "sw").set("closed", closed).add("motor", "m");
+  return b.loop({0, 1, 2}).build();
+}
+
 // The resistor and LED of the loop with the battery taken out.
 Circuit ledWithoutBattery() {
   CircuitBuilder b;
@@ -147,11 +154,13 @@ TEST(AssistantLearnerWords, ADarkOrBrokenPartIsToldWithItsCause) {
       {"the resistor set back into range", ledLoop(1000).build(), ledLoop(220).build(),
        {"The LED turned on", "The resistor is back in its range"}, {"broke"}},
       {"the switch opened", switchedLed(true), switchedLed(false), {"The LED went dark because the switch is open."}, {"broke"}},
+      {"the motor's switch opened", motorSwitched(true), motorSwitched(false), {"The DC motor stopped because the switch is open."},
+       {"dark"}},
       {"the switch closed", switchedLed(false), switchedLed(true), {"The LED turned on."}, {"dark"}},
       {"the battery taken out", ledLoop().build(), ledWithoutBattery(),
        {"The LED went dark because the circuit has no battery or supply any more."}, {}},
       {"the battery shorted", ledLoop().build(), ledLoop().wire(0, 0, 0, 1).build(),
-       {"The LED went dark: the simulator can no longer work the circuit out. The 5 V battery is shorted"}, {}},
+       {"The LED is off: the simulator can no longer work the circuit out. The 5 V battery is shorted"}, {}},
   };
   for (const auto& c : cases) {
     const auto events = eventsBetween(c.before, c.after);
@@ -180,6 +189,23 @@ TEST(AssistantLearnerWords, APartThatEndsTheBatchDarkIsToldWhyAtItsLastChange) {
   const std::string narration = narrateTimedEvents(events, {}, studyCircuit(buildCircuitSummary(ledLoop(10000).build())));
   EXPECT_NE(narration.find("went dark because the 10 k\u03A9 resistor beside it broke"), std::string::npos) << narration;
   EXPECT_NE(narration.find("10 k\u03A9 is outside the 110 \u03A9\u2013400 \u03A9"), std::string::npos) << narration;
+  EXPECT_EQ(narration.find("flashed"), std::string::npos) << narration;
+}
+
+// Two changes of one part are told with how long it stayed on or off, and why it went dark.
+TEST(AssistantLearnerWords, APartOnOrOffOnceIsToldForHowLong) {
+  const std::string summary = buildCircuitSummary(ledLoop(1000).build());
+  auto events = eventsBetween(ledLoop(1000).build(), ledLoop(220).build());
+  std::vector<double> times(events.size(), 0);
+  for (const auto& e : eventsBetween(ledLoop(220).build(), ledLoop(1000).build())) {
+    events.push_back(e);
+    times.push_back(2500);
+  }
+  EXPECT_EQ(narrateTimedEvents({"LED (led) turned off.", "LED (led) turned on."}, {0, 1500}, studyCircuit(buildCircuitSummary(ledLoop().build()))),
+            "The LED went off for about 1.5 s, then came back on.");
+  const std::string narration = narrateTimedEvents(events, times, studyCircuit(summary));
+  EXPECT_NE(narration.find("The LED came on for about 2.5 s, then went dark because the 1 k\u03A9 resistor beside it broke."),
+            std::string::npos) << narration;
   EXPECT_EQ(narration.find("flashed"), std::string::npos) << narration;
 }
 

@@ -166,6 +166,13 @@ bool besideEachOther(const CircuitStudy& study, size_t a, size_t b) {
   return false;
 }
 
+// "went dark" for a part that lights, "stopped" for a motor, "went quiet" for a buzzer: the event's label.
+std::string wentOff(const std::string& label) {
+  if (label == componentLabelOrType("motor")) return "stopped";
+  if (label == componentLabelOrType("buzzer")) return "went quiet";
+  return "went dark";
+}
+
 // The reason of a part that went dark with the circuit: told with why the circuit stopped solving.
 constexpr std::string_view STOPPED = "the simulator can no longer work the circuit out";
 
@@ -307,21 +314,36 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
       return p.first.label == s->label && p.first.id == s->id;
     });
     if (s && p->toggles.size() >= BLINK_MIN_TOGGLES) continue;
+    if (!s) {
+      others.push_back(kept[k]);
+      continue;
+    }
+    const bool last = std::none_of(kept.begin() + static_cast<std::ptrdiff_t>(k) + 1, kept.end(), [&](const std::string& later) {
+      const auto t = switchOf(later);
+      return t && t->label == s->label && t->id == s->id;
+    });
+    // A part that came on and went off again (or the other way) is told with how long, at its last change.
+    const auto& toggles = p->toggles;
+    const double spell = toggles.size() == 2 ? (toggles[1].atMs - toggles[0].atMs) / 1000 : 0;
+    const bool timedPair = timed && spell > 0 && toggles[0].on != toggles[1].on;
+    if (timedPair && !last) continue;
     // A part that ends the batch dark is told with why, at its last change.
-    if (s && !s->on) {
-      const bool last = std::none_of(kept.begin() + static_cast<std::ptrdiff_t>(k) + 1, kept.end(), [&](const std::string& later) {
-        const auto t = switchOf(later);
-        return t && t->label == s->label && t->id == s->id;
-      });
-      const std::string why = last ? darkReason(*s, study, brokeNow, stopped) : "";
-      if (why == STOPPED) {
-        darkWithCircuit.push_back(nameOf(*s, study));
-        continue;
-      }
-      if (!why.empty()) {
-        darkened.push_back(capitalized(nameOf(*s, study)) + " went dark because " + why + ".");
-        continue;
-      }
+    const std::string why = !s->on && last ? darkReason(*s, study, brokeNow, stopped) : "";
+    const std::string name = capitalized(nameOf(*s, study));
+    if (timedPair) {
+      darkened.push_back(s->on ? name + " went off for about " + secondsWords(spell) + ", then came back on."
+                               : name + " came on for about " + secondsWords(spell) + ", then " +
+                                     (why.empty() || why == STOPPED ? wentOff(p->first.label) : wentOff(p->first.label) + " because " + why) +
+                                     ".");
+      if (why != STOPPED) continue;
+    }
+    if (why == STOPPED) {
+      darkWithCircuit.push_back(nameOf(*s, study));
+      continue;
+    }
+    if (!why.empty()) {
+      darkened.push_back(name + " " + wentOff(p->first.label) + " because " + why + ".");
+      continue;
     }
     others.push_back(kept[k]);
   }
@@ -342,7 +364,8 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
       names += (k == 0 ? "" : k + 1 == darkWithCircuit.size() ? " and " : ", ") + darkWithCircuit[k];
     }
     sentences.push_back(names.empty() ? capitalized(std::string(STOPPED)) + ". " + whyStopped(study)
-                                      : capitalized(names) + " went dark: " + std::string(STOPPED) + ". " + whyStopped(study));
+                                      : capitalized(names) + (darkWithCircuit.size() == 1 ? " is" : " are") + " off: " +
+                                            std::string(STOPPED) + ". " + whyStopped(study));
   }
   if (!others.empty() || sentences.empty()) sentences.push_back(narrateEvents(others, rest));
 
