@@ -111,6 +111,22 @@ TEST(AssistantLearnerWords, NoEndpointQuotesTheSolversFailureTexts) {
   }
 }
 
+// A language model's answer that quotes the solver is not passed on (the rule-based answer stays), and the
+// events it is shown are in the learner's words.
+TEST(AssistantLearnerWords, AModelAnswerQuotingTheSolverIsNotUsed) {
+  EXPECT_FALSE(usableModelText("The circuit has a Singular Matrix, so check for floating nodes."));
+  EXPECT_FALSE(usableModelText(std::string("It says: ") + DIODE_OSCILLATION_MESSAGE));
+  EXPECT_EQ(usableModelText("The LED went dark because the resistor beside it broke."),
+            "The LED went dark because the resistor beside it broke.");
+  const RuleAnswer answer = answerServiceRequest(
+      ServiceEndpoint::Narrate,
+      dumpJson(Json{{"events", Json::array({std::string("Circuit stopped solving: ") + SINGULAR_MATRIX_MESSAGE + "."})},
+                    {"circuitSummary", buildCircuitSummary(ledLoop().wire(0, 0, 0, 1).build())}}),
+      AnswerSettings{.forModel = true});
+  ASSERT_TRUE(answer.answered);
+  expectNoSolverText("the model's context", answer.modelContext);
+}
+
 // The events the window would send for the change from one circuit to the other, all seen at one time.
 std::vector<std::string> eventsBetween(const Circuit& before, const Circuit& after) {
   const SolveResult p = solveCircuit(before), c = solveCircuit(after);
