@@ -44,6 +44,7 @@ struct Failing {
   std::string what;
   Circuit working;
   Circuit failing;
+  SolveOptions options = {};  // how the window solves the failing circuit (a sketch's pin drives)
 };
 
 std::vector<Failing> failingCircuits() {
@@ -60,6 +61,14 @@ std::vector<Failing> failingCircuits() {
   CircuitBuilder loop = ledLoop();
   loop.add("battery", "b1").add("battery", "b2").add("battery", "b3").loop({3, 4, 5});
   out.push_back({"a loop of sources", ledLoop().build(), loop.build()});
+  // A board pin wired straight to the board's GND: the window's drive of the pin cannot hold.
+  CircuitBuilder pin;
+  pin.add("esp32", "esp");
+  pin.wire(0, static_cast<size_t>(&pin.terminal(0, "D13") - &pin.terminal(0, 0)), 0,
+           static_cast<size_t>(&pin.terminal(0, "GND") - &pin.terminal(0, 0)));
+  SolveOptions driven;
+  driven.pinDrives.push_back({pin.terminal(0, "D13").id, pin.terminal(0, "GND").id, 3.3});
+  out.push_back({"a pin wired to GND", CircuitBuilder().add("esp32", "esp").build(), pin.build(), driven});
   return out;
 }
 
@@ -82,7 +91,7 @@ TEST(AssistantLearnerWords, NoEndpointQuotesTheSolversFailureTexts) {
   const std::vector<std::string> questions = {"why doesn't it work?", "is it safe?", "what is wrong with my circuit",
                                               "what does singular matrix mean", "how much current flows?", "fix it"};
   for (const auto& c : failingCircuits()) {
-    const SolveResult before = solveCircuit(c.working), after = solveCircuit(c.failing);
+    const SolveResult before = solveCircuit(c.working), after = solveCircuit(c.failing, c.options);
     ASSERT_FALSE(after.converged) << c.what;
     const std::string summary = buildCircuitSummary(c.failing);
     for (const auto& q : questions) {
