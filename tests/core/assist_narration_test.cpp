@@ -234,6 +234,28 @@ TEST(AssistantLearnerWords, APartOnOrOffOnceIsToldForHowLong) {
   EXPECT_EQ(narration.find("flashed"), std::string::npos) << narration;
 }
 
+// Typing 2200 over 220 passes through 2, 22 and 220: the LED goes off, on and off with the edits, which is
+// no blinking.
+TEST(AssistantLearnerWords, APartSwitchedByTypedValuesIsNotBlinking) {
+  std::vector<std::string> events;
+  std::vector<double> times;
+  const double typed[] = {220, 2, 22, 220, 2200};
+  for (size_t k = 1; k < std::size(typed); ++k) {
+    for (const auto& e : eventsBetween(ledLoop(typed[k - 1]).build(), ledLoop(typed[k]).build())) {
+      events.push_back(e);
+      times.push_back(300.0 * static_cast<double>(k));
+    }
+  }
+  const std::string narration = narrateTimedEvents(events, times, studyCircuit(buildCircuitSummary(ledLoop(2200).build())));
+  EXPECT_EQ(narration.find("blinking"), std::string::npos) << narration;
+  EXPECT_NE(narration.find("The LED went dark because the 2.2 k\u03A9 resistor beside it broke."), std::string::npos) << narration;
+  EXPECT_NE(narration.find("2.2 k\u03A9 is outside the 110 \u03A9\u2013400 \u03A9"), std::string::npos) << narration;
+  // The values passed through on the way are not retold, nor the break twice.
+  for (const std::string said : {"22 \u03A9", "Fixed", "still out of range"}) {
+    EXPECT_EQ(narration.find(said), std::string::npos) << said << " in\n" << narration;
+  }
+}
+
 TEST(AssistantLearnerWords, BlinkingKeepsItsOnAndOffTimesBesideACause) {
   std::vector<std::string> events;
   std::vector<double> times;

@@ -297,14 +297,21 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
         if (!solvingAgain) kept.push_back("Circuit is solving again.");
         continue;
       }
-      if (const auto type = brokenTypeOf(*message); type && brokenOfType(study, *type).empty()) {
-        kept.push_back("The " + partKind(*type) + " is back in its range and works again.");
+      if (const auto type = brokenTypeOf(*message); type && !study.unreadable) {
+        // Still broken at another value: what broke it now is told instead.
+        if (brokenOfType(study, *type).empty()) kept.push_back("The " + partKind(*type) + " is back in its range and works again.");
         continue;
       }
     }
     kept.push_back(e);
   }
 
+  // A part toggling while values went in and out of their range was switched by the edits, not blinking.
+  const bool rangeEdits = any([](const std::string& e) {
+    const auto message = findingMessage(e, e.starts_with("Resolved: "));
+    return message && brokenTypeOf(*message);
+  });
+  const auto blinking = [&](const Part& p) { return p.toggles.size() >= BLINK_MIN_TOGGLES && !rangeEdits; };
   std::vector<std::string> others;
   std::vector<std::string> darkened;
   std::vector<std::string> darkWithCircuit;  // the parts that went dark as the circuit stopped solving
@@ -313,7 +320,7 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
     const auto p = !s ? switching.end() : std::find_if(switching.begin(), switching.end(), [&](const Part& p) {
       return p.first.label == s->label && p.first.id == s->id;
     });
-    if (s && p->toggles.size() >= BLINK_MIN_TOGGLES) continue;
+    if (s && blinking(*p)) continue;
     if (!s) {
       others.push_back(kept[k]);
       continue;
@@ -326,7 +333,8 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
     const auto& toggles = p->toggles;
     const double spell = toggles.size() == 2 ? (toggles[1].atMs - toggles[0].atMs) / 1000 : 0;
     const bool timedPair = timed && spell > 0 && toggles[0].on != toggles[1].on;
-    if (timedPair && !last) continue;
+    // Of a part switched by values typed into a range and out of it, only where it ends is told.
+    if ((timedPair || toggles.size() > 2) && !last) continue;
     // A part that ends the batch dark is told with why, at its last change.
     const std::string why = !s->on && last ? darkReason(*s, study, brokeNow, stopped) : "";
     const std::string name = capitalized(nameOf(*s, study));
@@ -348,7 +356,7 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
     others.push_back(kept[k]);
   }
   for (const auto& p : switching) {
-    if (p.toggles.size() < BLINK_MIN_TOGGLES) continue;
+    if (!blinking(p)) continue;
     const auto spells = timed ? blinkSpells(p.toggles) : std::nullopt;
     sentences.push_back(capitalized(nameOf(p.first, study)) + " is blinking" +
                         (spells ? ": " + blinkSpellWords(*spells) : std::string()) + ".");
@@ -367,7 +375,15 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
                                       : capitalized(names) + (darkWithCircuit.size() == 1 ? " is" : " are") + " off: " +
                                             std::string(STOPPED) + ". " + whyStopped(study));
   }
-  if (!others.empty() || sentences.empty()) sentences.push_back(narrateEvents(others, rest));
+  // What broke is told above; the rest does not tell it again as still broken.
+  std::optional<CircuitStudy> withoutBroke;
+  if (!brokeNow.empty()) {
+    withoutBroke = rest;
+    std::erase_if(withoutBroke->dangers, [&](const Danger& d) {
+      return d.kind == DangerKind::Broken && std::find(brokeNow.begin(), brokeNow.end(), d.part) != brokeNow.end();
+    });
+  }
+  if (!others.empty() || sentences.empty()) sentences.push_back(narrateEvents(others, withoutBroke ? *withoutBroke : rest));
 
   std::string out;
   for (const auto& s : sentences) out += (out.empty() ? "" : " ") + s;
