@@ -217,6 +217,23 @@ TEST(AssistantLearnerWords, APartThatEndsTheBatchDarkIsToldWhyAtItsLastChange) {
   EXPECT_EQ(narration.find("flashed"), std::string::npos) << narration;
 }
 
+// A batch in which the circuit stopped solving twice and solves again at its end.
+TEST(AssistantLearnerWords, StoppingAndSolvingAgainInOneBatchIsToldOnce) {
+  const Circuit good = ledLoop().build(), shorted = ledLoop().wire(0, 0, 0, 1).build();
+  std::vector<std::string> events;
+  for (const auto& [from, to] : {std::pair{&good, &shorted}, {&shorted, &good}, {&good, &shorted}, {&shorted, &good}}) {
+    const auto more = eventsBetween(*from, *to);
+    events.insert(events.end(), more.begin(), more.end());
+  }
+  const std::string narration = narrateTimedEvents(events, {}, studyCircuit(buildCircuitSummary(good)));
+  const size_t first = narration.find("For a moment the simulator could not work the circuit out.");
+  EXPECT_NE(first, std::string::npos) << narration;
+  EXPECT_EQ(narration.find("could not work", first + 40), std::string::npos) << narration;
+  EXPECT_EQ(narration.find("blinking"), std::string::npos) << narration;
+  EXPECT_EQ(narration.find("can no longer"), std::string::npos) << narration;
+  expectNoSolverText("stopping twice", narration);
+}
+
 // Two changes of one part are told with how long it stayed on or off, and why it went dark.
 TEST(AssistantLearnerWords, APartOnOrOffOnceIsToldForHowLong) {
   const std::string summary = buildCircuitSummary(ledLoop(1000).build());

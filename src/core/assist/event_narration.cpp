@@ -273,13 +273,14 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
   std::vector<std::string> causes;
   std::vector<std::string> kept;  // the events still to tell
   for (const auto& e : events) {
+    const bool toldStopped = std::find(causes.begin(), causes.end(), STOPPED) != causes.end();
     if (e.starts_with("Circuit stopped solving")) {
-      causes.push_back(std::string(STOPPED));
+      if (!toldStopped) causes.push_back(std::string(STOPPED));
       continue;
     }
     if (const auto message = findingMessage(e, false)) {
       if (startsWithSolverText(*message)) {
-        if (!stopped) causes.push_back(std::string(STOPPED));
+        if (!stopped && !toldStopped) causes.push_back(std::string(STOPPED));
         continue;
       }
       if (const auto type = brokenTypeOf(*message)) {
@@ -306,8 +307,9 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
     kept.push_back(e);
   }
 
-  // A part toggling while values went in and out of their range was switched by the edits, not blinking.
-  const bool rangeEdits = any([](const std::string& e) {
+  // A part toggling while values went in and out of their range, or while the circuit stopped and resumed
+  // solving, was switched by the edits, not blinking.
+  const bool rangeEdits = stopped || solvingAgain || any([](const std::string& e) {
     const auto message = findingMessage(e, e.starts_with("Resolved: "));
     return message && brokenTypeOf(*message);
   });
@@ -365,6 +367,11 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
   for (const auto& cause : causes) {
     if (cause != STOPPED) {
       sentences.push_back(cause);
+      continue;
+    }
+    // It stopped and solves again within the batch.
+    if (!study.unreadable && study.solve.converged) {
+      sentences.push_back("For a moment the simulator could not work the circuit out.");
       continue;
     }
     std::string names;
