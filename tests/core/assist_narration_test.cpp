@@ -14,7 +14,9 @@
 #include "assist/event_narration.h"
 #include "assist/live_narration.h"
 #include "assist/service_records.h"
+#include "assist_fixture.h"
 #include "circuit_fixture.h"
+#include "state/scheduler.h"
 #include "model/json_text.h"
 
 namespace vw {
@@ -235,6 +237,51 @@ TEST(AssistantLearnerWords, StoppingAndSolvingAgainInOneBatchIsToldOnce) {
 }
 
 // Two changes of one part are told with how long it stayed on or off, and why it went dark.
+// Told the circuit before the batch, the service names the change: the switch opened, the battery taken out.
+TEST(AssistantLearnerWords, TheChangeSinceBeforeTheBatchIsTheCause) {
+  const struct {
+    std::string what;
+    Circuit before, after;
+    std::string said;
+  } cases[] = {
+      {"switch", switchedLed(true), switchedLed(false), "The LED went dark because the switch opened."},
+      {"battery", ledLoop().build(), ledWithoutBattery(), "The LED went dark because the 5 V battery was taken out."},
+      {"motor", motorSwitched(true), motorSwitched(false), "The DC motor stopped because the switch opened."},
+  };
+  for (const auto& c : cases) {
+    const std::string narration = answerOf(
+        ServiceEndpoint::Narrate, Json{{"events", eventsBetween(c.before, c.after)}, {"circuitSummary", buildCircuitSummary(c.after)},
+                                       {"previousCircuitSummary", buildCircuitSummary(c.before)}});
+    EXPECT_NE(narration.find(c.said), std::string::npos) << c.what << ": " << narration;
+  }
+  const RuleAnswer wrong = answerServiceRequest(
+      ServiceEndpoint::Narrate, dumpJson(Json{{"events", Json::array()}, {"circuitSummary", ""}, {"previousCircuitSummary", 5}}));
+  EXPECT_EQ(wrong.reply.status, 400);
+}
+
+// The window sends the circuit as it stood before each batch's first event.
+TEST(AssistantLearnerWords, TheWindowSendsTheCircuitBeforeTheBatch) {
+  test::HeldTransport transport;
+  ManualScheduler clock{1'700'000'000'000};
+  LiveNarration narration{ApiClient{transport, "https://ai.example"}, clock};
+  const Circuit closed = switchedLed(true), open = switchedLed(false);
+  const auto solve = [](const Circuit& c) { return std::make_shared<const SolveResult>(solveCircuit(c)); };
+  narration.setEnabled(true, closed, solve(closed));
+  narration.observe(open, solve(open));
+  ASSERT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(transport.body(0)["previousCircuitSummary"], buildCircuitSummary(closed));
+  EXPECT_EQ(transport.body(0)["circuitSummary"], buildCircuitSummary(open));
+  transport.reply(200, R"({"narration":"ok"})");
+  // Two changes batched: the summary before the first of them.
+  clock.advance(1000);
+  narration.observe(closed, solve(closed));
+  narration.observe(closed, solve(closed));
+  clock.advance(4000);
+  narration.observe(open, solve(open));
+  ASSERT_EQ(transport.requests.size(), 2u);
+  EXPECT_EQ(transport.body(1)["previousCircuitSummary"], buildCircuitSummary(open));
+}
+
 TEST(AssistantLearnerWords, APartOnOrOffOnceIsToldForHowLong) {
   const std::string summary = buildCircuitSummary(ledLoop(1000).build());
   auto events = eventsBetween(ledLoop(1000).build(), ledLoop(220).build());

@@ -364,8 +364,13 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
           }
         }
       }
+      // The circuit before the batch; optional, for what changed.
+      const auto before = r.optionalText("previousCircuitSummary");
       if (r.problem()) return invalid();
-      const std::string answer = narrateTimedEvents(events, timesMs, *studyOf(summary));
+      std::shared_ptr<const CircuitStudy> beforeStudy;
+      if (before) beforeStudy = studyOf(*before);
+      const std::string answer =
+          narrateTimedEvents(events, timesMs, *studyOf(summary), beforeStudy && !beforeStudy->unreadable ? beforeStudy.get() : nullptr);
       out.reply = ok(endpoint, answer);
       if (!settings.forModel) break;
       std::string request = "Events, oldest first:\n";

@@ -179,7 +179,8 @@ constexpr std::string_view STOPPED = "the simulator can no longer work the circu
 // Why a part that went dark is dark, from what else happened in the batch and the circuit as it is now:
 // the part was taken out, a part beside it broke, the circuit stopped solving, a switch in its way is
 // open, its supply is gone. Empty when the events and the circuit show no cause.
-std::string darkReason(const Switch& s, const CircuitStudy& study, const std::vector<size_t>& brokeNow, bool stopped) {
+std::string darkReason(const Switch& s, const CircuitStudy& study, const CircuitStudy* before,
+                       const std::vector<size_t>& brokeNow, bool stopped) {
   const auto part = partOf(s, study);
   if (!study.unreadable && !part) return "it was taken out of the circuit";
   if (!part) return "";
@@ -188,6 +189,27 @@ std::string darkReason(const Switch& s, const CircuitStudy& study, const std::ve
   }
   if (!brokeNow.empty()) return partName(study, brokeNow.front()) + " broke";
   if (stopped) return std::string(STOPPED);
+  // What changed since before the batch: a switch that opened, a supply taken out.
+  if (before) {
+    const auto find = [](const CircuitStudy& in, const std::string& id) -> const Component* {
+      for (const auto& c : in.parts()) {
+        if (c->id == id) return c.get();
+      }
+      return nullptr;
+    };
+    for (size_t i = 0; i < before->parts().size(); ++i) {
+      const Component& was = *before->parts()[i];
+      const Component* now = find(study, was.id);
+      const auto family = solverFamilyOf(was.type);
+      if (!now && (family == SolverFamily::VoltageSource || family == SolverFamily::CurrentSource)) {
+        return partName(*before, i) + " was taken out";
+      }
+      if (now && isClosedBased(was.type) && was.properties.boolean("closed").value_or(true) &&
+          !now->properties.boolean("closed").value_or(true)) {
+        return partName(*before, i) + " opened";
+      }
+    }
+  }
   if (!study.pins.empty()) return "";
   bool supply = false;
   for (const auto& c : study.parts()) {
@@ -237,7 +259,7 @@ std::string blinkSpellWords(const BlinkSpells& spells) {
 }
 
 std::string narrateTimedEvents(const std::vector<std::string>& events, const std::vector<double>& timesMs,
-                               const CircuitStudy& study) {
+                               const CircuitStudy& study, const CircuitStudy* before) {
   const bool timed = timesMs.size() == events.size();
   // Each switching part's toggles, in the order parts first switched.
   struct Part {
@@ -338,7 +360,7 @@ std::string narrateTimedEvents(const std::vector<std::string>& events, const std
     // Of a part switched by values typed into a range and out of it, only where it ends is told.
     if ((timedPair || toggles.size() > 2) && !last) continue;
     // A part that ends the batch dark is told with why, at its last change.
-    const std::string why = !s->on && last ? darkReason(*s, study, brokeNow, stopped) : "";
+    const std::string why = !s->on && last ? darkReason(*s, study, before, brokeNow, stopped) : "";
     const std::string name = capitalized(nameOf(*s, study));
     if (timedPair) {
       darkened.push_back(s->on ? name + " went off for about " + secondsWords(spell) + ", then came back on."

@@ -38,7 +38,9 @@ std::string inLearnerWords(std::string text);
 // part beside it broke, the circuit stopped solving, a switch is open, the supply is gone), then what broke
 // (with the range it must lie in) and why the circuit stopped solving, then the other events as the
 // rule-based narration tells them. The solver's own failure texts are never quoted.
+// before is the circuit as it stood before the first event, when known: a cause is then told as the change
+// it was (the switch opened, the battery was taken out).
 std::string narrateTimedEvents(const std::vector<std::string>& events, const std::vector<double>& timesMs,
-                               const CircuitStudy& study);
+                               const CircuitStudy& study, const CircuitStudy* before = nullptr);
 
 }  // namespace vw
