@@ -364,12 +364,17 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
           }
         }
       }
+      // The circuit before the batch; optional, for what changed.
+      const auto before = r.optionalText("previousCircuitSummary");
       if (r.problem()) return invalid();
-      const std::string answer = narrateTimedEvents(events, timesMs, *studyOf(summary));
+      std::shared_ptr<const CircuitStudy> beforeStudy;
+      if (before) beforeStudy = studyOf(*before);
+      const std::string answer =
+          narrateTimedEvents(events, timesMs, *studyOf(summary), beforeStudy && !beforeStudy->unreadable ? beforeStudy.get() : nullptr);
       out.reply = ok(endpoint, answer);
       if (!settings.forModel) break;
       std::string request = "Events, oldest first:\n";
-      for (const auto& e : events) request += "- " + e + "\n";
+      for (const auto& e : events) request += "- " + inLearnerWords(e) + "\n";
       out.modelInstructions = std::string(INSTRUCTIONS_COMMON) +
                               " Narrate the events in one or two sentences, in order. Say only what the events say.";
       out.modelContext = "Rule-based narration:\n" + answer + "\n\n" + clipped(request, MODEL_CONTEXT_PART_BYTES);
@@ -426,6 +431,12 @@ std::optional<std::string> usableModelText(std::string_view content) {
   if (s.substr(0, 3) == "```") s = unfenced(s);
   if (s.empty() || s.size() > MODEL_TEXT_MAX_BYTES || !validUtf8(s)) return std::nullopt;
   if (s.front() == '{' || s.front() == '[' || s.front() == '<') return std::nullopt;
+  // The solver's own failure texts mean nothing to a learner; the rule-based answer says what they mean.
+  std::string lower(s);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower.find("singular matrix") != std::string::npos || s.find(DIODE_OSCILLATION_MESSAGE) != std::string_view::npos) {
+    return std::nullopt;
+  }
   return std::string(s);
 }
 

@@ -77,6 +77,8 @@ void LiveNarration::observe(const Circuit& circuit, const Shared<SolveResult>& s
   NarrationState next = state();
   if (!next.enabled) {
     next.previousSolveResult.reset();
+    next.previousCircuit.reset();
+    next.batchStartSummary.reset();
     next.previousFindings.clear();
     next.pendingEvents.clear();
     next.pendingEventTimesMs.clear();
@@ -88,10 +90,14 @@ void LiveNarration::observe(const Circuit& circuit, const Shared<SolveResult>& s
   if (next.previousSolveResult && solveResult) {
     auto events =
         narrationEvents(*circuit.components, *next.previousSolveResult, *solveResult, next.previousFindings, findings);
+    if (next.pendingEvents.empty() && !events.empty() && next.previousCircuit) {
+      next.batchStartSummary = buildCircuitSummary(*next.previousCircuit);
+    }
     next.pendingEvents.insert(next.pendingEvents.end(), events.begin(), events.end());
     next.pendingEventTimesMs.insert(next.pendingEventTimesMs.end(), events.size(), now);
   }
   next.previousSolveResult = solveResult;
+  next.previousCircuit = circuit;
   next.previousFindings = std::move(findings);
 
   const bool due = !next.lastSendMs || now - *next.lastSendMs >= NARRATION_INTERVAL_MS;
@@ -100,7 +106,7 @@ void LiveNarration::observe(const Circuit& circuit, const Shared<SolveResult>& s
     return;
   }
   NarrateRequest request{std::exchange(next.pendingEvents, {}), buildCircuitSummary(circuit),
-                         std::exchange(next.pendingEventTimesMs, {})};
+                         std::exchange(next.pendingEventTimesMs, {}), std::exchange(next.batchStartSummary, {})};
   next.lastSendMs = now;
   next.inFlight = true;
   next.narrating = true;

@@ -36,6 +36,8 @@ std::vector<std::string> narrationEvents(const ComponentList& components, const 
 struct NarrationState {
   bool enabled = false;
   Shared<SolveResult> previousSolveResult;  // null when none is remembered
+  std::optional<Circuit> previousCircuit;   // the circuit of the previous solve result
+  std::optional<std::string> batchStartSummary;  // the circuit before the first pending event
   std::vector<Finding> previousFindings;
   std::vector<std::string> pendingEvents;  // oldest first
   std::vector<double> pendingEventTimesMs;  // when each pending event was seen (wall clock)

@@ -48,6 +48,7 @@ Json toJson(const NarrateRequest& request) {
     for (const double t : request.eventTimesMs) times.push_back(t);
     body["eventTimesMs"] = times;
   }
+  if (request.previousCircuitSummary) body["previousCircuitSummary"] = *request.previousCircuitSummary;
   return body;
 }
 

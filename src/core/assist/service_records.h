@@ -63,6 +63,10 @@ struct NarrateRequest {
   // Sent as `eventTimesMs` after the other members when not empty; a service that does not know it
   // ignores it.
   std::vector<double> eventTimesMs;
+  // The circuit as it stood before the batch's first event, so the service can tell what changed (a switch
+  // opened, a battery taken out). Sent as `previousCircuitSummary` last when present; a service that does
+  // not know it ignores it.
+  std::optional<std::string> previousCircuitSummary;
 };
 
 struct GenerateChallengeRequest {
