@@ -124,6 +124,20 @@ TEST(AssistantLearnerWords, NoEndpointQuotesTheSolversFailureTexts) {
 
 // A language model's answer that quotes the solver is not passed on (the rule-based answer stays), and the
 // events it is shown are in the learner's words.
+// A failure whose cause the study cannot find (the circuit itself looks whole) is still told in
+// learner words, for either of the solver's texts.
+TEST(AssistantLearnerWords, AFailureWithNoCauseFoundIsToldWithoutTheSolversText) {
+  const CircuitStudy study = studyCircuit(ledLoop().build());
+  for (const char* error : {SINGULAR_MATRIX_MESSAGE, DIODE_OSCILLATION_MESSAGE}) {
+    SolveResult failed;
+    failed.converged = false;
+    failed.error = error;
+    const std::string text = solveFailureText(study, failed);
+    expectNoSolverText(error, text);
+    EXPECT_NE(text.find("The simulator can't"), std::string::npos) << text;
+  }
+}
+
 TEST(AssistantLearnerWords, AModelAnswerQuotingTheSolverIsNotUsed) {
   EXPECT_FALSE(usableModelText("The circuit has a Singular Matrix, so check for floating nodes."));
   EXPECT_FALSE(usableModelText(std::string("It says: ") + DIODE_OSCILLATION_MESSAGE));

@@ -507,7 +507,13 @@ std::string solveFailureText(const CircuitStudy& study, const SolveResult& solve
       return capitalized(partName(study, i)) + " is open, which leaves part of the circuit cut off. Close it (click it).";
     }
   }
-  return error;
+  // No cause found: the solver's own message is for developers, never shown as it stands.
+  if (error == DIODE_OSCILLATION_MESSAGE) {
+    return "The simulator can't settle the circuit: its LEDs and diodes keep flipping between on and off. Check that "
+           "each LED and diode has a resistor in its path and faces the way the current flows.";
+  }
+  return "The simulator can't work the circuit out: part of it is cut off from the battery, or a wire joins two points "
+         "it should not. Check each wire end and each part's leads.";
 }
 
 std::string solveFailureText(const CircuitStudy& study) { return solveFailureText(study, study.solve); }
