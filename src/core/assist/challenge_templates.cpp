@@ -535,7 +535,9 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
       named.push_back({ask.type, 1, std::nullopt});
     }
   }
-  if (loads.empty()) {
+  // A meter on its own measures a resistor's current or the battery's voltage; anything else needs a load.
+  const bool metersOnly = loads.empty() && (ammeter || voltmeter);
+  if (loads.empty() && !metersOnly) {
     loads.push_back({std::string(fallbackLoad), 1, std::nullopt});
     named.insert(named.begin(), loads.front());
   }
@@ -554,11 +556,15 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
     goal.batteryVolts.reset();
   }
   if (goal.batteryVolts) each = *goal.batteryVolts;
+  // "a voltmeter that reads 9 V": the battery it measures.
+  if (!goal.batteryVolts && voltmeter && goal.otherVolts && *goal.otherVolts > 0 && *goal.otherVolts <= MAX_GOAL_VOLTS) {
+    each = *goal.otherVolts / static_cast<double>(goal.batteries);
+  }
   const size_t batteryCount = goal.batteries;
   double supply = each * static_cast<double>(batteryCount);
 
   // The current each LED branch aims at, and the bounds the LEDs are held to.
-  const size_t branchCount = series ? 1 : loads.size();
+  const size_t branchCount = series ? 1 : std::max<size_t>(loads.size(), 1);
   double ledLow = LIT_AMPS, ledHigh = SAFE_LED_AMPS, aim = LED_TARGET_AMPS;
   std::optional<Target> meterTarget;
   if (goal.current) {
@@ -578,7 +584,7 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
       aim = perBranch;
       if (!ammeter) ledLow = (1 - TARGET_TOLERANCE) * perBranch, ledHigh = (1 + TARGET_TOLERANCE) * perBranch;
     }
-    if (aim > SAFE_LED_AMPS && loads.front().type == "led") {
+    if (aim > SAFE_LED_AMPS && !loads.empty() && loads.front().type == "led") {
       notes += " More than " + formatAmps(SAFE_LED_AMPS) + " would overdrive an LED, so this challenge keeps it to that.";
       aim = 0.8 * SAFE_LED_AMPS;
       ledHigh = SAFE_LED_AMPS;
@@ -642,6 +648,9 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
     }
     branches.push_back(std::move(branch));
   }
+  if (metersOnly && ammeter) {
+    branches.push_back({{"resistor", {{"resistance", std::round(supply / (goal.current ? aim : LED_TARGET_AMPS))}}}});
+  }
   std::vector<LoopPart> common;
   if (switchType) common.push_back({*switchType, {{"closed", true}}});
   if (ammeter) common.push_back({"ammeter", {}});
@@ -660,10 +669,11 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
   for (const auto& ask : named) {
     if (isIndicator(ask.type)) loadWords.push_back(countedKind(ask));
   }
-  const std::string& main = loads.front().type;
+  const std::string main = loads.empty() ? "" : loads.front().type;
   const std::string verb = main == "motor" ? "Spin " : main == "buzzer" ? "Sound " : "Light ";
   const bool plain = loads.size() == 1 && main == "led" && !switchType && !ammeter && !voltmeter && !goal.current;
-  plan.title = plain ? "Light an LED safely"
+  plan.title = metersOnly ? std::string(ammeter ? "Read a current on an ammeter" : "Read a voltage on a voltmeter")
+               : plain    ? "Light an LED safely"
                      : verb + joinedList(loadWords) + (switchType ? " with a " + partKind(*switchType) : "") +
                            (ammeter ? ", read on an ammeter" : "");
   plan.task = "Build a circuit with " + joinedList(listed) + " on " + batteryWords + ".";
@@ -673,6 +683,7 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
   } else if (loads.size() > 1) {
     plan.task += " Every one must work at the same time.";
   }
+  if (metersOnly && ammeter) plan.task += " Put a resistor in series with the ammeter.";
   if (std::any_of(loads.begin(), loads.end(), [](const PartAsk& l) { return l.type == "led"; })) {
     plan.task += loads.size() == 1 ? " Give the LED a resistor so it is lit without too much current."
                                    : " Give the LEDs resistors so they are lit without too much current.";
@@ -817,7 +828,7 @@ const std::vector<TemplateEntry>& templates() {
   static const std::vector<TemplateEntry> TABLE = {
       {"led-resistor", ledsFromGoal,
        {{"led"}, {"light"}, {"bright"}, {"glow"}, {"resistor"}, {"safe"}, {"parallel"}, {"both"}, {"same time", 2},
-        {"at once", 2}, {"side by side", 2}},
+        {"at once", 2}, {"side by side", 2}, {"bulb", 3}, {"lamp", 2}, {"ammeter", 2}, {"voltmeter", 2}, {"series"}},
        nullptr},
       {"voltage-divider", voltageDivider, {{"divider", 2}, {"divide"}, {"half"}, {"voltage"}, {"v"}, {"volt"}}, nullptr},
       {"switch-led", switchFromGoal,
