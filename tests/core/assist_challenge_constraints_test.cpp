@@ -139,6 +139,11 @@ TEST(ChallengeConstraints, EachGoalPassesItsCircuitAndFailsTheEmptyCanvasAndItsN
     EXPECT_TRUE(built.passed) << row.meets << "\n" << failing(built) << text;
     EXPECT_FALSE(verifyChallenge(filled.challenge, Circuit()).passed);
     EXPECT_FALSE(verifyChallenge(filled.challenge, circuitOf(row.nearMiss)).passed) << row.nearMiss << "\n" << text;
+    // A reader that ignores the added members still turns the empty canvas away.
+    Challenge older = filled.challenge;
+    for (auto& check : older.checks) check.parts.clear(), check.arrangement.reset();
+    EXPECT_FALSE(verifyChallenge(older, Circuit()).passed);
+    EXPECT_TRUE(verifyChallenge(older, circuitOf(row.meets)).passed);
     // The record, with its added members, survives the trip through JSON the client makes.
     const auto back = challengeFromJson(*parseJson(dumpJson(toJson(filled.challenge))));
     ASSERT_TRUE(back.ok()) << back.error();

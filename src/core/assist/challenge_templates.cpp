@@ -686,7 +686,8 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
   if (metersOnly && ammeter) plan.task += " Put a resistor in series with the ammeter.";
   if (std::any_of(loads.begin(), loads.end(), [](const PartAsk& l) { return l.type == "led"; })) {
     plan.task += loads.size() == 1 ? " Give the LED a resistor so it is lit without too much current."
-                                   : " Give the LEDs resistors so they are lit without too much current.";
+                     : series ? " Give the LEDs a resistor so they are lit without too much current."
+                                   : " Give each LED its own resistor so they are lit without too much current.";
   }
   if (switchType) plan.task += " The " + partKind(*switchType) + " switches everything on and off.";
   if (goal.current) {
@@ -712,6 +713,24 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
                                                                : "a " + formatVolts(each) + " battery") +
                                     " wired in (count)"});
   }
+  // Readings that say the same as far as they can, for readers that do not know the parts member: the last
+  // part of each count is there, and each battery has its voltage.
+  for (const auto& ask : named) {
+    partsCheck.expectations.push_back(expect(ask.type, static_cast<double>(ask.count), "current", ">=", 0,
+                                             "Current through " + partKind(ask.type) +
+                                                 (ask.count > 1 ? " " + std::to_string(ask.count) : "") + " (A)"));
+  }
+  if (voltsNamed) {
+    for (size_t b = 1; b <= goal.batteries; ++b) {
+      const std::string which = goal.batteries > 1 ? "battery " + std::to_string(b) : "the battery";
+      const auto bounds = within("battery", static_cast<double>(b), "voltage", 0.99 * each, 1.01 * each,
+                                 "Voltage across " + which + " (V)", "Voltage across " + which + " (V)");
+      partsCheck.expectations.insert(partsCheck.expectations.end(), bounds.begin(), bounds.end());
+    }
+  } else if (goal.batteries > 1) {
+    partsCheck.expectations.push_back(expect("battery", static_cast<double>(goal.batteries), "voltage", ">", 0,
+                                             "Voltage across battery " + std::to_string(goal.batteries) + " (V)"));
+  }
   plan.checks.push_back(std::move(partsCheck));
 
   // 2. The arrangement.
@@ -729,6 +748,11 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
   }
   if (loads.size() > 1 && goal.arrangement) {
     ChallengeCheck arrangementCheck{std::string("The parts are in ") + (series ? "series" : "parallel"), {}, {}};
+    for (const auto& ref : loadRefs) {
+      arrangementCheck.expectations.push_back(expect(ref.type, ref.occurrence, "current", ">=", 0,
+                                                     "Current through " + partKind(ref.type) + " " +
+                                                         std::to_string(static_cast<size_t>(ref.occurrence)) + " (A)"));
+    }
     arrangementCheck.arrangement =
         Arrangement{series ? "series" : "parallel", loadRefs, std::string(series ? "In series" : "In parallel") + " (1 = yes)"};
     plan.checks.push_back(std::move(arrangementCheck));
