@@ -689,7 +689,7 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
                      : series ? " Give the LEDs a resistor so they are lit without too much current."
                                    : " Give each LED its own resistor so they are lit without too much current.";
   }
-  if (switchType) plan.task += " The " + partKind(*switchType) + " switches everything on and off.";
+  if (switchType) plan.task += " The " + partKind(*switchType) + " turns everything on and off.";
   if (goal.current) {
     const std::string amount = (goal.current->comparator == "<="   ? "at most "
                                 : goal.current->comparator == ">=" ? "at least "
@@ -763,8 +763,9 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
   if (switchType) closed.push_back({{*switchType, 1}, true}), open.push_back({{*switchType, 1}, false});
   for (size_t k = 0; k < loads.size(); ++k) {
     const std::string& type = loads[k].type;
-    const std::string name = loads.size() == 1 ? "The " + partKind(type)
-                                               : capitalised(partKind(type)) + " " + std::to_string(static_cast<size_t>(loadRefs[k].occurrence));
+    const bool several = std::count_if(loads.begin(), loads.end(), [&](const PartAsk& l) { return l.type == type; }) > 1;
+    const std::string name = !several ? "The " + partKind(type)
+                                      : capitalised(partKind(type)) + " " + std::to_string(static_cast<size_t>(loadRefs[k].occurrence));
     const std::string condition = switchType ? " with the " + partKind(*switchType) + " closed" : "";
     ChallengeCheck on{name + " " + workingWord(type) + condition, closed, {}};
     if (type == "led") {
