@@ -151,6 +151,19 @@ TEST(ChallengeConstraints, EachGoalPassesItsCircuitAndFailsTheEmptyCanvasAndItsN
   }
 }
 
+TEST(ChallengeConstraints, GoalsPastWhatAChallengeChecksStillGetOneTheirSolutionMeets) {
+  for (const char* goal : {"1000 leds in series", "eight blue leds in series",
+                           "9 red leds 9 green leds 9 blue leds 9 bulbs 9 motors and a buzzer in parallel",
+                           "four leds in series on a 5v battery", "an led on a 400 V battery", "0 leds",
+                           "an led that draws 2 A", "the ammeter reads under 1 mA", "led led led led led led led led led"}) {
+    SCOPED_TRACE(goal);
+    const FilledChallenge filled = generateChallenge(goal, emptyCanvas());
+    const auto own = verifyChallenge(filled.challenge, filled.solution);
+    EXPECT_TRUE(own.passed) << failing(own) << filled.challenge.goal;
+    EXPECT_FALSE(verifyChallenge(filled.challenge, Circuit()).passed);
+  }
+}
+
 ChallengeCheck checkOf(const std::string& json) {
   const auto c = challengeFromJson(*parseJson("{\"checks\": [" + json + "]}"));
   EXPECT_TRUE(c.ok()) << json;

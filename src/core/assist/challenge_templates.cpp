@@ -517,7 +517,10 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
   for (const auto& ask : goal.parts) {
     const PartRole role = partRole(ask.type);
     if (role == PartRole::Indicator) {
-      size_t count = std::min(ask.count, MAX_LEDS);
+      // At most MAX_LEDS loads in all, whatever their kinds.
+      const size_t room = MAX_LEDS - std::min(loads.size(), MAX_LEDS);
+      if (room == 0) continue;
+      size_t count = std::min(ask.count, room);
       if (count != ask.count) {
         notes += " " + std::to_string(ask.count) + " " + partKindPlural(ask.type) +
                  " is more than one challenge checks: this one asks for " + std::to_string(count) + ".";
@@ -610,6 +613,8 @@ Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_
         notes += " " + formatVolts(supply) + " is not enough to light these LEDs in series, so the circuit that meets "
                  "this challenge needs a bigger battery.";
       }
+      // Past the largest standard battery: the whole volts that do.
+      each = std::ceil((drop + 1.5) / static_cast<double>(batteryCount));
       for (const double b : STANDARD_BATTERIES) {
         if (b * static_cast<double>(batteryCount) >= drop + 1.5) {
           each = b;
@@ -955,7 +960,9 @@ FilledChallenge generateChallenge(std::string_view goal, const CircuitStudy& stu
     const bool loadNamed =
         std::any_of(reading.parts.begin(), reading.parts.end(), [](const PartAsk& p) { return isIndicator(p.type); });
     const auto voltages = goalVoltages(words);
-    if (!loadNamed && voltages.size() >= 2) score[1] += 3;
+    if (!loadNamed && voltages.size() >= 2) {
+      for (size_t i = 0; i < templates().size(); ++i) score[i] += templates()[i].name == "voltage-divider" ? 3 : 0;
+    }
   }
   // The parts already on the canvas tip the balance.
   for (size_t i = 0; i < templates().size(); ++i) {
