@@ -39,6 +39,18 @@ TEST(VerifyCommand, ExitCodeSaysWhetherTheChallengePassed) {
   EXPECT_EQ(failed.exitCode, 1) << failed.err;
   EXPECT_NE(failed.out.find(R"("actual":0,"passed":false)"), std::string::npos) << failed.out;
 
+  // The parts and arrangement members: one LED with a switch has no second LED and no 9 V battery.
+  const std::string parts = writeTemp("parts.json", R"({"checks":[{"description":"two LEDs on 9 V","parts":[
+    {"type":"led","count":2,"description":"LEDs"},{"type":"switch","description":"switch"},
+    {"type":"battery","voltage":9,"description":"9 V"}]}]})");
+  const auto counted = runSim("verify " + example("led-with-switch.json") + " " + parts);
+  EXPECT_EQ(counted.exitCode, 1) << counted.err;
+  EXPECT_NE(counted.out.find(R"("metric":"count","comparator":">=","thresholdAbs":2,"description":"LEDs"},"actual":1,"passed":false)"),
+            std::string::npos)
+      << counted.out;
+  EXPECT_NE(counted.out.find(R"("description":"switch"},"actual":1,"passed":true)"), std::string::npos) << counted.out;
+  EXPECT_NE(counted.out.find(R"("description":"9 V"},"actual":0,"passed":false)"), std::string::npos) << counted.out;
+
   const struct {
     std::string args;
     const char* message;

@@ -274,7 +274,10 @@ TEST(ChallengeTemplates, EverySolutionPassesItsChecksAndAnEmptyCircuitFails) {
     }
   }
   // The circuit's own switch and sensor are used.
-  EXPECT_EQ(fillChallengeTemplate("switch-led", "", withParts).challenge.checks[0].switchSettings[0].ref.type, "toggle");
+  const auto switched = fillChallengeTemplate("switch-led", "", withParts).challenge.checks;
+  const auto set = std::find_if(switched.begin(), switched.end(), [](const auto& c) { return !c.switchSettings.empty(); });
+  ASSERT_NE(set, switched.end());
+  EXPECT_EQ(set->switchSettings[0].ref.type, "toggle");
   EXPECT_EQ(fillChallengeTemplate("sensor-divider", "", withParts).challenge.checks[0].expectations[0].ref.type, "thermistor");
 }
 
@@ -299,7 +302,7 @@ TEST(ChallengeTemplates, TheGoalChoosesTheTemplateAndItsValues) {
 TEST(ChallengeTemplates, TheTaskComesFirstAndTheLearnersWordsAreQuotedAfterIt) {
   const CircuitStudy empty = studyCircuit("The circuit canvas is empty -- no components placed yet.");
   const std::string task = fillChallengeTemplate("led-resistor", "", empty).challenge.goal;
-  EXPECT_EQ(task.rfind("Power an LED from a 5 V battery", 0), 0u) << task;
+  EXPECT_EQ(task.rfind("Build a circuit with an LED on a 5 V battery", 0), 0u) << task;
   struct Case {
     std::string goal, quoted;
   };

@@ -52,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
     Goals, ChallengeGoals,
     testing::Values(
         // One LED lit and one dark behind an open switch.
-        GoalCase{"TwoLeds", "two LEDs lit at the same time", "led-resistor", {"Light 2 LEDs at the same time"},
+        GoalCase{"TwoLeds", "two LEDs lit at the same time", "led-resistor", {"two LEDs", "at the same time"},
                  batteryLoops(5, {{resistor(220), led()}, {resistor(220), {"switch", {{"closed", false}}}, led()}}), 3},
-        GoalCase{"ThreeLeds", "make 3 leds glow", "led-resistor", {"Light 3 LEDs"},
+        GoalCase{"ThreeLeds", "make 3 leds glow", "led-resistor", {"three LEDs"},
                  batteryLoops(5, {{resistor(220), led()}, {resistor(220), led()}}), 4},
         GoalCase{"DividerFromBattery", "make 3 V from a 9 V battery", "voltage-divider", {"across a 9 V battery", "3 V across it"},
                  batteryLoops(9, {{resistor(10000), resistor(10000)}})},
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoalCase{"Motor", "make the motor spin", "motor-running", {"DC motor"}, batteryLoops(5, {{resistor(220), led()}})},
         GoalCase{"Photoresistor", "a photoresistor voltage divider", "sensor-divider", {"Photoresistor"},
                  batteryLoops(5, {{resistor(10000), resistor(10000)}})},
-        GoalCase{"ButtonHeld", "light an LED only while a button is held", "switch-led", {"Pushbutton"},
+        GoalCase{"ButtonHeld", "light an LED only while a button is held", "switch-led", {"pushbutton"},
                  batteryLoops(5, {{resistor(220), led()}})},
         GoalCase{"Dimmer", "make an LED glow dimmer", "dim-led", {"between 1 and 5 mA"},
                  batteryLoops(5, {{resistor(220), led()}})},

@@ -1,6 +1,7 @@
 // Challenge verification: the circuit's own solver decides whether a challenge's checks are met.
 #include "assist/challenge.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/dc_solver.h"
@@ -29,6 +30,127 @@ double nodeVoltage(const SolveResult& result, const CircuitGraph& graph, size_t 
   const auto node = static_cast<size_t>(graph.node(component, terminal));
   if (node >= result.nodeVoltages.size()) return 0;
   return result.nodeVoltages[node].value_or(0);
+}
+
+// How many terminals of the circuit meet at each node.
+std::vector<size_t> nodeDegrees(const CircuitGraph& graph) {
+  std::vector<size_t> degree(static_cast<size_t>(std::max(graph.nodeCount, 0)), 0);
+  for (const int node : graph.terminalNodes) {
+    if (node >= 0 && static_cast<size_t>(node) < degree.size()) ++degree[static_cast<size_t>(node)];
+  }
+  return degree;
+}
+
+bool wiredIn(const CircuitGraph& graph, const std::vector<size_t>& degree, size_t component) {
+  const size_t terminals = graph.terminalCount(component);
+  if (terminals == 0) return false;
+  for (size_t t = 0; t < terminals; ++t) {
+    const auto node = static_cast<size_t>(graph.node(component, t));
+    if (node >= degree.size() || degree[node] < 2) return false;
+  }
+  return true;
+}
+
+// The wired parts of the type (with the colour and voltage asked for).
+double partsFound(const PartRequirement& need, const ComponentList& parts, const CircuitGraph& graph,
+                  const std::vector<size_t>& degree) {
+  double found = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const Component& c = *parts[i];
+    if (c.type != need.type || !wiredIn(graph, degree, i)) continue;
+    if (need.color) {
+      const std::string* color = c.properties.text("color");
+      const std::string fallback = getDefaultProperties(c.type).text("color") ? *getDefaultProperties(c.type).text("color") : "";
+      if ((color ? *color : fallback) != *need.color) continue;
+    }
+    if (need.voltage) {
+      const double v = c.properties.number("voltage").value_or(getDefaultProperties(c.type).number("voltage").value_or(0));
+      if (std::fabs(v - *need.voltage) > 0.01 * std::fabs(*need.voltage) + 1e-9) continue;
+    }
+    ++found;
+  }
+  return found;
+}
+
+// The series chain a two-terminal part lies in: the parts joined to it through nodes where only two
+// terminals meet, and the nodes where the chain ends (none for a closed loop).
+struct Chain {
+  std::vector<size_t> members;
+  std::vector<int> ends;
+};
+
+Chain chainOf(const CircuitGraph& graph, const std::vector<size_t>& degree, size_t start) {
+  Chain chain{{start}, {}};
+  if (graph.terminalCount(start) != 2) {
+    for (size_t t = 0; t < graph.terminalCount(start); ++t) chain.ends.push_back(graph.node(start, t));
+    return chain;
+  }
+  const size_t count = graph.firstTerminal.size() - 1;
+  for (size_t side = 0; side < 2; ++side) {
+    size_t at = start;
+    int node = graph.node(start, side);
+    for (size_t guard = 0; guard <= count; ++guard) {
+      const auto n = static_cast<size_t>(node);
+      if (n >= degree.size() || degree[n] != 2) {
+        chain.ends.push_back(node);
+        break;
+      }
+      // The other terminal on this node.
+      std::optional<std::pair<size_t, size_t>> other;
+      for (size_t c = 0; c < count && !other; ++c) {
+        for (size_t t = 0; t < graph.terminalCount(c); ++t) {
+          if (c != at && graph.node(c, t) == node) {
+            other = std::pair{c, t};
+            break;
+          }
+        }
+      }
+      if (!other || other->first == start) break;  // a closed loop
+      const size_t next = other->first;
+      if (graph.terminalCount(next) != 2) {
+        chain.ends.push_back(node);
+        break;
+      }
+      chain.members.push_back(next);
+      at = next;
+      node = graph.node(next, 1 - other->second);
+    }
+  }
+  std::sort(chain.ends.begin(), chain.ends.end());
+  return chain;
+}
+
+bool arranged(const Arrangement& arrangement, const ComponentList& parts, const CircuitGraph& graph,
+              const std::vector<size_t>& degree, bool& resolved) {
+  std::vector<size_t> indexes;
+  for (const auto& ref : arrangement.refs) {
+    const auto index = resolveIndex(parts, ref);
+    if (!index) {
+      resolved = false;
+      return false;
+    }
+    indexes.push_back(*index);
+  }
+  if (indexes.size() < 2) return false;
+  const Chain first = chainOf(graph, degree, indexes[0]);
+  const auto inFirst = [&](size_t i) { return std::find(first.members.begin(), first.members.end(), i) != first.members.end(); };
+  if (arrangement.kind == "series") {
+    return std::all_of(indexes.begin() + 1, indexes.end(), inFirst);
+  }
+  if (arrangement.kind == "parallel") {
+    if (first.ends.size() != 2 || first.ends[0] == first.ends[1]) return false;
+    std::vector<std::vector<size_t>> seen{first.members};
+    for (size_t k = 1; k < indexes.size(); ++k) {
+      for (const auto& members : seen) {
+        if (std::find(members.begin(), members.end(), indexes[k]) != members.end()) return false;
+      }
+      const Chain other = chainOf(graph, degree, indexes[k]);
+      if (other.ends != first.ends) return false;
+      seen.push_back(other.members);
+    }
+    return true;
+  }
+  return false;
 }
 
 CheckResult verifyCheck(const ChallengeCheck& check, const Circuit& circuit) {
@@ -87,6 +209,31 @@ CheckResult verifyCheck(const ChallengeCheck& check, const Circuit& circuit) {
     r.passed = r.actual && compareWithThreshold(*r.actual, expectation.comparator, expectation.thresholdAbs);
     allPassed = allPassed && r.passed;
     out.expectationResults.push_back(std::move(r));
+  }
+  // What the solve cannot say: the parts wired in, and how they are arranged. Each gives one more
+  // result after the expectations: the count found, or 1 for an arrangement that holds and 0 when not.
+  if (!check.parts.empty() || check.arrangement) {
+    const std::vector<size_t> degree = nodeDegrees(graph);
+    for (const auto& need : check.parts) {
+      ExpectationResult r;
+      r.expectation = Expectation{ComponentRef{need.type, 1}, "count", ">=", need.count, need.description};
+      r.actual = partsFound(need, solved, graph, degree);
+      r.passed = *r.actual >= need.count;
+      allPassed = allPassed && r.passed;
+      out.expectationResults.push_back(std::move(r));
+    }
+    if (check.arrangement) {
+      ExpectationResult r;
+      const ComponentRef first = check.arrangement->refs.empty() ? ComponentRef{} : check.arrangement->refs.front();
+      r.expectation = Expectation{first, check.arrangement->kind, ">=", 1, check.arrangement->description};
+      bool refsFound = true;
+      const bool holds = arranged(*check.arrangement, solved, graph, degree, refsFound);
+      if (refsFound) r.actual = holds ? 1 : 0;
+      else resolved = false;
+      r.passed = holds;
+      allPassed = allPassed && r.passed;
+      out.expectationResults.push_back(std::move(r));
+    }
   }
   out.resolvedAllRefs = resolved;
   out.passed = resolved && allPassed;

@@ -110,6 +110,41 @@ Expected<Challenge> challengeFromJson(const Json& json) {
           check.expectations.push_back(std::move(expectation));
         }
       }
+      if (const Json* parts = r.list(c, "parts", path)) {
+        for (size_t k = 0; k < parts->size() && !r.problem; ++k) {
+          const Json& p = (*parts)[k];
+          const std::string at = path + ".parts[" + std::to_string(k) + "]";
+          if (!r.object(p, at)) break;
+          PartRequirement need;
+          need.type = r.text(p, "type", at);
+          if (need.type.empty()) r.fail(at + ".type", "is not a text");
+          if (const Json* n = jsonMember(p, "count"); n && !n->is_null()) {
+            if (auto v = jsonNumber(n)) need.count = *v;
+            else r.fail(at + ".count", "is not a number");
+          }
+          if (const Json* color = jsonMember(p, "color"); color && !color->is_null()) need.color = r.text(p, "color", at);
+          if (const Json* v = jsonMember(p, "voltage"); v && !v->is_null()) {
+            if (auto n = jsonNumber(v)) need.voltage = *n;
+            else r.fail(at + ".voltage", "is not a number");
+          }
+          need.description = r.text(p, "description", at);
+          check.parts.push_back(std::move(need));
+        }
+      }
+      if (const Json* a = jsonMember(c, "arrangement"); a && !a->is_null() && !r.problem) {
+        const std::string at = path + ".arrangement";
+        if (r.object(*a, at)) {
+          Arrangement arrangement;
+          arrangement.kind = r.text(*a, "kind", at);
+          arrangement.description = r.text(*a, "description", at);
+          if (const Json* refs = r.list(*a, "refs", at)) {
+            for (size_t k = 0; k < refs->size() && !r.problem; ++k) {
+              arrangement.refs.push_back(r.ref(Json{{"ref", (*refs)[k]}}, at + ".refs[" + std::to_string(k) + "]"));
+            }
+          }
+          check.arrangement = std::move(arrangement);
+        }
+      }
       challenge.checks.push_back(std::move(check));
     }
   }
@@ -132,7 +167,25 @@ Json toJson(const ChallengeCheck& check) {
   for (const auto& s : check.switchSettings) settings.push_back(Json{{"ref", toJson(s.ref)}, {"closed", s.closed}});
   Json expectations = Json::array();
   for (const auto& e : check.expectations) expectations.push_back(toJson(e));
-  return Json{{"description", check.description}, {"switchSettings", settings}, {"expectations", expectations}};
+  Json out{{"description", check.description}, {"switchSettings", settings}, {"expectations", expectations}};
+  if (!check.parts.empty()) {
+    Json parts = Json::array();
+    for (const auto& p : check.parts) {
+      Json part{{"type", p.type}, {"count", p.count}};
+      if (p.color) part["color"] = *p.color;
+      if (p.voltage) part["voltage"] = *p.voltage;
+      part["description"] = p.description;
+      parts.push_back(std::move(part));
+    }
+    out["parts"] = std::move(parts);
+  }
+  if (check.arrangement) {
+    Json refs = Json::array();
+    for (const auto& ref : check.arrangement->refs) refs.push_back(toJson(ref));
+    out["arrangement"] =
+        Json{{"kind", check.arrangement->kind}, {"refs", refs}, {"description", check.arrangement->description}};
+  }
+  return out;
 }
 
 Json toJson(const Challenge& challenge) {

@@ -1,6 +1,7 @@
 // The challenge record: checks on a circuit that its own solver decides, as the assistant service writes them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,31 @@ struct Expectation {
   std::string description;
 };
 
+// Optional member "parts": at least `count` parts of the type wired into the
+// circuit (every terminal joined to another part), of the colour and with the
+// voltage when these are given.
+struct PartRequirement {
+  std::string type;
+  double count = 1;
+  std::optional<std::string> color;
+  std::optional<double> voltage;  // within 1 %
+  std::string description;
+};
+
+// Optional member "arrangement": the parts in one series chain ("series"), or in
+// separate chains between the same two nodes ("parallel").
+struct Arrangement {
+  std::string kind;
+  std::vector<ComponentRef> refs;
+  std::string description;
+};
+
 struct ChallengeCheck {
   std::string description;
   std::vector<SwitchSetting> switchSettings;
   std::vector<Expectation> expectations;
+  std::vector<PartRequirement> parts = {};       // written only when not empty
+  std::optional<Arrangement> arrangement = {};   // written only when present
 };
 
 struct Challenge {

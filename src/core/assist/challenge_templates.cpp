@@ -9,7 +9,9 @@
 
 #include "assist/assistant_answers.h"
 #include "assist/battery_loops.h"
+#include "analysis/ratings.h"
 #include "assist/part_words.h"
+#include "model/geometry.h"
 #include "model/catalogue.h"
 
 namespace vw {
@@ -42,6 +44,7 @@ struct Plan {
   std::vector<ChallengeCheck> checks;
   std::vector<std::vector<LoopPart>> loops;
   double volts = 0;  // the battery of the solution when it differs from the setting's
+  std::optional<Circuit> circuit = {};  // a solution built part by part, in place of the loops
 };
 
 // The goal read as words: lower case, split at anything but letters, digits and '.'.
@@ -118,26 +121,6 @@ std::vector<GoalVoltage> goalVoltages(const GoalWords& g) {
   return out;
 }
 
-// How many LEDs the goal asks for: "two LEDs", "3 red leds", "both LEDs"; 1 when it says none.
-size_t goalLedCount(const GoalWords& g) {
-  static constexpr std::string_view NUMBERS[] = {"zero", "one", "two",   "three", "four",
-                                                 "five", "six", "seven", "eight", "nine", "ten"};
-  for (size_t i = 0; i < g.words.size(); ++i) {
-    if (!g.is(i, "led")) continue;
-    for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) {
-      const std::string& w = g.words[k];
-      if (w == "both" || w == "pair") return 2;
-      for (size_t n = 0; n < std::size(NUMBERS); ++n) {
-        if (w == NUMBERS[n]) return n;
-      }
-      size_t n = 0;
-      const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), n);
-      if (ec == std::errc() && end == w.data() + w.size()) return n;
-    }
-  }
-  return 1;
-}
-
 // The setting a template is filled in for.
 struct Setting {
   GoalWords goal;
@@ -196,39 +179,6 @@ std::string describeGoal(std::string_view goal, const std::string& task) {
 
 LoopPart redLed() { return {"led", {{"color", std::string("red")}}}; }
 
-std::string ordinalLed(size_t k, size_t count) { return count == 1 ? "LED" : "LED " + std::to_string(k); }
-
-Plan ledsLit(const Setting& s) {
-  const size_t asked = std::max<size_t>(goalLedCount(s.goal), 1);
-  const size_t count = std::clamp<size_t>(asked, 1, MAX_LEDS);
-  const auto choice = chooseLedResistor(s.volts, "red");
-  const LoopPart resistor{"resistor", {{"resistance", choice->ohms}}};
-  Plan plan;
-  plan.title = count == 1 ? "Light an LED safely" : "Light " + std::to_string(count) + " LEDs at once";
-  plan.task = count == 1 ? "Power an LED from a " + formatVolts(s.volts) + " battery through a resistor, so it is clearly "
-                           "lit without too much current (between 5 and 25 mA)."
-                         : "Light " + std::to_string(count) + " LEDs at the same time from a " + formatVolts(s.volts) +
-                               " battery, each in its own branch with its own resistor, so every one is clearly lit "
-                               "without too much current (between 5 and 25 mA).";
-  if (asked != count) {
-    plan.task += " (" + std::to_string(asked) + " LEDs is more than one challenge checks: this one asks for " +
-                 std::to_string(count) + ".)";
-  }
-  for (size_t k = 1; k <= count; ++k) {
-    const std::string led = ordinalLed(k, count);
-    plan.checks.push_back({count == 1 ? "The LED is lit, but not overdriven" : led + " is lit, but not overdriven", {},
-                           within("led", static_cast<double>(k), "current", LIT_AMPS, SAFE_LED_AMPS,
-                                  led + " current at least 5 mA (A)", led + " current at most 25 mA (A)")});
-    plan.loops.push_back({resistor, k % 2 ? redLed() : LoopPart{"led", {{"color", std::string("green")}}}});
-  }
-  plan.checks.push_back({count == 1 ? "A resistor takes up the extra voltage" : "Each LED has a resistor", {}, {}});
-  for (size_t k = 1; k <= count; ++k) {
-    plan.checks.back().expectations.push_back(
-        expect("resistor", static_cast<double>(k), "voltage", ">=", 0.5, "Voltage across resistor " + std::to_string(k) + " (V)"));
-  }
-  if (count == 1) plan.checks.back().expectations.back().description = "Voltage across the resistor (V)";
-  return plan;
-}
 
 Plan dimLed(const Setting&) {
   return {"Dim an LED",
@@ -254,6 +204,12 @@ DividerValues dividerValues(const Setting& s) {
   for (const auto& v : voltages) {
     if (v.battery && !battery) battery = v.volts;
     else if (!v.battery && !target) target = v.volts;
+  }
+  // One voltage to be split ("split 5 volts in half", "a third of 9 V"): it is the battery's.
+  if (!battery && target && voltages.size() == 1 &&
+      (s.goal.has("half") || s.goal.has("halve") || s.goal.has("third") || s.goal.has("quarter") || s.goal.has("split"))) {
+    battery = *target;
+    target = s.goal.has("third") ? *battery / 3 : s.goal.has("quarter") ? *battery / 4 : *battery / 2;
   }
   // Two voltages, neither said to be the battery: the larger one is.
   if (!battery && voltages.size() >= 2) {
@@ -306,25 +262,6 @@ Plan voltageDivider(const Setting& s) {
           volts};
 }
 
-Plan switchLed(const Setting& s) {
-  const auto choice = chooseLedResistor(s.volts, "red");
-  const auto present = firstSwitch(s.study);
-  const std::string_view type = present                                                         ? *present
-                                : s.goal.has("toggle")                                          ? "toggle"
-                                : s.goal.has("switch") && !s.goal.has("button") && !s.goal.has("held") ? "switch"
-                                                                                                : "pushbutton";
-  const std::string label(componentLabelOrType(type));
-  const ComponentRef ref{std::string(type), 1};
-  return {"Switch an LED with a " + label,
-          "Wire a " + label + " so the LED lights only while it is closed (" + formatVolts(s.volts) +
-              " battery, with a resistor for the LED).",
-          {{"Closed: the LED lights", {{ref, true}},
-            {expect("led", 1, "current", ">=", LIT_AMPS, "LED current with the " + label + " closed (A)")}},
-           {"Open: the LED is dark", {{ref, false}},
-            {expect("led", 1, "current", "<", DARK_AMPS, "LED current with the " + label + " open (A)")}}},
-          {{{type, {}}, {"resistor", {{"resistance", choice->ohms}}}, redLed()}}};
-}
-
 Plan sensorDivider(const Setting& s) {
   std::string_view type = firstPresent(s.study, SENSOR_TYPES).value_or("photoresistor");
   if (s.goal.has("photoresistor") || s.goal.has("ldr") || s.goal.has("light sensor") || s.goal.has("light level")) {
@@ -346,21 +283,554 @@ Plan sensorDivider(const Setting& s) {
           {{{type, {}}, {"resistor", {{"resistance", sensorOhms}}}}}};
 }
 
-Plan motorRunning(const Setting& s) {
-  return {"Make a motor spin",
-          "Wire a DC motor straight across a " + formatVolts(s.volts) + " battery so it spins at full speed (at least " +
-              formatAmps(MOTOR_RUNNING_AMPS) + " through it).",
-          {{"The motor spins", {}, {expect("motor", 1, "current", ">=", MOTOR_RUNNING_AMPS, "Motor current (A)")}}},
-          {{{"motor", {}}}}};
+// ---- Goals read into constraints: the parts named with their counts, colours and voltages, how they are
+// arranged, and the readings asked for ----
+
+// A part the goal names: "two green LEDs", "a push button", "an ammeter".
+struct PartAsk {
+  std::string type;
+  size_t count = 1;
+  std::optional<std::string> color;
+};
+
+// A reading the goal asks for: "under 10 mA", "at least 5 mA", "about 20 mA".
+struct Target {
+  std::string comparator;  // "<=", ">=", or "about" (within TARGET_TOLERANCE)
+  double value = 0;
+};
+
+struct GoalReading {
+  std::vector<PartAsk> parts;  // loads, switches and meters, in the goal's order
+  size_t batteries = 1;
+  bool batteriesNamed = false;
+  std::optional<double> batteryVolts;  // each battery's
+  std::optional<double> otherVolts;    // a voltage not said to be the battery's
+  std::optional<std::string> arrangement;  // "series" or "parallel"
+  std::optional<Target> current;
+};
+
+constexpr double TARGET_TOLERANCE = 0.15;
+constexpr size_t MAX_BATTERIES = 4;
+constexpr double BULB_LIT_AMPS = 0.03;
+constexpr double OFF_AMPS = 0.001;  // a bulb, motor or buzzer that counts as off
+constexpr double MAX_GOAL_VOLTS = 24;
+constexpr std::string_view LED_COLORS[] = {"red", "yellow", "green", "blue", "white", "infrared"};
+constexpr std::string_view NUMBER_WORDS[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+
+bool isUnitWord(std::string_view w) {
+  return w == "v" || w == "volt" || w == "volts" || w == "ma" || w == "a" || w == "amp" || w == "amps" ||
+         w == "milliamp" || w == "milliamps" || w == "mah" || w == "ohm" || w == "ohms" || w == "k";
 }
 
-Plan buzzerSounding(const Setting& s) {
-  return {"Sound a buzzer",
-          "Wire a buzzer across a " + formatVolts(s.volts) + " battery so it sounds (at least " +
-              formatAmps(BUZZER_SOUNDING_AMPS) + " through it).",
-          {{"The buzzer sounds", {}, {expect("buzzer", 1, "current", ">=", BUZZER_SOUNDING_AMPS, "Buzzer current (A)")}}},
-          {{{"buzzer", {}}}}};
+// A count written before a part: "two", "3", "both", "a pair of"; nothing when the word is none.
+std::optional<size_t> countWord(const GoalWords& g, size_t k) {
+  const std::string& w = g.words[k];
+  if (w == "both" || w == "pair" || w == "couple") return 2;
+  for (size_t n = 0; n < std::size(NUMBER_WORDS); ++n) {
+    if (w == NUMBER_WORDS[n]) return n;
+  }
+  size_t n = 0;
+  const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), n);
+  if (ec == std::errc() && end == w.data() + w.size() && !(k + 1 < g.words.size() && isUnitWord(g.words[k + 1]))) return n;
+  return std::nullopt;
 }
+
+// How many words of the phrase match at position i (0 when it does not).
+size_t phraseAt(const GoalWords& g, size_t i, std::string_view phrase) {
+  size_t n = 0;
+  for (size_t at = 0; at <= phrase.size();) {
+    const size_t space = std::min(phrase.find(' ', at), phrase.size());
+    if (!g.is(i + n, phrase.substr(at, space - at))) return 0;
+    ++n;
+    at = space + 1;
+  }
+  return n;
+}
+
+GoalReading readGoal(const GoalWords& g) {
+  GoalReading out;
+  size_t consumed = 0;  // words before this belong to an earlier part
+  for (size_t i = 0; i < g.words.size(); ++i) {
+    const PartWords* best = nullptr;
+    size_t length = 0;
+    for (const auto& row : PART_WORDS) {
+      if (row.role != PartRole::Indicator && row.role != PartRole::Switch && row.role != PartRole::Meter &&
+          row.type != "battery") {
+        continue;
+      }
+      for (const auto word : row.words) {
+        if (word.empty()) continue;
+        const size_t n = phraseAt(g, i, word);
+        if (n > length) best = &row, length = n;
+      }
+    }
+    if (!best) continue;
+    PartAsk ask{std::string(best->type), 1, std::nullopt};
+    bool counted = false;
+    for (size_t k = i; k-- > std::max(consumed, i >= 3 ? i - 3 : 0);) {
+      if (const auto n = countWord(g, k); n && !counted) {
+        ask.count = *n, counted = true;
+      }
+      for (const auto c : LED_COLORS) {
+        if (g.words[k] == c && ask.type == "led" && !ask.color) ask.color = std::string(c);
+      }
+    }
+    consumed = i + length;
+    i += length - 1;
+    if (ask.type == "battery") {
+      if (counted && ask.count > 0) out.batteries = std::min(ask.count, MAX_BATTERIES);
+      out.batteriesNamed = true;
+      continue;
+    }
+    if (ask.count == 0) continue;
+    auto same = std::find_if(out.parts.begin(), out.parts.end(),
+                             [&](const PartAsk& p) { return p.type == ask.type && p.color == ask.color; });
+    if (same != out.parts.end()) same->count = std::max(same->count, ask.count);
+    else out.parts.push_back(std::move(ask));
+  }
+  for (const auto& v : goalVoltages(g)) {
+    if (v.battery && !out.batteryVolts) out.batteryVolts = v.volts;
+    else if (!v.battery && !out.otherVolts) out.otherVolts = v.volts;
+  }
+  // A voltage with nothing else to be in a goal about lighting or running a part is its battery's.
+  if (!out.batteryVolts && out.otherVolts && !g.has("voltmeter")) out.batteryVolts = out.otherVolts, out.otherVolts.reset();
+  if (g.has("series")) out.arrangement = "series";
+  else if (g.has("parallel")) out.arrangement = "parallel";
+  for (size_t i = 0; i < g.words.size(); ++i) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(g.words[i].data(), g.words[i].data() + g.words[i].size(), v);
+    if (ec != std::errc() || end != g.words[i].data() + g.words[i].size() || i + 1 >= g.words.size()) continue;
+    const std::string& unit = g.words[i + 1];
+    double amps = 0;
+    if (unit == "ma" || unit == "milliamp" || unit == "milliamps") amps = v / 1000;
+    else if (unit == "a" || unit == "amp" || unit == "amps") amps = v;
+    else continue;
+    if (!(amps > 0 && amps < 10)) continue;
+    std::string comparator = "about";
+    for (size_t k = i >= 3 ? i - 3 : 0; k < i; ++k) {
+      const std::string& w = g.words[k];
+      if (w == "under" || w == "below" || w == "less" || w == "max" || w == "maximum" || w == "most" || w == "within" ||
+          w == "lower" || w == "fewer" || w == "exceed" || w == "exceeding") {
+        comparator = "<=";
+      } else if (w == "over" || w == "above" || w == "more" || w == "least" || w == "minimum" || w == "min") {
+        comparator = ">=";
+      }
+    }
+    out.current = Target{comparator, amps};
+    break;
+  }
+  return out;
+}
+
+// A circuit of batteries in series (the first one's - is the return), the common parts from the last
+// battery's +, then branches from there back to the first battery's -. Parts are numbered in order.
+Circuit chainCircuit(const std::vector<double>& batteries, const std::vector<LoopPart>& common,
+                     const std::vector<std::vector<LoopPart>>& branches) {
+  ComponentList parts;
+  WireList wires;
+  const auto add = [&](const LoopPart& part) {
+    Component c = createComponent(std::string(part.type) + "-" + std::to_string(parts.size() + 1), part.type,
+                                  120.0 * static_cast<double>(parts.size()), 0, 0);
+    for (const auto& [k, v] : part.properties) c.properties.set(k, v);
+    parts.push_back(std::make_shared<const Component>(std::move(c)));
+    return parts.size() - 1;
+  };
+  const auto wire = [&](size_t from, size_t to) {
+    auto w = std::make_shared<Wire>();
+    w->id = "w" + std::to_string(wires.size() + 1);
+    w->fromTerminal = parts[from]->terminals[1].id;
+    w->toTerminal = parts[to]->terminals[0].id;
+    wires.push_back(std::move(w));
+  };
+  size_t top = 0;
+  for (size_t b = 0; b < batteries.size(); ++b) {
+    const size_t next = add({"battery", {{"voltage", batteries[b]}}});
+    if (b > 0) wire(top, next);
+    top = next;
+  }
+  for (const auto& part : common) {
+    const size_t next = add(part);
+    wire(top, next);
+    top = next;
+  }
+  for (const auto& branch : branches) {
+    size_t previous = top;
+    for (const auto& part : branch) {
+      const size_t next = add(part);
+      wire(previous, next);
+      previous = next;
+    }
+    wire(previous, 0);
+  }
+  return Circuit(std::move(parts), std::move(wires));
+}
+
+std::string countedKind(const PartAsk& ask) {
+  const std::string kind = partKind(ask.type), plural = partKindPlural(ask.type);
+  const std::string color = ask.color ? *ask.color + " " : "";
+  if (ask.count == 1) {
+    const char first = (color.empty() ? kind : color)[0];
+    const bool vowel = std::string_view("aeiouAEIOU").find(first) != std::string_view::npos && kind != "LED";
+    return std::string(color.empty() && kind == "LED" ? "an " : vowel ? "an " : "a ") + color + kind;
+  }
+  return (ask.count < std::size(NUMBER_WORDS) ? std::string(NUMBER_WORDS[ask.count]) : std::to_string(ask.count)) + " " +
+         color + plural;
+}
+
+std::string joinedList(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  }
+  return out;
+}
+
+std::string capitalised(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// What a load draws when it works: an LED within its safe band, the others at least a running current.
+double workingAmps(std::string_view type) {
+  if (type == "motor") return MOTOR_RUNNING_AMPS;
+  if (type == "buzzer") return BUZZER_SOUNDING_AMPS;
+  if (type == "lightbulb") return BULB_LIT_AMPS;
+  return LIT_AMPS;
+}
+std::string workingWord(std::string_view type) {
+  if (type == "motor") return "spins";
+  if (type == "buzzer") return "sounds";
+  return "lights";
+}
+
+// The challenge for a goal that names what to build: every part it names is checked to be wired in, with
+// its count, colour and battery; the arrangement it asks for; each load working (with its switch
+// closed) and off with the switch open; and the reading it asks for, on its meter or its LED.
+Plan partsFromGoal(const Setting& s, std::string_view fallbackLoad, std::string_view fallbackSwitch) {
+  GoalReading goal = readGoal(s.goal);
+  Plan plan;
+  std::string notes;
+  // The loads, one entry per part, in the goal's order.
+  std::vector<PartAsk> loads;
+  std::optional<std::string> switchType, ammeter, voltmeter;
+  std::vector<PartAsk> named;
+  for (const auto& ask : goal.parts) {
+    const PartRole role = partRole(ask.type);
+    if (role == PartRole::Indicator) {
+      // At most MAX_LEDS loads in all, whatever their kinds.
+      const size_t room = MAX_LEDS - std::min(loads.size(), MAX_LEDS);
+      if (room == 0) continue;
+      size_t count = std::min(ask.count, room);
+      if (count != ask.count) {
+        notes += " " + std::to_string(ask.count) + " " + partKindPlural(ask.type) +
+                 " is more than one challenge checks: this one asks for " + std::to_string(count) + ".";
+      }
+      named.push_back({ask.type, count, ask.color});
+      for (size_t k = 0; k < count; ++k) loads.push_back({ask.type, 1, ask.color});
+    } else if (role == PartRole::Switch && !switchType) {
+      switchType = ask.type;
+      named.push_back({ask.type, 1, std::nullopt});
+    } else if (ask.type == "ammeter" && !ammeter) {
+      ammeter = ask.type;
+      named.push_back({ask.type, 1, std::nullopt});
+    } else if (ask.type == "voltmeter" && !voltmeter) {
+      voltmeter = ask.type;
+      named.push_back({ask.type, 1, std::nullopt});
+    }
+  }
+  // A meter on its own measures a resistor's current or the battery's voltage; anything else needs a load.
+  const bool metersOnly = loads.empty() && (ammeter || voltmeter);
+  if (loads.empty() && !metersOnly) {
+    loads.push_back({std::string(fallbackLoad), 1, std::nullopt});
+    named.insert(named.begin(), loads.front());
+  }
+  if (!switchType && !fallbackSwitch.empty()) {
+    switchType = std::string(fallbackSwitch);
+    named.push_back({*switchType, 1, std::nullopt});
+  }
+  const bool series = goal.arrangement == std::optional<std::string>("series");
+
+  // The batteries: as many as the goal asks for, each with its voltage.
+  double each = s.volts;
+  const bool voltsNamed = goal.batteryVolts.has_value();
+  if (goal.batteryVolts && !(*goal.batteryVolts > 0 && *goal.batteryVolts <= MAX_GOAL_VOLTS)) {
+    notes += " A " + formatVolts(*goal.batteryVolts) + " battery is outside what this challenge uses, so it uses " +
+             formatVolts(s.volts) + ".";
+    goal.batteryVolts.reset();
+  }
+  if (goal.batteryVolts) each = *goal.batteryVolts;
+  // "a voltmeter that reads 9 V": the battery it measures.
+  if (!goal.batteryVolts && voltmeter && goal.otherVolts && *goal.otherVolts > 0 && *goal.otherVolts <= MAX_GOAL_VOLTS) {
+    each = *goal.otherVolts / static_cast<double>(goal.batteries);
+  }
+  const size_t batteryCount = goal.batteries;
+  double supply = each * static_cast<double>(batteryCount);
+
+  // The current each LED branch aims at, and the bounds the LEDs are held to.
+  const size_t branchCount = series ? 1 : std::max<size_t>(loads.size(), 1);
+  double ledLow = LIT_AMPS, ledHigh = SAFE_LED_AMPS, aim = LED_TARGET_AMPS;
+  std::optional<Target> meterTarget;
+  if (goal.current) {
+    const Target t = *goal.current;
+    if (ammeter) {
+      meterTarget = t;
+    }
+    // The current one branch carries: the meter reads them all.
+    const double perBranch = ammeter ? t.value / static_cast<double>(branchCount) : t.value;
+    if (t.comparator == "<=") {
+      aim = 0.75 * perBranch;
+      if (!ammeter) ledHigh = std::min(SAFE_LED_AMPS, perBranch), ledLow = std::min(LIT_AMPS, 0.5 * perBranch);
+    } else if (t.comparator == ">=") {
+      aim = 1.25 * perBranch;
+      if (!ammeter) ledLow = perBranch;
+    } else {
+      aim = perBranch;
+      if (!ammeter) ledLow = (1 - TARGET_TOLERANCE) * perBranch, ledHigh = (1 + TARGET_TOLERANCE) * perBranch;
+    }
+    if (aim > SAFE_LED_AMPS && !loads.empty() && loads.front().type == "led") {
+      notes += " More than " + formatAmps(SAFE_LED_AMPS) + " would overdrive an LED, so this challenge keeps it to that.";
+      aim = 0.8 * SAFE_LED_AMPS;
+      ledHigh = SAFE_LED_AMPS;
+      ledLow = std::min(ledLow, LIT_AMPS);
+      if (meterTarget) meterTarget.reset();
+    }
+    ledLow = std::min(ledLow, aim * 0.9);
+  }
+
+  // The branches: each load with the resistor that gives its LEDs the aimed-for current.
+  const auto forward = [](const PartAsk& load) {
+    return load.type == "led" ? ledForwardVolts(load.color.value_or("red")).value_or(2) : 0.0;
+  };
+  std::vector<std::vector<PartAsk>> groups;
+  if (series) groups.push_back(loads);
+  else for (const auto& load : loads) groups.push_back({load});
+  // A supply too low for the LEDs in series: the next standard battery that lights them.
+  for (const auto& group : groups) {
+    double drop = 0;
+    for (const auto& load : group) drop += forward(load);
+    if (drop + 1 > supply) {
+      if (voltsNamed) {
+        notes += " " + formatVolts(supply) + " is not enough to light these LEDs in series, so the circuit that meets "
+                 "this challenge needs a bigger battery.";
+      }
+      // Past the largest standard battery: the whole volts that do.
+      each = std::ceil((drop + 1.5) / static_cast<double>(batteryCount));
+      for (const double b : STANDARD_BATTERIES) {
+        if (b * static_cast<double>(batteryCount) >= drop + 1.5) {
+          each = b;
+          break;
+        }
+      }
+      supply = each * static_cast<double>(batteryCount);
+    }
+  }
+  std::vector<std::vector<LoopPart>> branches;
+  for (const auto& group : groups) {
+    double drop = 0, loadOhms = 0;
+    bool hasLed = false;
+    for (const auto& load : group) {
+      drop += forward(load);
+      hasLed = hasLed || load.type == "led";
+      if (load.type != "led") loadOhms += getDefaultProperties(load.type).number("resistance").value_or(0);
+    }
+    std::vector<LoopPart> branch;
+    if (hasLed || goal.current) {
+      double ohms = (supply - drop) / aim - loadOhms;
+      if (hasLed) {
+        ohms = std::max(ohms, LED_SERIES_RESISTOR_RANGE.min);
+        // Past the range a resistor beside an LED may have: the rest in a second one towards the supply.
+        if (ohms > LED_SERIES_RESISTOR_RANGE.max) {
+          branch.push_back({"resistor", {{"resistance", std::round(ohms - 390)}}});
+          ohms = 390;
+        }
+      }
+      if (ohms > 0) branch.push_back({"resistor", {{"resistance", std::round(ohms)}}});
+    }
+    for (const auto& load : group) {
+      LoopPart part{load.type, {}};
+      if (load.type == "led") part.properties.push_back({"color", load.color.value_or("red")});
+      branch.push_back(std::move(part));
+    }
+    branches.push_back(std::move(branch));
+  }
+  if (metersOnly && ammeter) {
+    branches.push_back({{"resistor", {{"resistance", std::round(supply / (goal.current ? aim : LED_TARGET_AMPS))}}}});
+  }
+  std::vector<LoopPart> common;
+  if (switchType) common.push_back({*switchType, {{"closed", true}}});
+  if (ammeter) common.push_back({"ammeter", {}});
+  if (voltmeter) branches.push_back({{"voltmeter", {}}});
+  plan.circuit = chainCircuit(std::vector<double>(batteryCount, each), common, branches);
+
+  // The words of the challenge.
+  std::vector<std::string> listed;
+  for (const auto& ask : named) listed.push_back(countedKind(ask));
+  const bool batteryAsked = voltsNamed || goal.batteries > 1;
+  const std::string batteryWords = goal.batteries > 1 ? countedKind({"battery", goal.batteries, std::nullopt}) +
+                                                            (voltsNamed ? " of " + formatVolts(each) + " each" : "") +
+                                                            " in series"
+                                                      : "a " + formatVolts(voltsNamed ? each : s.volts) + " battery";
+  std::vector<std::string> loadWords;
+  for (const auto& ask : named) {
+    if (isIndicator(ask.type)) loadWords.push_back(countedKind(ask));
+  }
+  const std::string main = loads.empty() ? "" : loads.front().type;
+  const std::string verb = main == "motor" ? "Spin " : main == "buzzer" ? "Sound " : "Light ";
+  const bool plain = loads.size() == 1 && main == "led" && !switchType && !ammeter && !voltmeter && !goal.current;
+  plan.title = metersOnly ? std::string(ammeter ? "Read a current on an ammeter" : "Read a voltage on a voltmeter")
+               : plain    ? "Light an LED safely"
+                     : verb + joinedList(loadWords) + (switchType ? " with a " + partKind(*switchType) : "") +
+                           (ammeter ? ", read on an ammeter" : "");
+  plan.task = "Build a circuit with " + joinedList(listed) + " on " + batteryWords + ".";
+  if (loads.size() > 1 && goal.arrangement) {
+    plan.task += series ? " Put them in series, one after another in a single loop."
+                        : " Put them in parallel, each in its own branch.";
+  } else if (loads.size() > 1) {
+    plan.task += " Every one must work at the same time.";
+  }
+  if (metersOnly && ammeter) plan.task += " Put a resistor in series with the ammeter.";
+  if (std::any_of(loads.begin(), loads.end(), [](const PartAsk& l) { return l.type == "led"; })) {
+    plan.task += loads.size() == 1 ? " Give the LED a resistor so it is lit without too much current."
+                     : series ? " Give the LEDs a resistor so they are lit without too much current."
+                                   : " Give each LED its own resistor so they are lit without too much current.";
+  }
+  if (switchType) plan.task += " The " + partKind(*switchType) + " turns everything on and off.";
+  if (goal.current) {
+    const std::string amount = (goal.current->comparator == "<="   ? "at most "
+                                : goal.current->comparator == ">=" ? "at least "
+                                                                   : "about ") +
+                               formatAmps(goal.current->value);
+    plan.task += ammeter ? " The ammeter should read " + amount + "." : " Keep the current " + amount + ".";
+  }
+  if (goal.otherVolts && voltmeter) plan.task += " The voltmeter should read about " + formatVolts(*goal.otherVolts) + ".";
+  plan.task += notes;
+
+  // 1. The parts, wired in.
+  ChallengeCheck partsCheck{"Your circuit has " + joinedList(listed) + (batteryAsked ? " and " + batteryWords : ""), {}, {}};
+  for (const auto& ask : named) {
+    partsCheck.parts.push_back({ask.type, static_cast<double>(ask.count), ask.color, std::nullopt,
+                                capitalised(countedKind(ask)) + " wired in (count)"});
+  }
+  if (batteryAsked) {
+    partsCheck.parts.push_back({"battery", static_cast<double>(goal.batteries), std::nullopt,
+                                voltsNamed ? std::optional<double>(each) : std::nullopt,
+                                capitalised(goal.batteries > 1 ? countedKind({"battery", goal.batteries, std::nullopt})
+                                                               : "a " + formatVolts(each) + " battery") +
+                                    " wired in (count)"});
+  }
+  // Readings that say the same as far as they can, for readers that do not know the parts member: the last
+  // part of each count is there, and each battery has its voltage.
+  for (const auto& ask : named) {
+    partsCheck.expectations.push_back(expect(ask.type, static_cast<double>(ask.count), "current", ">=", 0,
+                                             "Current through " + partKind(ask.type) +
+                                                 (ask.count > 1 ? " " + std::to_string(ask.count) : "") + " (A)"));
+  }
+  if (voltsNamed) {
+    for (size_t b = 1; b <= goal.batteries; ++b) {
+      const std::string which = goal.batteries > 1 ? "battery " + std::to_string(b) : "the battery";
+      const auto bounds = within("battery", static_cast<double>(b), "voltage", 0.99 * each, 1.01 * each,
+                                 "Voltage across " + which + " (V)", "Voltage across " + which + " (V)");
+      partsCheck.expectations.insert(partsCheck.expectations.end(), bounds.begin(), bounds.end());
+    }
+  } else if (goal.batteries > 1) {
+    partsCheck.expectations.push_back(expect("battery", static_cast<double>(goal.batteries), "voltage", ">", 0,
+                                             "Voltage across battery " + std::to_string(goal.batteries) + " (V)"));
+  }
+  plan.checks.push_back(std::move(partsCheck));
+
+  // 2. The arrangement.
+  std::vector<ComponentRef> loadRefs;
+  {
+    std::vector<std::pair<std::string, size_t>> seen;
+    for (const auto& load : loads) {
+      size_t n = 1;
+      for (auto& [type, count] : seen) {
+        if (type == load.type) n = ++count;
+      }
+      if (n == 1) seen.push_back({load.type, 1});
+      loadRefs.push_back({load.type, static_cast<double>(n)});
+    }
+  }
+  if (loads.size() > 1 && goal.arrangement) {
+    ChallengeCheck arrangementCheck{std::string("The parts are in ") + (series ? "series" : "parallel"), {}, {}};
+    for (const auto& ref : loadRefs) {
+      arrangementCheck.expectations.push_back(expect(ref.type, ref.occurrence, "current", ">=", 0,
+                                                     "Current through " + partKind(ref.type) + " " +
+                                                         std::to_string(static_cast<size_t>(ref.occurrence)) + " (A)"));
+    }
+    arrangementCheck.arrangement =
+        Arrangement{series ? "series" : "parallel", loadRefs, std::string(series ? "In series" : "In parallel") + " (1 = yes)"};
+    plan.checks.push_back(std::move(arrangementCheck));
+  }
+
+  // 3. Each load working, with the switch closed.
+  std::vector<SwitchSetting> closed, open;
+  if (switchType) closed.push_back({{*switchType, 1}, true}), open.push_back({{*switchType, 1}, false});
+  for (size_t k = 0; k < loads.size(); ++k) {
+    const std::string& type = loads[k].type;
+    const bool several = std::count_if(loads.begin(), loads.end(), [&](const PartAsk& l) { return l.type == type; }) > 1;
+    const std::string name = !several ? "The " + partKind(type)
+                                      : capitalised(partKind(type)) + " " + std::to_string(static_cast<size_t>(loadRefs[k].occurrence));
+    const std::string condition = switchType ? " with the " + partKind(*switchType) + " closed" : "";
+    ChallengeCheck on{name + " " + workingWord(type) + condition, closed, {}};
+    if (type == "led") {
+      on.expectations = within("led", loadRefs[k].occurrence, "current", ledLow, ledHigh,
+                               name + " current at least " + formatAmps(ledLow) + " (A)",
+                               name + " current at most " + formatAmps(ledHigh) + " (A)");
+    } else {
+      on.expectations.push_back(expect(type, loadRefs[k].occurrence, "current", ">=", workingAmps(type),
+                                       name + " current at least " + formatAmps(workingAmps(type)) + " (A)"));
+    }
+    plan.checks.push_back(std::move(on));
+  }
+  // 4. Everything off with the switch open.
+  if (switchType) {
+    ChallengeCheck off{"With the " + partKind(*switchType) + " open, everything is off", open, {}};
+    for (size_t k = 0; k < loads.size(); ++k) {
+      const std::string& type = loads[k].type;
+      off.expectations.push_back(expect(type, loadRefs[k].occurrence, "current", "<", type == "led" ? DARK_AMPS : OFF_AMPS,
+                                        capitalised(partKind(type)) + " current with the " + partKind(*switchType) +
+                                            " open (A)"));
+    }
+    plan.checks.push_back(std::move(off));
+  }
+  // 5. The meters.
+  if (ammeter) {
+    ChallengeCheck reads{"The ammeter reads the current", closed, {}};
+    if (meterTarget && meterTarget->comparator == "about") {
+      reads.expectations = within("ammeter", 1, "current", (1 - TARGET_TOLERANCE) * meterTarget->value,
+                                  (1 + TARGET_TOLERANCE) * meterTarget->value, "Ammeter reading (A)", "Ammeter reading (A)");
+    } else if (meterTarget) {
+      reads.expectations.push_back(expect("ammeter", 1, "current", meterTarget->comparator, meterTarget->value, "Ammeter reading (A)"));
+    } else {
+      reads.expectations.push_back(expect("ammeter", 1, "current", ">=", OFF_AMPS, "Ammeter reading (A)"));
+    }
+    plan.checks.push_back(std::move(reads));
+  }
+  if (voltmeter) {
+    ChallengeCheck reads{"The voltmeter reads a voltage", closed, {}};
+    if (goal.otherVolts) {
+      reads.expectations = within("voltmeter", 1, "voltage", (1 - TARGET_TOLERANCE) * *goal.otherVolts,
+                                  (1 + TARGET_TOLERANCE) * *goal.otherVolts, "Voltmeter reading (V)", "Voltmeter reading (V)");
+    } else {
+      reads.expectations.push_back(expect("voltmeter", 1, "voltage", ">=", 0.1, "Voltmeter reading (V)"));
+    }
+    plan.checks.push_back(std::move(reads));
+  }
+  plan.volts = supply;
+  return plan;
+}
+
+Plan ledsFromGoal(const Setting& s) { return partsFromGoal(s, "led", ""); }
+Plan switchFromGoal(const Setting& s) {
+  const std::string_view type = firstSwitch(s.study)                                               ? *firstSwitch(s.study)
+                                : s.goal.has("toggle")                                            ? "toggle"
+                                : s.goal.has("switch") && !s.goal.has("button") && !s.goal.has("held") ? "switch"
+                                                                                                  : "pushbutton";
+  return partsFromGoal(s, "led", type);
+}
+Plan motorFromGoal(const Setting& s) { return partsFromGoal(s, "motor", ""); }
+Plan buzzerFromGoal(const Setting& s) { return partsFromGoal(s, "buzzer", ""); }
 
 bool hasSwitch(const CircuitStudy& study) { return firstSwitch(study).has_value(); }
 bool hasSensor(const CircuitStudy& study) { return firstPresent(study, SENSOR_TYPES).has_value(); }
@@ -386,12 +856,12 @@ struct TemplateEntry {
 
 const std::vector<TemplateEntry>& templates() {
   static const std::vector<TemplateEntry> TABLE = {
-      {"led-resistor", ledsLit,
+      {"led-resistor", ledsFromGoal,
        {{"led"}, {"light"}, {"bright"}, {"glow"}, {"resistor"}, {"safe"}, {"parallel"}, {"both"}, {"same time", 2},
-        {"at once", 2}, {"side by side", 2}},
+        {"at once", 2}, {"side by side", 2}, {"bulb", 3}, {"lamp", 2}, {"ammeter", 2}, {"voltmeter", 2}, {"series"}},
        nullptr},
       {"voltage-divider", voltageDivider, {{"divider", 2}, {"divide"}, {"half"}, {"voltage"}, {"v"}, {"volt"}}, nullptr},
-      {"switch-led", switchLed,
+      {"switch-led", switchFromGoal,
        {{"switch", 2}, {"button", 2}, {"pushbutton", 2}, {"press"}, {"held"}, {"hold"}, {"toggle", 2}, {"only while", 2}},
        hasSwitch},
       {"sensor-divider", sensorDivider,
@@ -399,8 +869,8 @@ const std::vector<TemplateEntry>& templates() {
         {"read"}, {"measure"}, {"knob", 2}, {"potentiometer", 4}},
        hasSensor},
       {"dim-led", dimLed, {{"dim", 3}, {"dimmer", 3}, {"dimly", 3}, {"softly", 2}, {"faint", 2}, {"less bright", 3}}, nullptr},
-      {"motor-running", motorRunning, {{"motor", 3}, {"spin", 2}, {"turn"}, {"fan", 2}, {"rotate", 2}}, hasMotor},
-      {"buzzer", buzzerSounding, {{"buzzer", 3}, {"beep", 2}, {"buzz", 2}, {"sound", 1}, {"noise", 1}, {"alarm", 1}},
+      {"motor-running", motorFromGoal, {{"motor", 3}, {"spin", 2}, {"turn"}, {"fan", 2}, {"rotate", 2}}, hasMotor},
+      {"buzzer", buzzerFromGoal, {{"buzzer", 3}, {"beep", 2}, {"buzz", 2}, {"sound", 1}, {"noise", 1}, {"alarm", 1}},
        hasBuzzer},
   };
   return TABLE;
@@ -430,8 +900,9 @@ FilledChallenge fill(const TemplateEntry& entry, std::string_view goal, const Ci
   const Setting setting{GoalWords(goal), study, supplyFor(study)};
   Plan plan = entry.plan(setting);
   const double volts = plan.volts > 0 ? plan.volts : setting.volts;
+  Circuit solution = plan.circuit ? *plan.circuit : batteryLoops(volts, plan.loops);
   return {std::string(entry.name), Challenge{std::move(plan.title), describeGoal(goal, plan.task), std::move(plan.checks)},
-          batteryLoops(volts, plan.loops)};
+          std::move(solution)};
 }
 
 }  // namespace
@@ -482,6 +953,16 @@ FilledChallenge generateChallenge(std::string_view goal, const CircuitStudy& stu
                             filled.challenge.goal;
     filled.substituted = true;
     return filled;
+  }
+  // A voltage asked for from a battery, with nothing to light or run: a divider.
+  {
+    const GoalReading reading = readGoal(words);
+    const bool loadNamed =
+        std::any_of(reading.parts.begin(), reading.parts.end(), [](const PartAsk& p) { return isIndicator(p.type); });
+    const auto voltages = goalVoltages(words);
+    if (!loadNamed && voltages.size() >= 2) {
+      for (size_t i = 0; i < templates().size(); ++i) score[i] += templates()[i].name == "voltage-divider" ? 3 : 0;
+    }
   }
   // The parts already on the canvas tip the balance.
   for (size_t i = 0; i < templates().size(); ++i) {

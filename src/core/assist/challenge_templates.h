@@ -18,8 +18,9 @@ struct FilledChallenge {
   bool substituted = false;  // no template fits the goal: the challenge says which it chose instead
 };
 
-// "led-resistor" (as many LEDs as the goal asks for), "voltage-divider", "switch-led", "sensor-divider",
-// "dim-led", "motor-running", "buzzer".
+// "led-resistor", "voltage-divider", "switch-led", "sensor-divider", "dim-led", "motor-running", "buzzer".
+// The LED, switch, motor and buzzer templates build the challenge from what the goal names: its parts
+// with their counts, colours and batteries, series or parallel, a current asked for, and its meters.
 const std::vector<std::string_view>& challengeTemplateNames();
 
 // The template filled in for the goal's words and the studied circuit: its
