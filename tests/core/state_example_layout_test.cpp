@@ -41,7 +41,8 @@ struct AcrossAPart {
 };
 constexpr AcrossAPart WIRES_ACROSS_THE_BOARD[] = {
     {"oled-hello", "w0", "board"}, {"oled-hello", "w1", "board"},  // SCL, SDA
-    {"ultrasonic", "w0", "board"}, {"ultrasonic", "w1", "board"},  // D6, D7
+    {"oled-hello", "w3", "board"},                                 // GND, up to the ground rail over the top
+    {"ultrasonic", "w0", "board"}, {"ultrasonic", "w1", "board"},  // D10, D11
     {"rgb-led", "w0", "board"},    {"rgb-led", "w1", "board"},     // D9, D10
     {"rgb-led", "w2", "board"},    {"rgb-led", "w3", "board"},     // D11, GND
     {"button", "w1", "board"},     {"button", "w2", "board"},      // D2 to the button and to the pull-down
