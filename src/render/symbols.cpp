@@ -574,9 +574,23 @@ const SymbolRow& symbolRow(std::string_view type) {
   return it == byType.end() ? UNKNOWN_SYMBOL : *it->second;
 }
 
+// The size of the RGB LED's pin letters: about 8 px high at the start zoom of 84 %.
+constexpr double RGB_LABEL_SIZE = 10;
+
 // The names of named pins at 8, vertically centred on their pins, `labelGap` from them.
 void drawPinLabels(SymbolPen& s, const SymbolRow& row, const Component& c) {
   if (row.labels == LabelSide::None) return;
+  if (c.type == "rgbled") {
+    // The RGB LED's pins stand 14 apart: its labels go upright on the inner side of the pins, between
+    // them and the lens, large enough to read at the start zoom whichever way the part is turned. GND
+    // stands at the end of the row and leans away from R, so the longer word keeps clear of it.
+    for (const auto& pin : getPinLayout(c.type)) {
+      if (!pin.label) continue;
+      const bool ground = *pin.label == "GND";
+      s.text(canvasText(*pin.label), TextFace::SansBold, RGB_LABEL_SIZE, pin.x + 14, ground ? pin.y - 6 : pin.y);
+    }
+    return;
+  }
   for (const auto& pin : getPinLayout(c.type)) {
     if (!pin.label) continue;
     const QString label = canvasText(*pin.label);

@@ -47,9 +47,12 @@ TEST(RunCommand, ExamplesShowWhatTheyPromise) {
   const auto blink = runLines("'" + test::example("blink.json") + "' --ticks 3");
   EXPECT_NEAR(blink[2]["branchCurrents"]["led-1"].get<double>(), (3.3 - 1.8) / 230, 1e-9);
 
-  const auto button = serialLines(runLines("'" + test::example("button.json") + "' --ticks 6"));
+  // The button starts open, so the LED is dark until it is held.
+  const auto buttonTicks = runLines("'" + test::example("button.json") + "' --ticks 6");
+  const auto button = serialLines(buttonTicks);
   ASSERT_FALSE(button.empty());
-  EXPECT_EQ(button.back(), "button: 1");
+  EXPECT_EQ(button.back(), "button: 0");
+  EXPECT_EQ(buttonTicks.back()["branchCurrents"]["led-1"], 0);
 
   const auto pot = serialLines(runLines("'" + test::example("potentiometer.json") + "' --ticks 4"));
   ASSERT_FALSE(pot.empty());
@@ -139,6 +142,41 @@ TEST(RunCommand, InputPullUpReadsHighOpenAndLowPressed) {
   EXPECT_EQ(reading("INPUT_PULLUP", std::nullopt), "1");  // wired to nothing
   EXPECT_EQ(reading("INPUT", std::nullopt), "0");
   EXPECT_EQ(reading("INPUT", false), "0");
+}
+
+// The display shows its frame, and the sensor measures, only while a supply within its range holds
+// its VCC above its GND: the OLED takes 3.0-5.5 V, the ultrasonic sensor 4.5-5.5 V.
+TEST(RunCommand, DisplaysAndSensorsWorkOnlyWithTheirSupply) {
+  const auto withVcc = [](const std::string& name, const std::string& boardPin) {
+    return [name, boardPin](nlohmann::json& circuit) {
+      auto& wires = circuit["wires"];
+      const std::string vcc = name == "oled-hello.json" ? "oled-1-VCC" : "sensor-1-VCC";
+      for (auto it = wires.begin(); it != wires.end();) {
+        it = (*it)["toTerminal"] == vcc || (*it)["fromTerminal"] == vcc ? wires.erase(it) : it + 1;
+      }
+      if (!boardPin.empty()) wires.push_back({{"id", "vcc"}, {"fromTerminal", "board-" + boardPin}, {"toTerminal", vcc}});
+    };
+  };
+  const auto oledText = [&](const std::string& boardPin) {
+    const std::string code = nlohmann::json::parse(test::readAll(test::example("oled-hello.json")))["circuits"][0]["circuit"]
+                                                                                                        ["components"][0]["properties"]["code"];
+    const auto ticks = runLines("'" + exampleWith("oled-hello.json", code, withVcc("oled-hello.json", boardPin)) + "' --ticks 3");
+    return ticks.back()["oled"].contains("oled-1") ? ticks.back()["oled"]["oled-1"]["text"] : nlohmann::json();
+  };
+  EXPECT_EQ(oledText("3V3"), nlohmann::json::array({"hello"}));
+  EXPECT_EQ(oledText("5V"), nlohmann::json::array({"hello"}));
+  EXPECT_TRUE(oledText("").is_null());    // GND, SCL and SDA alone
+  EXPECT_TRUE(oledText("D5").is_null());  // a pin nothing drives
+
+  const auto distance = [&](const std::string& boardPin) {
+    const std::string code = nlohmann::json::parse(test::readAll(test::example("ultrasonic.json")))["circuits"][0]["circuit"]
+                                                                                                       ["components"][0]["properties"]["code"];
+    const auto lines = serialLines(runLines("'" + exampleWith("ultrasonic.json", code, withVcc("ultrasonic.json", boardPin)) + "' --ticks 8"));
+    return lines.empty() ? std::string() : lines.back();
+  };
+  EXPECT_EQ(distance("5V"), "distance: 20 cm");
+  EXPECT_EQ(distance("3V3"), "distance: 0 cm");  // too little for the sensor
+  EXPECT_EQ(distance(""), "distance: 0 cm");
 }
 
 TEST(RunCommand, PeriodAndBareDocuments) {

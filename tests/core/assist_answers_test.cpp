@@ -382,7 +382,7 @@ TEST(AssistantChat, HowToUseAPartGivesTheRuntimesCallsOnItsWiredPins) {
       {"blink.json", "how do I make the LED blink?", {"digitalWrite(D13, HIGH);", "delay(500);", "D13 and gets " + blinkLedAmps()}},
       {"blink.json", "how can I fade the LED", {"analogWrite(D13, level);", "from about level 140"}},
       {"potentiometer.json", "how do I read the potentiometer?", {"analogRead(A0);", "512 now (1.65 V)"}},
-      {"ultrasonic.json", "how do I read the distance?", {"digitalWrite(D6, HIGH);", "pulseIn(D7, HIGH)", "gives 1160"}},
+      {"ultrasonic.json", "how do I read the distance?", {"digitalWrite(D10, HIGH);", "pulseIn(D11, HIGH)", "gives 1160"}},
       {"rgb-led.json", "how do I make the RGB LED purple?", {"analogWrite(D9, 255);", "analogWrite(D11, 128);"}},
       // A part the circuit lacks: the calls, with where to wire it.
       {"led-with-resistor.json", "how do I print hello on an OLED", {"display.println(", "There's no OLED"}},
@@ -479,7 +479,8 @@ TEST(AssistantChat, WhatIfSolvesTheCircuitWithTheChange) {
       {&nineVolts, "what happens if I remove the resistor?", {"Danger: The LED draws " + nineBare}, {}},
       {&button, "what happens if I press the button?", {"the LED lights up with " + pressed}, {}},
       // A pin the button sets: what the sketch reads changes, whatever the LED on another pin does.
-      {&pinButton, "what happens if I release the button?", {"D2 goes from 3.3 V to 0 V", "digitalRead(D2) gives 0 instead of 1"}, {}},
+      {&pinButton, "what happens if I release the button?",
+       {"already released (open)", "D2 goes from 0 V to 3.3 V", "digitalRead(D2) gives 1 instead of 0"}, {}},
       {&button, "what if I open the toggle switch?", {"I don't see a toggle switch"}, {}},
   };
   for (const auto& c : cases) {
@@ -498,7 +499,7 @@ TEST(AssistantChat, APinNamedInTheQuestionGetsItsVoltageAndReadings) {
   const std::vector<Case> cases = {
       // The pot and its 10 kOhm partner halve 3.3 V: 1.65 V reads 512 (511.5 rounded up) of 1023.
       {"potentiometer.json", "what voltage does A0 read?", {"A0 is at 1.65 V", "analogRead(A0) gives 512 (0-1023", "digitalRead(A0) gives 1"}},
-      {"button.json", "what does D2 read?", {"D2 is at 3.3 V", "analogRead(D2) gives 1023", "That is with the pushbutton closed as it is now"}},
+      {"button.json", "what does D2 read?", {"D2 is at 0 V", "analogRead(D2) gives 0", "That is with the pushbutton open as it is now"}},
       {"blink.json", "what is the voltage on pin 13?", {"when it is HIGH it is at 3.3 V and gives " + ledAmps, "when it is LOW it is at 0 V"}},
       {"blink.json", "what does A3 read", {"Nothing is wired to A3", "analogRead(A3) gives 0"}},
       {"blink.json", "what is the voltage of GPIO 34?", {"GPIO 34 isn't a pin of this ESP32 board"}},

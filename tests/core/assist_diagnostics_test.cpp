@@ -1,6 +1,9 @@
 // Tests of the diagnostic rules and the circuit summary.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
+
 #include "analysis/dc_solver.h"
 #include "analysis/netlist.h"
 #include "assist/circuit_study.h"
@@ -229,6 +232,84 @@ TEST(Diagnostics, SolvedCircuitFindingsSayWhatIsWrongInLearnerWords) {
       CircuitBuilder().add("battery", "b").add("resistor", "r1").add("resistor", "r2").loop({0, 1}).wire(0, 1, 2, 0).build());
   ASSERT_EQ(idsOf(loose), std::vector<std::string>{"partial-r2"});
   EXPECT_EQ(loose[0].message, "the second resistor has an unconnected terminal (one lead not wired).");
+}
+
+// A board (part 0) and a display or sensor (part 1), with the listed pins joined (board pin, its pin),
+// and an optional battery (part 2) of the given volts from the part's GND (-) to its VCC (+).
+Circuit peripheralCircuit(const std::string& type, std::vector<std::pair<std::string, std::string>> joins,
+                          std::optional<double> battery = std::nullopt) {
+  CircuitBuilder b;
+  b.add("esp32", "board").add(type, "p");
+  const auto index = [&](size_t part, const std::string& label) {
+    const Circuit built = b.build();
+    const auto& terminals = built.components->at(part)->terminals;
+    for (size_t t = 0; t < terminals.size(); ++t)
+      if (terminals[t].label == label) return t;
+    throw std::runtime_error("no pin " + label);
+  };
+  for (const auto& [boardPin, pin] : joins) b.wire(0, index(0, boardPin), 1, index(1, pin));
+  if (battery) b.add("battery", "cell").set("voltage", *battery).wire(2, 0, 1, index(1, "GND")).wire(2, 1, 1, index(1, "VCC"));
+  return b.build();
+}
+
+// The power findings of the display or sensor alone (the board's loose pins are not the point).
+std::vector<Finding> powerFindings(const Circuit& circuit) {
+  std::vector<Finding> power;
+  for (const Finding& f : diagnose(circuit))
+    if (f.id.ends_with("power-p")) power.push_back(f);
+  return power;
+}
+
+TEST(Diagnostics, DisplaysAndSensorsSayWhatSupplyTheyLack) {
+  using Joins = std::vector<std::pair<std::string, std::string>>;
+  const Joins oledData = {{"SCL", "SCL"}, {"SDA", "SDA"}};
+  struct PowerCase {
+    const char* name;
+    Circuit circuit;
+    std::string id;       // empty: no power finding
+    std::string severity;
+    std::string message;
+  };
+  const auto with = [](Joins joins, std::initializer_list<std::pair<std::string, std::string>> more) {
+    joins.insert(joins.end(), more);
+    return joins;
+  };
+  const PowerCase cases[] = {
+      {"OLED on its data pins and GND", peripheralCircuit("oled96", with(oledData, {{"GND", "GND"}})), "no-power-p", "warning",
+       "The OLED display has no power: wire its VCC to the board's 3V3."},
+      {"OLED on its data pins and VCC", peripheralCircuit("oled96", with(oledData, {{"3V3", "VCC"}})), "no-power-p", "warning",
+       "The OLED display has no power: wire its GND to the board's GND."},
+      {"OLED on its data pins only", peripheralCircuit("oled96", oledData), "no-power-p", "warning",
+       "The OLED display has no power: wire its VCC to the board's 3V3 and its GND to the board's GND."},
+      {"OLED from 3V3", peripheralCircuit("oled96", with(oledData, {{"GND", "GND"}, {"3V3", "VCC"}})), "", "", ""},
+      {"OLED from 5V", peripheralCircuit("oled96", with(oledData, {{"GND", "GND"}, {"5V", "VCC"}})), "", "", ""},
+      {"OLED wired the wrong way round", peripheralCircuit("oled96", with(oledData, {{"GND", "VCC"}, {"3V3", "GND"}})),
+       "no-power-p", "warning", "The OLED display is powered the wrong way round: its VCC is 3.3 V below its GND. Swap its VCC and GND wires."},
+      {"OLED with VCC on GND", peripheralCircuit("oled96", with(oledData, {{"GND", "GND"}, {"D5", "VCC"}})), "no-power-p", "warning",
+       "The OLED display has no power: nothing holds its VCC above its GND. Wire its VCC to the board's 3V3."},
+      {"OLED on a 9 V battery", peripheralCircuit("oled96", oledData, 9), "over-power-p", "error",
+       "The OLED display gets 9 V, more than it can take (it needs 3\u20135.5 V): wire its VCC to the board's 3V3 instead."},
+      {"OLED on a 3 V battery", peripheralCircuit("oled96", oledData, 3), "", "", ""},
+      {"sensor without VCC", peripheralCircuit("ultrasonic", {{"D7", "ECHO"}, {"GND", "GND"}}), "no-power-p", "warning",
+       "The ultrasonic sensor has no power: wire its VCC to the board's 5V."},
+      {"sensor from 3V3", peripheralCircuit("ultrasonic", {{"D7", "ECHO"}, {"GND", "GND"}, {"3V3", "VCC"}}), "low-power-p", "warning",
+       "The ultrasonic sensor gets only 3.3 V, too little to work (it needs 4.5\u20135.5 V): wire its VCC to the board's 5V."},
+      {"sensor from 5V", peripheralCircuit("ultrasonic", {{"D7", "ECHO"}, {"GND", "GND"}, {"5V", "VCC"}}), "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto power = powerFindings(c.circuit);
+    if (c.id.empty()) {
+      EXPECT_TRUE(power.empty()) << c.name << ": " << (power.empty() ? "" : power[0].message);
+      continue;
+    }
+    ASSERT_EQ(power.size(), 1u) << c.name;
+    EXPECT_EQ(power[0].id, c.id) << c.name;
+    EXPECT_EQ(power[0].severity, c.severity) << c.name;
+    EXPECT_EQ(power[0].message, c.message) << c.name;
+    EXPECT_EQ(power[0].componentIds, std::vector<std::string>{"p"}) << c.name;
+  }
+  // A part wired to nothing is told so once, by the loose-part rule.
+  EXPECT_TRUE(powerFindings(peripheralCircuit("oled96", {})).empty());
 }
 
 // The explanation of the findings reads the loose part named by its place as the part it is.

@@ -70,6 +70,19 @@ double amps(const Circuit& circuit, const std::string& id) {
 
 std::string summaryOf(const Made& made) { return buildCircuitSummary(made.circuit()); }
 
+// The RGB LED example's board and LED with its colours wired straight to D9, D10 and D11.
+Circuit rgbOnPins() {
+  const Circuit example = test::exampleCircuit("rgb-led.json");
+  ComponentList parts;
+  for (const ComponentPtr& part : *example.components)
+    if (part->type != "resistor") parts.push_back(part);
+  WireList wires;
+  for (const auto& [from, to] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"board-D9", "rgb-1-R"}, {"board-D10", "rgb-1-G"}, {"board-D11", "rgb-1-B"}, {"board-GND", "rgb-1-GND"}})
+    wires.push_back(std::make_shared<const Wire>(Wire{std::string("w-") + from, from, to, {}}));
+  return Circuit(std::move(parts), std::move(wires));
+}
+
 // --- The circuits ---
 
 Made espLedNoResistor() {
@@ -286,7 +299,7 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       {"thanks with ok", summaryOf(five), {"ok thanks"}, {"welcome"}, {"nothing in it is over its limits"}},
       // A pin the circuit sets (a button to +) is read by the sketch, never driven against it.
       {"button pin is read", buildCircuitSummary(test::exampleCircuit("button.json")), {"is it safe?"}, {"Yes"}, {"Safety first", "D2"}},
-      {"RGB LED on pins", buildCircuitSummary(test::exampleCircuit("rgb-led.json")), {"why is my rgb led not lighting?"}, {"R is on D9"}, {"No current flows"}},
+      {"RGB LED on pins", buildCircuitSummary(rgbOnPins()), {"why is my rgb led not lighting?"}, {"R is on D9"}, {"No current flows"}},
       {"are both lit", summaryOf(two), {"are both LEDs on?"}, {"13.91 mA", "green LED is dark", "1.94 V"}, {"An LED (light-emitting diode)"}},
       // Another value for the resistor, solved: in range it changes the current, out of range the simulator opens it.
       {"another resistor value", buildCircuitSummary(test::exampleCircuit("led-with-resistor.json")), {"what if I use 330Ω instead?"},

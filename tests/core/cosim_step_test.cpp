@@ -3,6 +3,7 @@
 
 #include "circuit_fixture.h"
 #include "model/catalogue.h"
+#include "analysis/netlist.h"
 #include "runtime/cosim_step.h"
 
 namespace vw {
@@ -127,7 +128,8 @@ TEST(CoSimulation, InputPullUpPullsThePinUpThroughTheBoardsResistance) {
   const double amps = step.solveResult->branchCurrent("led").value_or(0);
   EXPECT_GT(amps, 1e-6);
   EXPECT_LT(amps, (LOGIC_HIGH_VOLTS) / PULL_UP_OHMS);
-  EXPECT_TRUE(step.solveResult->drivenTerminalIds.empty());  // pulled, not driven
+  // Pulled, not driven: only the board's supply pins are held.
+  EXPECT_EQ(step.solveResult->drivenTerminalIds.size(), std::size(BOARD_SUPPLY_PINS));
 }
 
 TEST(CoSimulation, DisplaysBindBySclAndSda) {
@@ -143,6 +145,7 @@ TEST(CoSimulation, DisplaysBindBySclAndSda) {
     CircuitBuilder b = boardWith(draw);
     b.add("oled96", "oled");
     b.wire(0, pin("SCL"), 1, c.crossed ? 3 : 2).wire(0, pin("SDA"), 1, c.crossed ? 2 : 3);
+    b.wire(0, pin("GND"), 1, 0).wire(0, pin("3V3"), 1, 1);  // its supply
     if (c.secondBoard) {
       b.add("esp32", "board2").set("code", drawMore);
       b.wire(2, pin("SCL"), 1, 2).wire(2, pin("SDA"), 1, 3);
@@ -163,7 +166,7 @@ TEST(CoSimulation, UltrasonicEchoOnTheSharedNet) {
   const std::string code = "void loop() { Serial.println(pulseIn(D7, HIGH)); }";
   for (bool wired : {true, false}) {
     CircuitBuilder b = boardWith(code);
-    b.add("ultrasonic", "sensor");
+    b.add("ultrasonic", "sensor").wire(1, 0, 0, pin("5V")).wire(1, 3, 0, pin("GND"));  // its supply
     if (wired) b.wire(1, 2, 0, pin("D7"));  // ECHO
     CoSimulation cosim;
     const Circuit c = b.build();
@@ -229,9 +232,8 @@ TEST(CoSimulation, PinWrittenWithNoNumberIsLeftUndriven) {
   CoSimulation cosim;
   const StepResult step = cosim.stepCircuit("c", b.build(), 0);
   ASSERT_TRUE(step.solveResult->converged);
-  for (const auto& v : step.solveResult->nodeVoltages) {
-    if (v) EXPECT_EQ(*v, 0);
-  }
+  const CircuitGraph graph = buildGraph(b.build());
+  EXPECT_EQ(step.solveResult->nodeVoltages[static_cast<size_t>(graph.node(0, pin("D5")))], 0);
 }
 
 TEST(CoSimulation, ErrorsCarryTheirSketchLine) {
@@ -283,8 +285,9 @@ TEST(CoSimulation, ResultsNameThePartsWithTheirOwnIdTexts) {
   const SolveResult& solve = *step.solveResult;
   ASSERT_EQ(solve.branchCurrents.size(), 2u);
   EXPECT_TRUE(sameText(solve.branchCurrents[1].first, (*c.components)[2]->id));
-  ASSERT_EQ(solve.drivenTerminalIds.size(), 1u);
-  EXPECT_TRUE(sameText(solve.drivenTerminalIds[0], boardPart.terminals[pin("D13")].id));
+  ASSERT_EQ(solve.drivenTerminalIds.size(), 1u + std::size(BOARD_SUPPLY_PINS));  // D13, then the supply pins
+  for (size_t k = 0; k < solve.drivenTerminalIds.size(); ++k)
+    EXPECT_TRUE(sameText(solve.drivenTerminalIds[k], boardPart.terminals[pin(k == 0 ? "D13" : k == 1 ? "3V3" : "5V")].id));
   for (const auto* keys : {&step.newSerialLines->begin()->first, &step.esp32Errors->begin()->first,
                            &step.esp32ErrorLines->begin()->first}) {
     EXPECT_TRUE(sameText(*keys, boardPart.id));

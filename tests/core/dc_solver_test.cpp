@@ -215,11 +215,17 @@ TEST(DcSolver, EmptyAndInertCircuits) {
   const Circuit board = CircuitBuilder().add("esp32").build();
   const SolveResult alone = solveCircuit(board);
   ASSERT_TRUE(alone.converged);
-  int present = 0;
-  for (const auto& v : alone.nodeVoltages) present += v.has_value();
-  EXPECT_EQ(present, 1);
-  EXPECT_EQ(alone.nodeVoltages[0], 0.0);  // D0, the first terminal, is the reference
+  // A board alone holds its supply pins above its GND (the reference) and nothing else.
+  const auto& pins = (*board.components)[0]->terminals;
+  std::vector<std::optional<double>> expected(alone.nodeVoltages.size());
+  for (size_t t = 0; t < pins.size(); ++t) {
+    if (pins[t].label == "GND") expected[t] = 0.0;
+    if (pins[t].label == "3V3") expected[t] = 3.3;
+    if (pins[t].label == "5V") expected[t] = 5.0;
+  }
+  EXPECT_EQ(alone.nodeVoltages, expected);
   EXPECT_TRUE(alone.branchCurrents.empty());
+  EXPECT_EQ(alone.drivenTerminalIds.size(), 2u);
 }
 
 TEST(DcSolver, PinDriveThroughResistorAndLed) {

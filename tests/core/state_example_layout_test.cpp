@@ -31,9 +31,11 @@ constexpr double WIRE_CLEARANCE = 3;
 // the board's GND is on its right column. A straight wire from a left-column pin to a part on the right
 // therefore crosses the board (the other way it would cross the part). These do, through the board's
 // empty inside, leaving it where no pin stands: below its right column, through its bottom edge (the
-// RGB LED hangs under the board with its pins turned up, so its GND wire comes down through the board
-// too), or between two pins of the right column (the sensor's trigger and echo, the button's D2 wires,
-// whose parts must reach GND on the right).
+// RGB LED's three resistors stand staggered under the board), or between two pins of the right column
+// (the sensor's trigger and echo, which pass between its 5V and GND wires, and the button's D2 wires,
+// whose parts must reach GND on the right). The OLED's GND lies above its VCC while the board's 3V3
+// lies above its GND, so straight wires between them would cross: its GND goes up through the board
+// to a rail of two jumpers over the top.
 struct AcrossAPart {
   std::string_view example;
   std::string_view wire;
@@ -41,9 +43,10 @@ struct AcrossAPart {
 };
 constexpr AcrossAPart WIRES_ACROSS_THE_BOARD[] = {
     {"oled-hello", "w0", "board"}, {"oled-hello", "w1", "board"},  // SCL, SDA
-    {"ultrasonic", "w0", "board"}, {"ultrasonic", "w1", "board"},  // D6, D7
-    {"rgb-led", "w0", "board"},    {"rgb-led", "w1", "board"},     // D9, D10
-    {"rgb-led", "w2", "board"},    {"rgb-led", "w3", "board"},     // D11, GND
+    {"oled-hello", "w3", "board"},                                 // GND, up to the ground rail over the top
+    {"ultrasonic", "w0", "board"}, {"ultrasonic", "w1", "board"},  // D10, D11
+    {"rgb-led", "w0", "board"},    {"rgb-led", "w1", "board"},     // D9, D10 to their resistors
+    {"rgb-led", "w2", "board"},                                    // D11 to its resistor
     {"button", "w1", "board"},     {"button", "w2", "board"},      // D2 to the button and to the pull-down
 };
 

@@ -518,16 +518,45 @@ SolveResult withDrivenTerminals(SolveResult result, const SolveOptions& options)
   return result;
 }
 
+// The options with every board's supply pins held above its GND. A supply pin that the options
+// already drive keeps that drive (a solve repeated with the drives of an earlier one).
+SolveOptions withBoardSupplies(const Circuit& circuit, const SolveOptions& options) {
+  SolveOptions all = options;
+  for (const ComponentPtr& part : *circuit.components) {
+    if (part->type != "esp32") continue;
+    const auto gnd = std::find_if(part->terminals.begin(), part->terminals.end(),
+                                  [](const Terminal& t) { return t.label && *t.label == "GND"; });
+    if (gnd == part->terminals.end()) continue;
+    for (const BoardSupplyPin& supply : BOARD_SUPPLY_PINS) {
+      const auto pin = std::find_if(part->terminals.begin(), part->terminals.end(),
+                                    [&](const Terminal& t) { return t.label && *t.label == supply.label; });
+      if (pin == part->terminals.end()) continue;
+      const bool driven = std::any_of(options.pinDrives.begin(), options.pinDrives.end(),
+                                      [&](const PinDrive& d) { return d.terminalId == pin->id; });
+      if (!driven) all.pinDrives.push_back({SharedText(part, pin->id), SharedText(part, gnd->id), supply.volts});
+    }
+  }
+  return all;
+}
+
 }  // namespace
+
+std::optional<double> boardSupplyVolts(std::string_view label) {
+  for (const BoardSupplyPin& supply : BOARD_SUPPLY_PINS)
+    if (supply.label == label) return supply.volts;
+  return std::nullopt;
+}
 
 SolveResult solveCircuitWith(const Circuit& circuit, const SolveOptions& options, LinearMethod method) {
   if (circuit.components->empty()) return SolveResult{};
-  return withDrivenTerminals(Solver(circuit, options, method, nullptr).run(), options);
+  const SolveOptions all = withBoardSupplies(circuit, options);
+  return withDrivenTerminals(Solver(circuit, all, method, nullptr).run(), all);
 }
 
 SolveResult solveCircuitWithSolve(const Circuit& circuit, const SolveOptions& options, const LinearSolveHook& solve) {
   if (circuit.components->empty()) return SolveResult{};
-  return withDrivenTerminals(Solver(circuit, options, LinearMethod::Reference, &solve).run(), options);
+  const SolveOptions all = withBoardSupplies(circuit, options);
+  return withDrivenTerminals(Solver(circuit, all, LinearMethod::Reference, &solve).run(), all);
 }
 
 SolveResult solveCircuit(const Circuit& circuit, const SolveOptions& options) {

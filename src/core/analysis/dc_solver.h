@@ -32,6 +32,16 @@ struct PinPull {
   double ohms = 0;
 };
 
+// A board's supply pins: each is held this many volts above the board's GND whenever the board is
+// in the circuit, as its regulator holds it on a real board ("3V3" 3.3 V, "5V" 5 V).
+struct BoardSupplyPin {
+  std::string_view label;
+  double volts;
+};
+inline constexpr BoardSupplyPin BOARD_SUPPLY_PINS[] = {{"3V3", 3.3}, {"5V", 5.0}};
+// The volts a board's supply pin holds, or none for any other label.
+std::optional<double> boardSupplyVolts(std::string_view label);
+
 struct SolveOptions {
   std::vector<PinDrive> pinDrives;
   std::vector<PinPull> pinPulls;
@@ -47,7 +57,8 @@ struct SolveResult {
   std::optional<std::string> error;
   // Ids of parts out of their rated range, in document order.
   std::vector<SharedText> brokenComponentIds;
-  // The terminals a pin drive held in this solve (a board's pins set as outputs), in drive order.
+  // The terminals a pin drive held in this solve (a board's pins set as outputs), in drive order,
+  // then the boards' supply pins.
   std::vector<SharedText> drivenTerminalIds;
 
   std::optional<double> voltage(std::string_view nodeName) const;

@@ -10,6 +10,7 @@
 #include "analysis/solve_failure.h"
 #include "assist/circuit_study.h"
 #include "model/catalogue.h"
+#include "runtime/peripheral_power.h"
 
 namespace vw {
 
@@ -117,6 +118,28 @@ std::string ledNamed(const ComponentList& parts, size_t index) { return upperFir
 std::string ruleSentence(const std::vector<LedNeighbourRuleBreak>& breaks, const std::string& id) {
   const auto rule = std::ranges::find(breaks, id, &LedNeighbourRuleBreak::componentId);
   return rule == breaks.end() ? "" : " " + ledNeighbourRuleSentence(*rule);
+}
+
+// A powered peripheral in a learner's words, by its place among its kind when there are several.
+std::string peripheralNamed(const ComponentList& parts, size_t index) {
+  const std::string_view kind = parts[index]->type == "oled96" ? "OLED display" : "ultrasonic sensor";
+  static constexpr const char* ORDINALS[] = {"first", "second", "third", "fourth", "fifth"};
+  size_t alike = 0, place = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i]->type != parts[index]->type) continue;
+    if (i == index) place = alike;
+    ++alike;
+  }
+  if (alike == 1) return "The " + std::string(kind);
+  if (place < std::size(ORDINALS)) return std::string("The ") + ORDINALS[place] + " " + std::string(kind);
+  return "The " + std::string(kind) + " number " + std::to_string(place + 1);
+}
+
+// "3–5.5 V", with the dash between the bounds as U+2013.
+std::string formatVoltsRange(const SupplyRange& range) {
+  std::string low = formatVolts(range.minVolts);
+  low.erase(low.size() - 2);
+  return low + "\u2013" + formatVolts(range.maxVolts);
 }
 
 std::string aboutAmps(double amps) {
@@ -352,6 +375,52 @@ std::vector<Finding> computeDiagnostics(const CircuitGraph& graph, const SolveRe
                               (fuse ? "Set it back to intact" : "Set it back to closed") +
                               " once the cause of the overload is fixed.",
                           {c.id}});
+    }
+  }
+
+  // A display or sensor works only from a supply within its range between its VCC and GND.
+  if (solveResult && solveResult->converged) {
+    const bool anyBoard = std::ranges::any_of(components, [](const ComponentPtr& c) { return c->type == "esp32"; });
+    for (size_t ci = 0; ci < components.size(); ++ci) {
+      const Component& c = *components[ci];
+      const auto range = supplyRangeOf(c.type);
+      if (!range || isPowered(graph, ci, solveResult->nodeVoltages)) continue;
+      const auto nodes = graph.nodesOf(ci);
+      if (std::none_of(nodes.begin(), nodes.end(), connected)) continue;  // "unwired-" says it
+      const std::string name = peripheralNamed(components, ci);
+      const bool oled = c.type == "oled96";
+      const std::string supplyPin = anyBoard ? (oled ? "the board's 3V3" : "the board's 5V") : (oled ? "a 3.3 V supply" : "a 5 V supply");
+      const std::string groundPin = anyBoard ? "the board's GND" : "the supply's \u2212";
+      const auto wiredLabel = [&](std::string_view label) {
+        for (size_t t = 0; t < c.terminals.size() && t < nodes.size(); ++t)
+          if (c.terminals[t].label && *c.terminals[t].label == label) return connected(nodes[t]);
+        return false;
+      };
+      const std::string needs = " (it needs " + formatVoltsRange(*range) + ")";
+      const auto volts = supplyVolts(graph, ci, solveResult->nodeVoltages).value_or(0);
+      Finding finding{"no-power-" + c.id, "warning", "", {c.id}};
+      if (!wiredLabel("VCC") && !wiredLabel("GND")) {
+        finding.message = name + " has no power: wire its VCC to " + supplyPin + " and its GND to " + groundPin + ".";
+      } else if (!wiredLabel("VCC")) {
+        finding.message = name + " has no power: wire its VCC to " + supplyPin + ".";
+      } else if (!wiredLabel("GND")) {
+        finding.message = name + " has no power: wire its GND to " + groundPin + ".";
+      } else if (volts < -0.05) {
+        finding.message = name + " is powered the wrong way round: its VCC is " + formatVolts(-volts) +
+                          " below its GND. Swap its VCC and GND wires.";
+      } else if (volts < 0.05) {
+        finding.message = name + " has no power: nothing holds its VCC above its GND. Wire its VCC to " + supplyPin + ".";
+      } else if (volts < range->minVolts) {
+        finding.id = "low-power-" + c.id;
+        finding.message = name + " gets only " + formatVolts(volts) + ", too little to work" + needs +
+                          ": wire its VCC to " + supplyPin + ".";
+      } else {
+        finding.id = "over-power-" + c.id;
+        finding.severity = "error";
+        finding.message = name + " gets " + formatVolts(volts) + ", more than it can take" + needs +
+                          ": wire its VCC to " + supplyPin + " instead.";
+      }
+      findings.push_back(std::move(finding));
     }
   }
   return findings;

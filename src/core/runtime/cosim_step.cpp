@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "analysis/netlist.h"
+#include "runtime/peripheral_power.h"
 
 namespace vw {
 
@@ -109,7 +110,8 @@ StepResult CoSimulation::stepCircuit(const std::string& circuitId, const Circuit
     PinValues pulses;
     for (size_t s : sensors) {
       const int echo = nodeOfLabel(s, "ECHO");
-      if (echo < 0) continue;
+      // A sensor measures only while the last solve gave it its supply.
+      if (echo < 0 || !isPowered(graph, s, previous)) continue;
       for (size_t t = 0; t < board.terminals.size(); ++t) {
         if (!board.terminals[t].label || graph.node(b, t) != echo) continue;
         const double micros = comps[s]->properties.number("distance").value_or(0) * ECHO_MICROSECONDS_PER_CM;
@@ -125,14 +127,14 @@ StepResult CoSimulation::stepCircuit(const std::string& circuitId, const Circuit
     if (gnd >= 0) {
       for (const auto& [label, volts] : result.pinDriveVolts) {
         const int t = terminalWithLabel(board, label);
-        // A pin written with a value that is not a number is left undriven.
-        if (t < 0 || std::isnan(volts)) continue;
+        // A pin written with a value that is not a number is left undriven; a supply pin holds its own level.
+        if (t < 0 || std::isnan(volts) || boardSupplyVolts(label)) continue;
         options.pinDrives.push_back({SharedText(comps[b], board.terminals[static_cast<size_t>(t)].id),
                                      SharedText(comps[b], board.terminals[static_cast<size_t>(gnd)].id), volts});
       }
       for (const std::string& label : result.pullUpPins) {
         const int t = terminalWithLabel(board, label);
-        if (t < 0 || t == gnd) continue;
+        if (t < 0 || t == gnd || boardSupplyVolts(label)) continue;
         options.pinPulls.push_back({SharedText(comps[b], board.terminals[static_cast<size_t>(t)].id),
                                     SharedText(comps[b], board.terminals[static_cast<size_t>(gnd)].id),
                                     LOGIC_HIGH_VOLTS, PULL_UP_OHMS});
@@ -156,6 +158,12 @@ StepResult CoSimulation::stepCircuit(const std::string& circuitId, const Circuit
 
   auto solve = std::make_shared<const SolveResult>(solveCircuit(circuit, options));
   if (solve->converged) state.lastNodeVoltages = solve->nodeVoltages;
+
+  // A display without its supply in this solve shows nothing.
+  for (size_t o : oleds) {
+    const std::string& id = comps[o]->id;
+    if (frames.contains(id) && !isPowered(graph, o, solve->nodeVoltages)) frames = frames.without(id);
+  }
 
   for (size_t r : rgbs) {
     const auto& volts = solve->nodeVoltages;
