@@ -389,6 +389,30 @@ std::optional<std::string> boardPinOn(const CircuitStudy& study, size_t part, st
   return std::nullopt;
 }
 
+// The board pin a labelled terminal reaches through one resistor ("D9", with the resistor's index), or nothing.
+std::optional<std::pair<std::string, size_t>> boardPinThroughResistor(const CircuitStudy& study, size_t part,
+                                                                      std::string_view label) {
+  const Component& c = *study.parts()[part];
+  for (size_t t = 0; t < c.terminals.size() && t < study.graph.terminalCount(part); ++t) {
+    if (!c.terminals[t].label || *c.terminals[t].label != label) continue;
+    const int node = study.graph.node(part, t);
+    for (size_t r = 0; r < study.parts().size(); ++r) {
+      if (r == part || study.parts()[r]->type != "resistor" || study.graph.terminalCount(r) != 2) continue;
+      const int a = study.graph.node(r, 0), b = study.graph.node(r, 1);
+      if (a != node && b != node) continue;
+      const int far = a == node ? b : a;
+      for (size_t board = 0; board < study.parts().size(); ++board) {
+        const Component& esp = *study.parts()[board];
+        if (esp.type != "esp32") continue;
+        for (size_t bt = 0; bt < esp.terminals.size() && bt < study.graph.terminalCount(board); ++bt) {
+          if (study.graph.node(board, bt) == far && esp.terminals[bt].label) return std::pair{*esp.terminals[bt].label, r};
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // The OLED and the RGB LED work from the sketch's pins, not from currents.
 std::string whyPeripheral(const CircuitStudy& study, size_t part) {
   const Component& c = *study.parts()[part];
@@ -408,6 +432,8 @@ std::string whyPeripheral(const CircuitStudy& study, size_t part) {
   std::vector<std::string> legs, loose;
   for (const std::string_view leg : {"R", "G", "B"}) {
     if (const auto pin = boardPinOn(study, part, leg)) legs.push_back(std::string(leg) + " is on " + *pin);
+    else if (const auto via = boardPinThroughResistor(study, part, leg))
+      legs.push_back(std::string(leg) + " is on " + via->first + " through " + partName(study, via->second));
     else loose.push_back(std::string(leg));
   }
   std::string out = capitalized(name) + " takes each colour's brightness from the voltage on its R, G and B legs.";
