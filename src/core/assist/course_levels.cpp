@@ -67,10 +67,10 @@ const std::vector<CourseLevel> COURSE_LEVELS = {
          {"reading-input", "Reading a button",
           "Wire a Pushbutton to a GPIO pin and light an LED only while it's held.",
           "Use pinMode(pin, INPUT) and digitalRead(pin) to read a button's state in loop(), then digitalWrite another pin HIGH/LOW based on it. This is the same digitalRead/digitalWrite pair used for output, just reading instead of writing.",
-          "Without a defined state, an input pin can read as floating (0/1 unpredictably) \u2014 wire the button clearly between the pin and a fixed rail so its state is always determined."},
+          "Without a defined state, an input pin floats \u2014 wire the button between the pin and GND and use pinMode(pin, INPUT_PULLUP), so the board's pull-up reads 1 until the button is pressed (then 0); or wire it between the pin and 3V3 with a 10 k\u03A9 resistor from the pin to GND."},
          {"peripherals", "Wiring a peripheral",
           "Wire an OLED display or Ultrasonic sensor to the ESP32's dedicated pins and use it from code.",
-          "The OLED (SCL/SDA to the ESP32's matching SCL/SDA pins) supports display.* calls from your sketch. The Ultrasonic sensor (TRIG/ECHO) supports pulseIn() and its simulated Distance value (set in its own Properties, since there's no real physical environment). Both are otherwise solver-inert \u2014 they don't affect the electrical simulation, only what your sketch can read or draw.",
+          "The OLED (VCC to the board's 3V3, GND to GND, SCL/SDA to the ESP32's matching SCL/SDA pins) supports display.* calls from your sketch. The Ultrasonic sensor (VCC to the board's 5V, GND to GND, TRIG/ECHO to two D pins) supports pulseIn() and its simulated Distance value (set in its own Properties, since there's no real physical environment). Neither works without power \u2014 Diagnostics says when one has none \u2014 and beyond that they don't affect the electrical simulation, only what your sketch can read or draw.",
           "Check the component's pin labels on the canvas \u2014 peripherals use named pins (SCL, SDA, TRIG, ECHO...), not the plain +/- terminals most other parts use."},
      }},
 };
