@@ -65,11 +65,14 @@ TEST(SensorCurves, InputsAndSliderPositionsComeBackFromTheResistance) {
   }
   for (const auto type : {"photoresistor", "thermistor", "forcesensor", "potentiometer", "rheostat"}) {
     for (const double position : {0.0, 0.25, 0.5, 1.0}) {
-      EXPECT_NEAR(*sensorSliderPosition(type, *sensorSliderOhms(type, position)), position, 1e-9) << type;
+      // Three significant digits stay within a thousandth of the travel.
+      EXPECT_NEAR(*sensorSliderPosition(type, *sensorSliderOhms(type, position)), position, 1e-3) << type;
     }
   }
   // A knob's slider is its turn; a sensor's runs the way its input grows, so its resistance falls.
-  EXPECT_NEAR(*sensorSliderOhms("potentiometer", 0.5), *sensorOhms("potentiometer", 0.5), 1e-6);
+  EXPECT_EQ(*sensorSliderOhms("potentiometer", 0.5), 1000);
+  EXPECT_EQ(*sensorSliderOhms("potentiometer", 0.69), 13800);  // not 13803.84
+  EXPECT_EQ(*sensorSliderOhms("rheostat", 0.5), 316);
   EXPECT_NEAR(*sensorSliderOhms("potentiometer", 1), 1000000, 1e-6);
   EXPECT_NEAR(*sensorSliderOhms("photoresistor", 0), 1000000, 1e-6);
   EXPECT_NEAR(*sensorSliderOhms("photoresistor", 1), 50, 1e-9);

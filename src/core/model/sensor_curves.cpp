@@ -75,7 +75,10 @@ std::optional<double> sensorSliderOhms(std::string_view type, double position) {
   if (kind == SensorInput::None || !range || std::isnan(position)) return std::nullopt;
   double t = std::clamp(position, 0.0, 1.0);
   if (falling(kind)) t = 1 - t;
-  return std::clamp(range->min * std::pow(range->max / range->min, t), range->min, range->max);
+  // To three significant digits, as a part's value is read and typed ("13.3 kΩ", not 13261.13 Ω).
+  const double ohms = range->min * std::pow(range->max / range->min, t);
+  const double scale = std::pow(10, std::floor(std::log10(ohms)) - 2);
+  return std::clamp(std::round(ohms / scale) * scale, range->min, range->max);
 }
 
 std::optional<double> sensorSliderPosition(std::string_view type, double ohms) {

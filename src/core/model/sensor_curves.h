@@ -39,7 +39,8 @@ std::optional<double> sensorInputAt(std::string_view type, double ohms);
 
 // A slider over the type's rated range, its position 0 to 1 spread evenly on a logarithmic scale of
 // the resistance and running the way the input grows (a knob up, more light, warmer, more force).
-// The resistance at a position (clamped to 0..1), and the position of a resistance (clamped to the range).
+// The resistance at a position (clamped to 0..1; to three significant digits), and the position of a
+// resistance (clamped to the range).
 std::optional<double> sensorSliderOhms(std::string_view type, double position);
 std::optional<double> sensorSliderPosition(std::string_view type, double ohms);
 
