@@ -87,3 +87,8 @@ void KnobSlider::moved(int value) {
   const bool dragging = slider_->isSliderDown();
   emit turned(*ohms, dragging);
 }
+
+void KnobSlider::hideEvent(QHideEvent* event) {
+  if (slider_->isSliderDown()) slider_->setSliderDown(false);
+  QWidget::hideEvent(event);
+}

@@ -30,6 +30,10 @@ class KnobSlider final : public QWidget {
   void turned(double ohms, bool dragging);
   void released();
 
+ protected:
+  // A slider hidden mid-drag (the panel moving on to another part) ends the drag.
+  void hideEvent(QHideEvent* event) override;
+
  private:
   void moved(int value);
 

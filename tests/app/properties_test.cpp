@@ -112,6 +112,7 @@ class PropertiesTest : public QObject {
   void aKnobDragIsOneUndoStep() {
     AppFixture f;
     const std::string id = f.store().addComponent("potentiometer", 200, 200);
+    const std::string& pot = id;
     auto* panel = f.window->properties();
     QVERIFY(panel->knobSlider());
     QSlider* slider = panel->knobSlider()->slider();
@@ -125,6 +126,21 @@ class PropertiesTest : public QObject {
     QCOMPARE(*f.component(id)->properties.number("resistance"), *vw::sensorSliderOhms("potentiometer", 0.5));
     QCOMPARE(panel->knobSlider()->readingLabel()->text(), QStringLiteral("Turned — halfway"));
     QCOMPARE(panel->valueLabel()->text(), QStringLiteral("Resistance — 1 kΩ"));
+    QCOMPARE(f.undoSteps(), steps + 1);
+    // A drag cut short by choosing another part ends there: the next edit is a step of its own.
+    const std::string other = f.store().addComponent("rheostat", 400, 200);
+    f.store().selectComponent(pot);
+    slider = panel->knobSlider()->slider();
+    slider->setSliderDown(true);
+    slider->setValue(400);
+    f.store().selectComponent(other);
+    f.store().setProperty(other, "resistance", 50.0);
+    QCOMPARE(f.undoSteps(), steps + 4);  // the rheostat added, the drag, the rheostat's value
+    f.store().undo();
+    f.store().undo();
+    f.store().undo();
+    f.store().selectComponent(pot);
+    slider = panel->knobSlider()->slider();
     QCOMPARE(f.undoSteps(), steps + 1);
     // A key is a step of its own, and the field's typed value moves the slider.
     slider->setFocus();
