@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QLineF>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,7 +18,9 @@
 #include "appsession.h"
 #include "keyfocus.h"
 #include "model/geometry.h"
+#include "model/sensor_curves.h"
 #include "palettetile.h"
+#include "symbols.h"
 #include "state/shown_moment.h"
 #include "themestyle.h"
 
@@ -279,6 +282,7 @@ void CircuitCanvas::mousePressEvent(QMouseEvent* event) {
       return;
     }
     case PointerMode::Dragging:
+    case PointerMode::Turning:
       // A second button pressed during a drag: the drag ends and the press counts as a fresh one.
       endDrag();
       pressedIdle(p, components);
@@ -297,6 +301,19 @@ void CircuitCanvas::pressedIdle(QPointF p, const vw::ComponentList& components) 
     return;
   }
   auto& store = session_.store();
+  // A press on a knob's handle turns the knob (the part is selected, and a click changes nothing).
+  for (auto it = components.rbegin(); it != components.rend(); ++it) {
+    const auto knob = vw::knobPlace(**it);
+    if (!knob || QLineF(*knob, p).length() > vw::KNOB_REACH) continue;
+    const auto position = vw::sensorSliderPosition((*it)->type, (*it)->properties.number("resistance").value_or(0));
+    if (!position) continue;
+    dragId_ = (*it)->id;
+    turnFrom_ = p;
+    turnStart_ = *position;
+    mode_ = PointerMode::Turning;
+    store.selectComponent(dragId_);
+    return;
+  }
   for (auto it = components.rbegin(); it != components.rend(); ++it) {
     if (vw::hitTestComponent(**it, p.x(), p.y())) {
       dragId_ = (*it)->id;
@@ -365,6 +382,19 @@ void CircuitCanvas::pointerMoved(QPointF pos) {
       store.moveComponent(dragId_, to.x(), to.y());
       return;
     }
+    case PointerMode::Turning: {
+      const auto& components = *vw::app::editorComponents(session_.store().state());
+      const auto it = std::find_if(components.begin(), components.end(), [&](const auto& c) { return c->id == dragId_; });
+      if (it == components.end()) return;
+      // Right or up turns it up, left or down turns it down.
+      const double travel = (pos.x() - turnFrom_.x()) - (pos.y() - turnFrom_.y());
+      const auto ohms = vw::sensorSliderOhms((*it)->type, turnStart_ + travel / KNOB_TRAVEL);
+      if (!ohms || (*it)->properties.number("resistance") == *ohms) return;
+      auto& store = session_.store();
+      store.beginTransaction();
+      store.setProperty(dragId_, "resistance", *ohms);
+      return;
+    }
     case PointerMode::Idle:
       return;
   }
@@ -372,7 +402,7 @@ void CircuitCanvas::pointerMoved(QPointF pos) {
 
 // A release ends a drag; a pending wire stays (a wire is made with two presses).
 void CircuitCanvas::pointerReleased() {
-  if (mode_ == PointerMode::Dragging) endDrag();
+  if (mode_ == PointerMode::Dragging || mode_ == PointerMode::Turning) endDrag();
 }
 
 void CircuitCanvas::endDrag() {

@@ -28,6 +28,9 @@ class CircuitCanvas final : public QWidget {
   vw::CanvasFrame currentFrame() const;
   const std::optional<vw::PendingWire>& pendingWire() const { return pendingWire_; }
   bool dragging() const { return mode_ == PointerMode::Dragging; }
+  bool turning() const { return mode_ == PointerMode::Turning; }
+  // Canvas units of pointer travel (right or up) that turn a knob from one end to the other.
+  static constexpr double KNOB_TRAVEL = 160;
   // Frames painted so far (for tests and measurements).
   int paintedFrames() const { return paintedFrames_; }
   // Whether the frame timer runs: only while something on the surface moves or a change waits to be shown.
@@ -74,8 +77,9 @@ class CircuitCanvas final : public QWidget {
 
  private:
   // Idle; Wiring while a pending wire exists (from a press on a terminal to the next press);
-  // Dragging from a press on a part's body until a button is released. They never overlap.
-  enum class PointerMode { Idle, Wiring, Dragging };
+  // Dragging from a press on a part's body, and Turning from a press on a knob's handle, until a
+  // button is released. They never overlap.
+  enum class PointerMode { Idle, Wiring, Dragging, Turning };
   void onFrame();
   // The drawing inputs may have changed: the next frame shows them if they draw differently.
   void inputsChanged();
@@ -98,6 +102,8 @@ class CircuitCanvas final : public QWidget {
   std::optional<vw::PendingWire> pendingWire_;  // while Wiring
   std::string dragId_;                           // while Dragging
   QPointF dragOffset_;
+  QPointF turnFrom_;       // while Turning: the press, and the knob's slider position then
+  double turnStart_ = 0;
   double zoom_ = 1;
   QPointF origin_;
   bool fitted_ = true;         // the view follows the widget's size until the user zooms or pans

@@ -19,6 +19,8 @@
 #include "scopestrip.h"
 #include "assistantrequestview.h"
 #include "model/catalogue.h"
+#include "model/sensor_curves.h"
+#include "knobslider.h"
 #include "serialmonitor.h"
 #include "dialogframe.h"
 #include "showntext.h"
@@ -112,6 +114,7 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
     sections_->deleteLater();
   }
   field_ = nullptr;
+  knob_ = nullptr;
   valueLabel_ = rangeNote_ = ruleNote_ = stateLabel_ = errorNote_ = tooLongNote_ = nullptr;
   color_ = nullptr;
   sketch_ = nullptr;
@@ -147,6 +150,18 @@ void PropertiesPanel::rebuild(const vw::Component* component) {
   switch (editor.kind) {
     case vw::EditorKind::ResistanceField: {
       addValueSection(*component, editor);
+      if (vw::sensorInputOf(component->type) != vw::SensorInput::None) {
+        // The stored value stays the resistance: the slider sets it through the type's curve. A drag
+        // is one step; a key or a click beside the handle is a step of its own.
+        knob_ = new KnobSlider(component->type);
+        connect(knob_, &KnobSlider::turned, this, [&store, id](double ohms, bool dragging) {
+          store.beginTransaction();
+          store.setProperty(id, "resistance", ohms);
+          if (!dragging) store.endTransaction();
+        });
+        connect(knob_, &KnobSlider::released, this, [&store] { store.endTransaction(); });
+        column->addWidget(knob_);
+      }
       auto* presets = new QWidget;
       auto* grid = new QGridLayout(presets);
       grid->setContentsMargins(0, 0, 0, 0);
@@ -262,6 +277,7 @@ void PropertiesPanel::refresh(const vw::Component& component) {
     const double value = component.properties.number(valueKey_).value_or(0);
     field_->showValue(value);
     valueLabel_->setText(valueLabelText(valueKey_, value));
+    if (knob_) knob_->showOhms(value);
   }
   if (rangeNote_) {
     QString note;

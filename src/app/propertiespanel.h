@@ -15,6 +15,7 @@
 
 class AppSession;
 class DialogFrame;
+class KnobSlider;
 class QComboBox;
 class QLabel;
 class QVBoxLayout;
@@ -35,6 +36,8 @@ class PropertiesPanel final : public QScrollArea {
   // The editors of the current selection, null when not shown (for tests).
   ValueField* valueField() const { return field_; }
   QLabel* valueLabel() const { return valueLabel_; }
+  // The knob or sensor slider of a part with a sensor curve, null for others.
+  KnobSlider* knobSlider() const { return knob_; }
   QLabel* rangeNote() const { return rangeNote_; }
   // Under the range note, for a resistor broken only by the rule for a resistor beside an LED: that
   // the rule is Voltwick's, and what the real part would do there.
@@ -66,6 +69,7 @@ class PropertiesPanel final : public QScrollArea {
   std::string valueKey_;
   ValueField* field_ = nullptr;
   QLabel* valueLabel_ = nullptr;
+  KnobSlider* knob_ = nullptr;
   QLabel* rangeNote_ = nullptr;
   QLabel* ruleNote_ = nullptr;
   QLabel* stateLabel_ = nullptr;

@@ -44,6 +44,10 @@ const QColor RGB_GLOW(0xa8, 0x55, 0xf7);
 const QColor BULB_LIGHT(0xfa, 0xcc, 0x15);     // a lit light bulb's glass and glow
 
 constexpr double PI = std::numbers::pi;
+// The knobs' handles in the part's own frame, and the dot that marks them.
+constexpr QPointF POT_KNOB(20, -20);
+constexpr QPointF RHEOSTAT_KNOB(0, 22);
+constexpr double KNOB_DOT = 3;
 
 bool isClosed(const Component& c) {
   if (auto closed = c.properties.boolean("closed")) return *closed;
@@ -379,6 +383,7 @@ const SymbolRow SYMBOLS[] = {
        s.line(-20, 20, 20, -20);
        s.line(20, -20, 13, -18);
        s.line(20, -20, 18, -13);
+       s.dot(POT_KNOB.x(), POT_KNOB.y(), KNOB_DOT);
      }},
     {"rheostat",
      [](SymbolPen& s) {
@@ -386,6 +391,7 @@ const SymbolRow SYMBOLS[] = {
        s.line(0, 22, 0, 6);
        s.line(0, 6, -4, 12);
        s.line(0, 6, 4, 12);
+       s.dot(RHEOSTAT_KNOB.x(), RHEOSTAT_KNOB.y(), KNOB_DOT);
      }},
     {"photoresistor",
      [](SymbolPen& s) {
@@ -829,6 +835,14 @@ bool bodyAnimated(const Component& component, double activity) {
 void drawCurrentFlow(QPainter& painter, QPointF from, QPointF to, double amps, double timeSeconds) {
   const std::vector<QPointF> dots = planCurrentDots(from, to, amps, timeSeconds, visibleArea(painter));
   drawDiscs(painter, dots.data(), dots.size(), 2.5, CURRENT);
+}
+
+std::optional<QPointF> knobPlace(const Component& component) {
+  QPointF local;
+  if (component.type == "potentiometer") local = POT_KNOB;
+  else if (component.type == "rheostat") local = RHEOSTAT_KNOB;
+  else return std::nullopt;
+  return QPointF(component.x, component.y) + QTransform().rotate(component.rotation).map(local);
 }
 
 }  // namespace vw

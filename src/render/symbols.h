@@ -49,6 +49,11 @@ void drawWire(QPainter& painter, QPointF from, QPointF to, bool dashed = false,
 // The dots that march along a wire: positive current moves them from `from` toward `to`.
 void drawCurrentFlow(QPainter& painter, QPointF from, QPointF to, double amps, double timeSeconds);
 
+// Where a knob's handle is drawn, in the canvas (a potentiometer's arrow head, a rheostat's arrow
+// tail), for a type with a knob; a press within KNOB_REACH of it turns the knob.
+std::optional<QPointF> knobPlace(const Component& component);
+inline constexpr double KNOB_REACH = 9;
+
 // Whether a part's picture at this activity changes with the animation time (a turning motor needle).
 bool bodyAnimated(const Component& component, double activity);
 

@@ -20,7 +20,9 @@
 #include "filefolder.h"
 #include "palettetile.h"
 #include "propertiespanel.h"
+#include "model/sensor_curves.h"
 #include "state/examples.h"
+#include "symbols.h"
 #include "toolbarwidget.h"
 #include "valuefield.h"
 
@@ -48,6 +50,59 @@ class CanvasViewTest : public QObject {
     QTest::keyClick(f.window.get(), Qt::Key_0, Qt::ControlModifier);
     const QRectF part = f.canvas()->view().mapRect(QRectF(2000, 1200, 40, 40));
     QVERIFY(QRectF(f.canvas()->rect()).contains(part));
+  }
+
+  void draggingAKnobTurnsItAndTheBodyStillMoves() {
+    AppFixture f;
+    CircuitCanvas* canvas = f.canvas();
+    canvas->setView(2, QPointF(-150, -100));
+    const std::string pot = f.store().addComponent("potentiometer", 200, 200);
+    f.store().selectComponent(std::nullopt);
+    const auto at = [&](QPointF p) { return canvas->toWidget(p).toPoint(); };
+    const QPointF knob = *vw::knobPlace(*f.component(pot));
+    QCOMPARE(knob, QPointF(220, 180));
+    const double start = *vw::sensorSliderPosition("potentiometer", 10000);
+    // A plain click on the knob selects the part and changes nothing.
+    const size_t steps = f.undoSteps();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(knob));
+    QCOMPARE(f.state().editor.selectedId.value_or(""), pot);
+    QCOMPARE(*f.component(pot)->properties.number("resistance"), 10000.0);
+    QCOMPARE(f.undoSteps(), steps);
+    // A drag to the left turns it down, in one undo step; the part stays where it is.
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at(knob));
+    QVERIFY(canvas->turning());
+    QTest::mouseMove(canvas, at(knob + QPointF(-20, 0)));
+    QTest::mouseMove(canvas, at(knob + QPointF(-40, 0)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(knob + QPointF(-40, 0)));
+    QVERIFY(!canvas->turning());
+    QCOMPARE(*f.component(pot)->properties.number("resistance"),
+             *vw::sensorSliderOhms("potentiometer", start - 40 / CircuitCanvas::KNOB_TRAVEL));
+    QCOMPARE(QPointF(f.component(pot)->x, f.component(pot)->y), QPointF(200, 200));
+    QCOMPARE(f.undoSteps(), steps + 1);
+    // Far up, it stops at the top of the rated range.
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at(knob));
+    QTest::mouseMove(canvas, at(knob + QPointF(0, -120)));
+    QTest::mouseMove(canvas, at(knob + QPointF(40, -200)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(knob + QPointF(40, -200)));
+    QCOMPARE(*f.component(pot)->properties.number("resistance"), 1000000.0);
+    QCOMPARE(f.undoSteps(), steps + 2);
+    // A drag elsewhere on the body moves the part and leaves the knob.
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at(QPointF(190, 205)));
+    QVERIFY(canvas->dragging());
+    QTest::mouseMove(canvas, at(QPointF(190, 285)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(QPointF(190, 285)));
+    QCOMPARE(QPointF(f.component(pot)->x, f.component(pot)->y), QPointF(200, 280));
+    QCOMPARE(*f.component(pot)->properties.number("resistance"), 1000000.0);
+    // A turned rheostat's knob turns with it.
+    const std::string rheostat = f.store().addComponent("rheostat", 400, 200);
+    f.store().rotateComponent(rheostat);
+    const QPointF turned = *vw::knobPlace(*f.component(rheostat));
+    QCOMPARE(QPointF(qRound(turned.x()), qRound(turned.y())), QPointF(378, 200));
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at(turned));
+    QTest::mouseMove(canvas, at(turned + QPointF(80, 0)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(turned + QPointF(80, 0)));
+    QVERIFY(*f.component(rheostat)->properties.number("resistance") > 1000.0);
+    QVERIFY(!vw::knobPlace(*f.component(f.store().addComponent("resistor", 600, 200))));
   }
 
   void zoomKeepsEveryPointerRuleInCanvasUnits() {

@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 
 #include "appfixture.h"
 #include "model/circuit_json.h"
 #include "dialogframe.h"
+#include "knobslider.h"
+#include "model/sensor_curves.h"
 #include "toolbarwidget.h"
 #include "propertiespanel.h"
 #include "serialmonitor.h"
@@ -104,6 +107,90 @@ class PropertiesTest : public QObject {
     QCOMPARE(f.undoSteps(), steps + 2);
     f.store().undo();
     QCOMPARE(*f.component(id)->properties.number("resistance"), 47000.0);
+  }
+
+  void aKnobDragIsOneUndoStep() {
+    AppFixture f;
+    const std::string id = f.store().addComponent("potentiometer", 200, 200);
+    const std::string& pot = id;
+    auto* panel = f.window->properties();
+    QVERIFY(panel->knobSlider());
+    QSlider* slider = panel->knobSlider()->slider();
+    QCOMPARE(slider->accessibleName(), QStringLiteral("Knob"));
+    // The stored 10 kΩ stands two thirds up a 1 Ω to 1 MΩ travel.
+    QCOMPARE(slider->value(), 667);
+    const size_t steps = f.undoSteps();
+    slider->setSliderDown(true);
+    for (const int v : {600, 550, 500}) slider->setValue(v);
+    slider->setSliderDown(false);
+    QCOMPARE(*f.component(id)->properties.number("resistance"), *vw::sensorSliderOhms("potentiometer", 0.5));
+    QCOMPARE(panel->knobSlider()->readingLabel()->text(), QStringLiteral("Turned — halfway"));
+    QCOMPARE(panel->valueLabel()->text(), QStringLiteral("Resistance — 1 kΩ"));
+    QCOMPARE(f.undoSteps(), steps + 1);
+    // A drag cut short by choosing another part ends there: the next edit is a step of its own.
+    const std::string other = f.store().addComponent("rheostat", 400, 200);
+    f.store().selectComponent(pot);
+    slider = panel->knobSlider()->slider();
+    slider->setSliderDown(true);
+    slider->setValue(400);
+    f.store().selectComponent(other);
+    f.store().setProperty(other, "resistance", 50.0);
+    QCOMPARE(f.undoSteps(), steps + 4);  // the rheostat added, the drag, the rheostat's value
+    f.store().undo();
+    f.store().undo();
+    f.store().undo();
+    f.store().selectComponent(pot);
+    slider = panel->knobSlider()->slider();
+    QCOMPARE(f.undoSteps(), steps + 1);
+    // A key is a step of its own, and the field's typed value moves the slider.
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    QCOMPARE(f.undoSteps(), steps + 2);
+    QCOMPARE(slider->value(), 510);
+    f.store().setProperty(id, "resistance", 1000000.0);
+    QCOMPARE(slider->value(), 1000);
+    QCOMPARE(panel->knobSlider()->readingLabel()->text(), QStringLiteral("Turned — all the way up"));
+    f.store().undo();
+    f.store().undo();
+    f.store().undo();
+    QCOMPARE(*f.component(id)->properties.number("resistance"), 10000.0);
+    QCOMPARE(slider->value(), 667);
+  }
+
+  void sensorSlidersReadInTheirInputs() {
+    const struct {
+      const char* type;
+      double ohms;
+      const char* name;
+      const char* reading;
+    } cases[] = {
+        {"photoresistor", 10000, "Light level", "Light — 10 lux"},
+        {"photoresistor", *vw::sensorOhms("photoresistor", 300), "Light level", "Light — 300 lux"},
+        {"thermistor", 10000, "Temperature", "Temperature — 25 °C"},
+        {"forcesensor", 10000000, "Force", "Force — no force"},
+        {"forcesensor", 500, "Force", "Force — 20 N"},
+        {"rheostat", 1, "Knob", "Turned — all the way down"},
+    };
+    for (const auto& c : cases) {
+      AppFixture f;
+      const std::string id = f.store().addComponent(c.type, 200, 200);
+      f.store().setProperty(id, "resistance", c.ohms);
+      KnobSlider* knob = f.window->properties()->knobSlider();
+      QVERIFY2(knob, c.type);
+      QCOMPARE(knob->slider()->accessibleName(), QString::fromUtf8(c.name));
+      QCOMPARE(knob->readingLabel()->text(), QString::fromUtf8(c.reading));
+    }
+    // More light is further right, and lowers the resistance.
+    AppFixture f;
+    const std::string id = f.store().addComponent("photoresistor", 200, 200);
+    KnobSlider* knob = f.window->properties()->knobSlider();
+    const double before = *f.component(id)->properties.number("resistance");
+    knob->slider()->setFocus();
+    QTest::keyClick(knob->slider(), Qt::Key_PageUp);
+    QVERIFY(*f.component(id)->properties.number("resistance") < before);
+    // A plain resistor has no slider.
+    f.store().addComponent("resistor", 300, 300);
+    QVERIFY(!f.window->properties()->knobSlider());
   }
 
   void toggleTwiceReturnsToOpen() {

@@ -32,6 +32,18 @@ SensorInput sensorInputOf(std::string_view type);
 // Knobs span their rated range evenly on a logarithmic scale.
 std::optional<double> sensorOhms(std::string_view type, double input);
 
+// The input at which the type has the resistance (the inverse of sensorOhms), the resistance first
+// clamped to the rated range; nothing for a type without a curve. A force sensor at the top of its
+// range is untouched (0 N).
+std::optional<double> sensorInputAt(std::string_view type, double ohms);
+
+// A slider over the type's rated range, its position 0 to 1 spread evenly on a logarithmic scale of
+// the resistance and running the way the input grows (a knob up, more light, warmer, more force).
+// The resistance at a position (clamped to 0..1; to three significant digits), and the position of a
+// resistance (clamped to the range).
+std::optional<double> sensorSliderOhms(std::string_view type, double position);
+std::optional<double> sensorSliderPosition(std::string_view type, double ohms);
+
 // A named condition of an input: "dark" is 1 lux, "hot" 60 °C, "max" a knob all the way up.
 struct SensorCondition {
   SensorInput input;
