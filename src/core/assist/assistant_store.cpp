@@ -1,6 +1,7 @@
 // The assistant store: the chat conversation, the diagnosis explanation and the code review, with their requests.
 #include "assist/assistant_store.h"
 
+#include "assist/challenge_hints.h"
 #include "assist/reconstruction.h"
 #include "state/app_store.h"
 
@@ -35,12 +36,23 @@ void AssistantStore::sendChatMessage(const std::string& text, const std::string&
   auto outgoing = std::make_shared<ChatMessageList>(*state().chat.value);
   outgoing->push_back({"user", text});
   Shared<ChatMessageList> sent = outgoing;
+  // The open challenge, and the hint step this message is sent with.
+  const Shared<Challenge> challenge = state().challengeDialog.challenge.value;
+  std::optional<int> hintStep;
+  HintLadder hints = state().hints;
+  if (challenge) {
+    const std::string key = dumpJson(toJson(*challenge));
+    if (key != hints.challengeKey) hints = HintLadder{key, 0};
+    hintStep = hints.step;
+    if (asksForHint(text)) hints.step = std::min(hints.step + 1, HINT_LAST_STEP);
+  }
   container_.change([&](AssistantState& s) {
     s.chat.value = sent;
     s.chat.loading = true;
     s.chat.error.reset();
+    s.hints = hints;
   });
-  askChat(sent, circuitSummary, std::move(sketches));
+  askChat(sent, circuitSummary, std::move(sketches), challenge, hintStep);
 }
 
 void AssistantStore::askChatAgain(const std::string& circuitSummary, std::vector<BoardSketch> sketches) {
@@ -49,14 +61,21 @@ void AssistantStore::askChatAgain(const std::string& circuitSummary, std::vector
     s.chat.loading = true;
     s.chat.error.reset();
   });
-  askChat(chatSent_, circuitSummary, std::move(sketches));
+  askChat(chatSent_, circuitSummary, std::move(sketches), chatSentChallenge_, chatSentHintStep_);
 }
 
 void AssistantStore::askChat(const Shared<ChatMessageList>& sent, const std::string& circuitSummary,
-                             std::vector<BoardSketch> sketches) {
+                             std::vector<BoardSketch> sketches, Shared<Challenge> challenge, std::optional<int> hintStep) {
   chatSent_ = sent;
+  chatSentChallenge_ = challenge;
+  chatSentHintStep_ = hintStep;
   std::weak_ptr<bool> alive = alive_;
-  apiAiChat(client_, ChatRequest{*sent, circuitSummary, std::move(sketches)},
+  ChatRequest request{*sent, circuitSummary, std::move(sketches)};
+  if (challenge) {
+    request.challenge = *challenge;
+    request.hintStep = hintStep;
+  }
+  apiAiChat(client_, std::move(request),
             [this, alive, sent, asked = replies_.asking(CHAT_TOPIC)](ApiResult<ChatReply> result) {
               if (!alive.lock()) return;
               if (!admit(asked, [](AssistantState& s) { s.chat.loading = false; })) return;
