@@ -158,7 +158,7 @@ TEST_F(DialogsTest, PhotoReconstructsImportsOnceAndForgetsOnClose) {
   EXPECT_EQ(photo(), PhotoDialogState{});
 }
 
-TEST_F(DialogsTest, ChatSendsTheOpenChallengeWithAHintStepKeptPerChallenge) {
+TEST_F(DialogsTest, ChatSendsTheLearnersChallengeWithAHintStepKeptPerChallenge) {
   const auto sendChat = [&](const char* text) {
     assistant.sendChatMessage(text, "S");
     const Json body = transport.body(transport.requests.size() - 1);
@@ -197,9 +197,11 @@ TEST_F(DialogsTest, ChatSendsTheOpenChallengeWithAHintStepKeptPerChallenge) {
   EXPECT_EQ(body["hintStep"], 0);
   EXPECT_EQ(sendChat("hint")["hintStep"], 1);
 
-  // Closed: the chat no longer knows a challenge.
+  // The dialog covers the circuit: once closed, the challenge stays the learner's task, its step kept.
   assistant.closeChallengeDialog();
-  EXPECT_FALSE(sendChat("hint").contains("challenge"));
+  body = sendChat("hint");
+  EXPECT_EQ(body["challenge"]["title"], "Two");
+  EXPECT_EQ(body["hintStep"], 2);
 }
 
 }  // namespace

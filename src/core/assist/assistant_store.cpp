@@ -1,6 +1,8 @@
 // The assistant store: the chat conversation, the diagnosis explanation and the code review, with their requests.
 #include "assist/assistant_store.h"
 
+#include <algorithm>
+
 #include "assist/challenge_hints.h"
 #include "assist/reconstruction.h"
 #include "state/app_store.h"
@@ -36,13 +38,11 @@ void AssistantStore::sendChatMessage(const std::string& text, const std::string&
   auto outgoing = std::make_shared<ChatMessageList>(*state().chat.value);
   outgoing->push_back({"user", text});
   Shared<ChatMessageList> sent = outgoing;
-  // The open challenge, and the hint step this message is sent with.
-  const Shared<Challenge> challenge = state().challengeDialog.challenge.value;
-  std::optional<int> hintStep;
+  // The learner's challenge, and the hint step this message is sent with.
   HintLadder hints = state().hints;
+  const Shared<Challenge> challenge = hints.challenge;
+  std::optional<int> hintStep;
   if (challenge) {
-    const std::string key = dumpJson(toJson(*challenge));
-    if (key != hints.challengeKey) hints = HintLadder{key, 0};
     hintStep = hints.step;
     if (asksForHint(text)) hints.step = std::min(hints.step + 1, HINT_LAST_STEP);
   }
@@ -185,8 +185,10 @@ void AssistantStore::generateChallenge(const std::string& circuitSummary) {
                            auto& challenge = s.challengeDialog.challenge;
                            if (!reply)
                              challenge.error = challengeErrorMessage(reply.error());
-                           else if (reply->challenge)
+                           else if (reply->challenge) {
                              challenge.value = std::make_shared<const Challenge>(*reply->challenge);
+                             s.hints = HintLadder{challenge.value, 0};
+                           }
                            else
                              challenge.error = NO_CHALLENGE_MESSAGE;
                            challenge.loading = false;

@@ -54,11 +54,12 @@ struct PhotoDialogState {
   bool operator==(const PhotoDialogState&) const = default;
 };
 
-// How far the learner has climbed the hint ladder of the open challenge: the step the next request for
-// help is sent with. A challenge other than the one it counts for starts again at the first step.
+// The challenge the learner is working on and how far they have climbed its hint ladder. The dialog covers
+// the circuit, so the challenge outlives it: it stays the learner's task, sent with each chat message,
+// until another one is generated, which starts the ladder again at the first step.
 struct HintLadder {
-  std::string challengeKey;  // the challenge record as text, empty before any challenge
-  int step = 0;
+  Shared<Challenge> challenge;  // null before any challenge
+  int step = 0;                 // the step the next request for help is sent with
   bool operator==(const HintLadder&) const = default;
 };
 
@@ -102,8 +103,8 @@ class AssistantStore {
   // Where the circuit in the editor is read (without it, no reply is dropped).
   void setCircuitSource(std::function<Circuit()> circuitNow) { replies_.setCircuitSource(std::move(circuitNow)); }
 
-  // Appends the user's message and sends the whole conversation. While a challenge is shown it is sent
-  // along with the hint ladder's step; a message that asks for help climbs the ladder one step. The answer is
+  // Appends the user's message and sends the whole conversation. While a challenge is the learner's task
+  // (HintLadder) it is sent along with the hint ladder's step; a message that asks for help climbs it one step. The answer is
   // appended to the conversation as it stood when the message was sent.
   // sketches, when given, are the circuit's board sketches, sent along for answers about what they do.
   void sendChatMessage(const std::string& text, const std::string& circuitSummary, std::vector<BoardSketch> sketches = {});
