@@ -82,6 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
         LadderCase{"OneLedOfTwo", "two LEDs in series", batteryLoops(9, {{resistor(220), led()}}),
                    {{"Look at the check"}, {"second LED"}, {"closed loop"}}}));
 
+// A green LED beside a red one on one resistor stays dark: the rule is the forward voltage, not an open loop.
+TEST(ChallengeHints, ADarkLedInParallelIsToldItsForwardVoltage) {
+  const CircuitStudy study = studyCircuit(
+      "4 component(s):\n"
+      "- Battery (id battery-1), value: 5 V, terminals on nodes: n0, n1\n"
+      "- Resistor (id resistor-2), value: 220 Ω, terminals on nodes: n1, n2\n"
+      "- LED (id led-3), value: red, terminals on nodes: n2, n0\n"
+      "- LED (id led-4), value: green, terminals on nodes: n2, n0\n"
+      "Nodes with more than one component attached (i.e. wired together):\n"
+      "- n0: Battery (battery-1), LED (led-3), LED (led-4)\n"
+      "- n1: Battery (battery-1), Resistor (resistor-2)\n"
+      "- n2: Resistor (resistor-2), LED (led-3), LED (led-4)\n");
+  ASSERT_EQ(study.parts().size(), 4u);
+  const Challenge challenge = challengeFor("two LEDs lit at the same time");
+  const std::string faulty = challengeHint(challenge, HINT_FAULTY_PART, study);
+  EXPECT_TRUE(contains(faulty, "green LED has 0 mA")) << faulty;
+  const std::string rule = challengeHint(challenge, HINT_PRINCIPLE, study);
+  EXPECT_TRUE(contains(rule, "forward voltage") && contains(rule, "in parallel")) << rule;
+  EXPECT_FALSE(contains(rule, "closed loop")) << rule;
+}
+
 TEST(ChallengeHints, AMetChallengeSaysSoAndAskingForTheAnswerNeverGivesTheWiring) {
   const FilledChallenge filled = generateChallenge("a green LED on a 9 V battery", studyOf(Circuit()));
   const std::string met = challengeHint(filled.challenge, 1, studyOf(filled.solution));

@@ -174,6 +174,20 @@ std::string principle(const Fault& fault, const CircuitStudy& study) {
     const double now = *fault.expectation->actual;
     const auto at = partIndex(study, resolveComponentRef(study.parts(), e.ref));
     const bool broken = brokenPart(study).has_value();
+    // An LED in a closed loop that stays dark: it never gets its forward voltage, most often because it
+    // sits side by side with a part that holds less.
+    if (e.metric == "current" && !broken && std::fabs(now) < 1e-6 && at && study.parts()[*at]->type == "led") {
+      const auto a = terminalVoltage(study, *at, 0), b = terminalVoltage(study, *at, 1);
+      const std::string* color = study.parts()[*at]->properties.text("color");
+      const double forward = ledForwardVoltsOrRed(color ? *color : "red");
+      if (a && b && std::fabs(*a - *b) > 0.05 && std::fabs(*a - *b) < forward) {
+        const std::string part = refName(study, e.ref);
+        return "An LED only lets current through once it has its forward voltage across it: about " + volts(forward) + " for " + part +
+               ", which has only " + volts(std::fabs(*a - *b)) + ". Parts side by side (in parallel) always have the same voltage, so an "
+               "LED beside a part that holds less never reaches its own. Each LED needs a path of its own where it can take the "
+               "voltage it needs; the check wants " + comparison(e.comparator) + " " + amps(e.thresholdAbs) + ".";
+      }
+    }
     if (e.metric == "current" && !broken && std::fabs(now) < 1e-6 && (e.comparator == ">" || e.comparator == ">=")) {
       return "Current only flows round a closed loop: from " + supplyText + " +, through each part, and back to −. An open switch or a "
              "lead joined to nothing breaks the loop, and then every part in it carries 0 mA — that's what " + refName(study, e.ref) +
