@@ -136,6 +136,10 @@ TEST(ChallengeHints, TheServiceHintsOnlyWhileAChallengeIsSent) {
   EXPECT_EQ(ask("I'm stuck", 1, true), challengeHint(challenge, 1, study));
   EXPECT_EQ(ask("just tell me the answer", 2, true), challengeHint(challenge, 2, study, "just tell me the answer"));
   EXPECT_EQ(ask("hint", std::nullopt, true), challengeHint(challenge, 0, study));
+  // A hint is never handed to a model to rewrite.
+  ChatRequest answerAsked{{{"user", "just tell me the answer"}}, buildCircuitSummary(circuit), {}, challenge, 2};
+  EXPECT_TRUE(answerServiceRequest(ServiceEndpoint::Chat, dumpJson(toJson(answerAsked)), AnswerSettings{.forModel = true})
+                  .modelInstructions.empty());
   // Other questions are answered as ever, and so is help without a challenge.
   EXPECT_EQ(ask("how much current flows through the LED?", 1, true), ask("how much current flows through the LED?", 0, false));
   EXPECT_FALSE(contains(ask("help", 0, false), "Look at the check"));

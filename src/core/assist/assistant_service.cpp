@@ -317,7 +317,8 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
       const bool hint = challenge && lastAsked && !study.unreadable && asksForHint(*lastAsked);
       const std::string answer = hint ? challengeHint(*challenge, hintStep, study, *lastAsked) : answerChat(messages, study, sketches);
       out.reply = ok(endpoint, answer);
-      if (!settings.forModel) break;
+      // A hint is given as it stands: a model asked to answer might hand over the finished circuit.
+      if (!settings.forModel || hint) break;
       std::string conversation = "Conversation (oldest first, the last message is the question):\n";
       const size_t from = messages.size() > MODEL_CONVERSATION_MESSAGES ? messages.size() - MODEL_CONVERSATION_MESSAGES : 0;
       for (size_t i = from; i < messages.size(); ++i) conversation += messages[i].role + ": " + messages[i].content + "\n";
