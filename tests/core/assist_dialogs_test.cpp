@@ -158,5 +158,51 @@ TEST_F(DialogsTest, PhotoReconstructsImportsOnceAndForgetsOnClose) {
   EXPECT_EQ(photo(), PhotoDialogState{});
 }
 
+TEST_F(DialogsTest, ChatSendsTheLearnersChallengeWithAHintStepKeptPerChallenge) {
+  const auto sendChat = [&](const char* text) {
+    assistant.sendChatMessage(text, "S");
+    const Json body = transport.body(transport.requests.size() - 1);
+    transport.reply(200, R"({"reply":"ok"})");
+    return body;
+  };
+  // No challenge: neither member is sent.
+  Json body = sendChat("help");
+  EXPECT_FALSE(body.contains("challenge"));
+  EXPECT_FALSE(body.contains("hintStep"));
+
+  assistant.setChallengeGoal("light an LED");
+  assistant.generateChallenge("S");
+  transport.reply(200, LED_CHALLENGE);
+  // Each request for help climbs one step; other questions keep the step; the last step repeats.
+  const struct {
+    const char* text;
+    int stepSent;
+  } asked[] = {{"hint please", 0}, {"how much current is there?", 1}, {"I'm stuck", 1}, {"just tell me the answer", 2},
+               {"help", 2}};
+  for (const auto& a : asked) {
+    body = sendChat(a.text);
+    EXPECT_EQ(body["challenge"]["title"], "Glow") << a.text;
+    EXPECT_EQ(body["hintStep"], a.stepSent) << a.text;
+  }
+  // Asking again for the same conversation sends the same step.
+  assistant.askChatAgain("S");
+  EXPECT_EQ(transport.body(transport.requests.size() - 1)["hintStep"], 2);
+  transport.reply(200, R"({"reply":"ok"})");
+
+  // A new challenge starts at the first step.
+  assistant.generateChallenge("S");
+  transport.reply(200, R"({"challenge":{"title":"Two","goal":"Light two","checks":[]}})");
+  body = sendChat("hint");
+  EXPECT_EQ(body["challenge"]["title"], "Two");
+  EXPECT_EQ(body["hintStep"], 0);
+  EXPECT_EQ(sendChat("hint")["hintStep"], 1);
+
+  // The dialog covers the circuit: once closed, the challenge stays the learner's task, its step kept.
+  assistant.closeChallengeDialog();
+  body = sendChat("hint");
+  EXPECT_EQ(body["challenge"]["title"], "Two");
+  EXPECT_EQ(body["hintStep"], 2);
+}
+
 }  // namespace
 }  // namespace vw

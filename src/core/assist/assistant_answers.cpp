@@ -202,6 +202,7 @@ Question readQuestion(const std::string& text) {
       case Intent::Observe:
       case Intent::Arrangement:
       case Intent::Misconception:
+      case Intent::Hint:
         continue;
       case Intent::Thanks: out.intent = Ask::Thanks; break;
       case Intent::Greeting: out.intent = Ask::Greeting; break;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "assist/assistant_answers.h"
+#include "assist/challenge_hints.h"
 #include "assist/challenge_templates.h"
 #include "assist/circuit_study.h"
 #include "assist/diagnosis_explanation.h"
@@ -300,9 +301,24 @@ RuleAnswer answerServiceRequest(ServiceEndpoint endpoint, std::string_view body,
       if (r.problem()) return invalid();
       const auto studied = studyOf(summary);
       const CircuitStudy& study = *studied;
-      const std::string answer = answerChat(messages, study, sketches);
+      // An open challenge: asking for help gets the hint of the step the window says the learner is at.
+      std::optional<Challenge> challenge;
+      int hintStep = 0;
+      if (const auto it = json.find("challenge"); json.is_object() && it != json.end() && it->is_object()) {
+        if (auto read = challengeFromJson(*it); read.ok()) challenge = std::move(*read);
+      }
+      if (const auto it = json.find("hintStep"); json.is_object() && it != json.end() && it->is_number() && std::isfinite(it->get<double>())) {
+        hintStep = static_cast<int>(std::clamp(it->get<double>(), 0.0, static_cast<double>(HINT_LAST_STEP)));
+      }
+      const std::string* lastAsked = nullptr;
+      for (auto m = messages.rbegin(); m != messages.rend() && !lastAsked; ++m) {
+        if (m->role == "user") lastAsked = &m->content;
+      }
+      const bool hint = challenge && lastAsked && !study.unreadable && asksForHint(*lastAsked);
+      const std::string answer = hint ? challengeHint(*challenge, hintStep, study, *lastAsked) : answerChat(messages, study, sketches);
       out.reply = ok(endpoint, answer);
-      if (!settings.forModel) break;
+      // A hint is given as it stands: a model asked to answer might hand over the finished circuit.
+      if (!settings.forModel || hint) break;
       std::string conversation = "Conversation (oldest first, the last message is the question):\n";
       const size_t from = messages.size() > MODEL_CONVERSATION_MESSAGES ? messages.size() - MODEL_CONVERSATION_MESSAGES : 0;
       for (size_t i = from; i < messages.size(); ++i) conversation += messages[i].role + ": " + messages[i].content + "\n";

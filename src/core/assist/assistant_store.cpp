@@ -1,6 +1,9 @@
 // The assistant store: the chat conversation, the diagnosis explanation and the code review, with their requests.
 #include "assist/assistant_store.h"
 
+#include <algorithm>
+
+#include "assist/challenge_hints.h"
 #include "assist/reconstruction.h"
 #include "state/app_store.h"
 
@@ -35,12 +38,21 @@ void AssistantStore::sendChatMessage(const std::string& text, const std::string&
   auto outgoing = std::make_shared<ChatMessageList>(*state().chat.value);
   outgoing->push_back({"user", text});
   Shared<ChatMessageList> sent = outgoing;
+  // The learner's challenge, and the hint step this message is sent with.
+  HintLadder hints = state().hints;
+  const Shared<Challenge> challenge = hints.challenge;
+  std::optional<int> hintStep;
+  if (challenge) {
+    hintStep = hints.step;
+    if (asksForHint(text)) hints.step = std::min(hints.step + 1, HINT_LAST_STEP);
+  }
   container_.change([&](AssistantState& s) {
     s.chat.value = sent;
     s.chat.loading = true;
     s.chat.error.reset();
+    s.hints = hints;
   });
-  askChat(sent, circuitSummary, std::move(sketches));
+  askChat(sent, circuitSummary, std::move(sketches), challenge, hintStep);
 }
 
 void AssistantStore::askChatAgain(const std::string& circuitSummary, std::vector<BoardSketch> sketches) {
@@ -49,14 +61,21 @@ void AssistantStore::askChatAgain(const std::string& circuitSummary, std::vector
     s.chat.loading = true;
     s.chat.error.reset();
   });
-  askChat(chatSent_, circuitSummary, std::move(sketches));
+  askChat(chatSent_, circuitSummary, std::move(sketches), chatSentChallenge_, chatSentHintStep_);
 }
 
 void AssistantStore::askChat(const Shared<ChatMessageList>& sent, const std::string& circuitSummary,
-                             std::vector<BoardSketch> sketches) {
+                             std::vector<BoardSketch> sketches, Shared<Challenge> challenge, std::optional<int> hintStep) {
   chatSent_ = sent;
+  chatSentChallenge_ = challenge;
+  chatSentHintStep_ = hintStep;
   std::weak_ptr<bool> alive = alive_;
-  apiAiChat(client_, ChatRequest{*sent, circuitSummary, std::move(sketches)},
+  ChatRequest request{*sent, circuitSummary, std::move(sketches)};
+  if (challenge) {
+    request.challenge = *challenge;
+    request.hintStep = hintStep;
+  }
+  apiAiChat(client_, std::move(request),
             [this, alive, sent, asked = replies_.asking(CHAT_TOPIC)](ApiResult<ChatReply> result) {
               if (!alive.lock()) return;
               if (!admit(asked, [](AssistantState& s) { s.chat.loading = false; })) return;
@@ -166,8 +185,10 @@ void AssistantStore::generateChallenge(const std::string& circuitSummary) {
                            auto& challenge = s.challengeDialog.challenge;
                            if (!reply)
                              challenge.error = challengeErrorMessage(reply.error());
-                           else if (reply->challenge)
+                           else if (reply->challenge) {
                              challenge.value = std::make_shared<const Challenge>(*reply->challenge);
+                             s.hints = HintLadder{challenge.value, 0};
+                           }
                            else
                              challenge.error = NO_CHALLENGE_MESSAGE;
                            challenge.loading = false;

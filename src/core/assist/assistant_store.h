@@ -54,6 +54,15 @@ struct PhotoDialogState {
   bool operator==(const PhotoDialogState&) const = default;
 };
 
+// The challenge the learner is working on and how far they have climbed its hint ladder. The dialog covers
+// the circuit, so the challenge outlives it: it stays the learner's task, sent with each chat message,
+// until another one is generated, which starts the ladder again at the first step.
+struct HintLadder {
+  Shared<Challenge> challenge;  // null before any challenge
+  int step = 0;                 // the step the next request for help is sent with
+  bool operator==(const HintLadder&) const = default;
+};
+
 struct AssistantState {
   RequestState<Shared<ChatMessageList>> chat{emptyValue<ChatMessageList>(), false, std::nullopt};  // oldest first
   RequestState<std::optional<std::string>> diagnosis;   // the explanation
@@ -62,6 +71,7 @@ struct AssistantState {
   std::string codeReviewBoard;                           // the board the review (asked or done) is of
   ChallengeDialogState challengeDialog;
   PhotoDialogState photoDialog;
+  HintLadder hints;
 };
 
 // Photos larger than this are refused unread.
@@ -93,7 +103,8 @@ class AssistantStore {
   // Where the circuit in the editor is read (without it, no reply is dropped).
   void setCircuitSource(std::function<Circuit()> circuitNow) { replies_.setCircuitSource(std::move(circuitNow)); }
 
-  // Appends the user's message and sends the whole conversation. The answer is
+  // Appends the user's message and sends the whole conversation. While a challenge is the learner's task
+  // (HintLadder) it is sent along with the hint ladder's step; a message that asks for help climbs it one step. The answer is
   // appended to the conversation as it stood when the message was sent.
   // sketches, when given, are the circuit's board sketches, sent along for answers about what they do.
   void sendChatMessage(const std::string& text, const std::string& circuitSummary, std::vector<BoardSketch> sketches = {});
@@ -143,12 +154,15 @@ class AssistantStore {
   // Whether a reply to the request asked is shown; otherwise stopLoading ends its busy state and, when the
   // rule says so, the request is made again.
   bool admit(const CircuitReplies::Asked& asked, const std::function<void(AssistantState&)>& stopLoading);
-  void askChat(const Shared<ChatMessageList>& sent, const std::string& circuitSummary, std::vector<BoardSketch> sketches);
+  void askChat(const Shared<ChatMessageList>& sent, const std::string& circuitSummary, std::vector<BoardSketch> sketches,
+               Shared<Challenge> challenge, std::optional<int> hintStep);
 
   ApiClient client_;
   StateContainer<AssistantState> container_;
   CircuitReplies replies_;
   Shared<ChatMessageList> chatSent_;  // the conversation as last sent
+  Shared<Challenge> chatSentChallenge_;  // and the challenge and hint step it was sent with
+  std::optional<int> chatSentHintStep_;
   unsigned reviewSerial_ = 0;         // counts the reviews asked; only the latest one's reply lands
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   unsigned challengeEpoch_ = 0;  // counts the closings of each dialog

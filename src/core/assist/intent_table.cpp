@@ -115,6 +115,14 @@ const std::vector<IntentRule> INTENT_RULES = {
      {"hi", "hello", "hey", "morning", "evening", "yo", "help", "hiya", "sup", "hola", "hallo", "bonjour", "salut", "ciao",
       "ola", "hoi", "buenas", "howdy", "greetings"},
      {}, {}, {}, 0, 0, 0, 10},
+    // Help with the task at hand. Weighed below every other rule: an open challenge answers it with the
+    // next hint, and elsewhere the other rules decide as before.
+    {Intent::Hint,
+     {"hint", "hints", "clue", "help", "stuck", "what do i do", "what now", "what next", "whats next", "next step",
+      "what should i do", "answer", "solution", "give up", "no idea", "dont know", "dont get it", "confused", "lost", "tip",
+      "just tell me", "tell me how", "do it for me", "how do i do this", "how do i solve", "how do i pass", "where do i start",
+      "how do i start", "nudge"},
+     {}, {}, {}, 0, 0, 0, 5},
 };
 
 unsigned filledSlots(const QuestionMeaning& m) {

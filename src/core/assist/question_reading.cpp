@@ -623,6 +623,7 @@ std::string_view intentName(Intent intent) {
     case Intent::Observe: return "observe";
     case Intent::Arrangement: return "arrangement";
     case Intent::Misconception: return "misconception";
+    case Intent::Hint: return "hint";
   }
   return "none";
 }

@@ -34,6 +34,7 @@ enum class Intent {
   Observe,         // what the running sketch shows: serial monitor, display, RGB colour, distance
   Arrangement,     // are these parts in series or in parallel
   Misconception,   // a question resting on a mistaken idea: current used up, order in a loop, bigger battery
+  Hint,            // help with the task at hand: "hint", "I'm stuck", "just tell me the answer"
 };
 std::string_view intentName(Intent intent);
 

@@ -256,6 +256,7 @@ constexpr std::string_view COMMON_WORDS[] = {
     "ciao", "hoi", "buenas", "howdy", "greetings", "safer", "correctly", "difference", "milliseconds", "froze",
     "frozen", "freezes", "stuck", "infinite", "crash", "crashed", "hangs", "happened", "silent", "beeping", "noise",
     "buzzing", "turning", "baud", "aaa", "consumed", "consumes", "eats", "stronger", "comes", "order", "matter", "matters", "brightest", "dimmest", "faintly", "barely", "weak", "strong", "stronger",
+    "hint", "clue", "step", "steps", "solution", "idea", "confused", "lost", "pass", "nudge",
 };
 
 const std::set<std::string_view>& knownWords() {

@@ -24,6 +24,10 @@ Json toJson(const ChatRequest& request) {
     for (const auto& s : request.sketches) sketches.push_back(Json{{"boardId", s.boardId}, {"code", s.code}});
     body["sketches"] = std::move(sketches);
   }
+  if (request.challenge) {
+    body["challenge"] = toJson(*request.challenge);
+    if (request.hintStep) body["hintStep"] = *request.hintStep;
+  }
   return body;
 }
 

@@ -37,6 +37,11 @@ struct ChatRequest {
   // blinks). Sent after `circuitSummary` when there are any; a service that does not know the member
   // ignores it.
   std::vector<BoardSketch> sketches;
+  // The challenge open in the window, so that asking for help gets a hint about it, and the step of the
+  // hint ladder the learner has reached on it (0 for the first hint). Sent as `challenge` and `hintStep`
+  // after the other members, only while a challenge is open; a service that does not know them ignores them.
+  std::optional<Challenge> challenge = {};
+  std::optional<int> hintStep = {};
 };
 
 struct FindingBrief {
