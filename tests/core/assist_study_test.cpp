@@ -249,6 +249,24 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
     return std::string("no voltmeter");
   }();
 
+  // The OLED example with its display's VCC wire taken out.
+  const std::string unpoweredOled = [] {
+    Circuit c = test::exampleCircuit("oled-hello.json");
+    std::string vcc;
+    for (const auto& part : *c.components) {
+      if (part->type != "oled96") continue;
+      for (const auto& t : part->terminals) {
+        if (t.label && *t.label == "VCC") vcc = t.id;
+      }
+    }
+    auto wires = std::make_shared<WireList>();
+    for (const auto& w : *c.wires) {
+      if (w->fromTerminal != vcc && w->toTerminal != vcc) wires->push_back(w);
+    }
+    c.wires = wires;
+    return buildCircuitSummary(c);
+  }();
+
   const std::vector<Case> cases = {
       // 1. An LED straight on a pin: the danger comes before anything else.
       {"pin LED without resistor", summaryOf(esp), {"why is my LED not on?"},
@@ -309,6 +327,7 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       // A learner calls the RGB LED "the LED" where the circuit has no plain one.
       {"RGB LED called the LED", buildCircuitSummary(test::exampleCircuit("rgb-led.json")), {"what colour is the LED?"}, {"RGB"}, {"no LED", "There is no"}},
       {"OLED on SCL and SDA", buildCircuitSummary(test::exampleCircuit("oled-hello.json")), {"why does my OLED show nothing?"}, {"display.display()"}, {"no current can flow"}},
+      {"OLED without power", unpoweredOled, {"why does my OLED show nothing?"}, {"has no power", "VCC to the board's 3V3"}, {"so it shows what the sketch draws"}},
   };
   for (const auto& c : cases) check(c, chat(c));
   // Safety first means first.

@@ -20,6 +20,7 @@
 #include "assist/sketch_run.h"
 #include "model/number_text.h"
 #include "model/catalogue.h"
+#include "runtime/peripheral_power.h"
 #include "runtime/esp32_runtime.h"
 
 namespace vw {
@@ -424,11 +425,17 @@ std::string whyPeripheral(const CircuitStudy& study, size_t part) {
       return capitalized(name) + " shows only what the sketch draws, and only when its SCL and SDA legs go to the "
              "ESP32's SCL and SDA pins. Fix: wire SCL to SCL and SDA to SDA.";
     }
-    std::string out = capitalized(name) + " is wired to the ESP32's SCL and SDA, so it shows what the sketch draws. If it "
-                      "stays blank, check that the sketch draws (display.setCursor, display.println) and then calls "
-                      "display.display(), which puts the drawing on the screen.";
-    if (!boardPinOn(study, part, "VCC")) out += " A real display also needs VCC wired to 3V3.";
-    return out;
+    // Like a real one, the display lights only with its supply across VCC and GND, as the board step judges it.
+    if (study.solve.converged && !isPowered(study.graph, part, study.solve.nodeVoltages)) {
+      const double volts = supplyVolts(study.graph, part, study.solve.nodeVoltages).value_or(0);
+      return capitalized(name) + (volts > 0.05 ? " gets only " + formatVolts(volts) + " across its VCC and GND, too little to work"
+                                               : std::string(" has no power")) +
+             ", so it shows nothing, whatever the sketch draws: wire its VCC to the board's 3V3 and its GND to the "
+             "board's GND. Its SCL and SDA are wired right.";
+    }
+    return capitalized(name) + " is powered and wired to the ESP32's SCL and SDA, so it shows what the sketch draws. If "
+           "it stays blank, check that the sketch draws (display.setCursor, display.println) and then calls "
+           "display.display(), which puts the drawing on the screen.";
   }
   std::vector<std::string> legs, loose;
   for (const std::string_view leg : {"R", "G", "B"}) {
