@@ -12,6 +12,7 @@
 
 #include "analysis/ratings.h"
 #include "assist/circuit_changes.h"
+#include "assist/diagnostics.h"
 #include "assist/part_mentions.h"
 #include "assist/part_words.h"
 #include "assist/quantity_answers.h"
@@ -1711,8 +1712,10 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
   const CircuitStudy after = studyChanged(study, outcome.applied->circuit);
   const std::string said = joinedSaid(outcome.applied->said);
   std::string effect = capitalized("if you " + said + ", " + changesBetween(study, after) + ".");
-  // A value outside the range the simulator accepts breaks the part.
+  // A value outside the range the simulator accepts breaks the part; where only the rule for a
+  // resistor beside an LED breaks it, say it is this simulator's rule and what the real part would do.
   const auto ranges = effectiveRanges(after.graph);
+  const auto ruleBreaks = ledNeighbourRuleBreaks(after.graph, after.solve);
   for (const size_t part : outcome.applied->parts) {
     const auto j = indexOfId(after, study.parts()[part]->id);
     if (!j) continue;
@@ -1723,6 +1726,9 @@ std::string answerOnChanges(const Question& question, const Mentions& mentions, 
         c.properties.number("resistance") != study.parts()[part]->properties.number("resistance")) {
       effect += " " + formatOhms(*ohms) + " is outside the " + formatOhmsRange(range->second) + " the simulator accepts for " +
                 partName(study, part) + " here, so it treats it as broken (open) and no current flows through it.";
+      const auto rule = std::find_if(ruleBreaks.begin(), ruleBreaks.end(),
+                                     [&](const LedNeighbourRuleBreak& b) { return b.componentId == c.id; });
+      if (rule != ruleBreaks.end()) effect += " " + ledNeighbourRuleSentence(*rule);
     }
   }
   const Mentions named = mentionsAfter(mentions, study, after);
