@@ -249,12 +249,12 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
     return std::string("no voltmeter");
   }();
 
-  // The OLED example with its display's VCC wire taken out.
-  const std::string unpoweredOled = [] {
-    Circuit c = test::exampleCircuit("oled-hello.json");
+  // An example with the wires to one part's VCC taken out.
+  const auto withoutVcc = [](const std::string& example, const std::string& type) {
+    Circuit c = test::exampleCircuit(example);
     std::string vcc;
     for (const auto& part : *c.components) {
-      if (part->type != "oled96") continue;
+      if (part->type != type) continue;
       for (const auto& t : part->terminals) {
         if (t.label && *t.label == "VCC") vcc = t.id;
       }
@@ -265,7 +265,9 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
     }
     c.wires = wires;
     return buildCircuitSummary(c);
-  }();
+  };
+  const std::string unpoweredOled = withoutVcc("oled-hello.json", "oled96");
+  const std::string unpoweredSensor = withoutVcc("ultrasonic.json", "ultrasonic");
 
   const std::vector<Case> cases = {
       // 1. An LED straight on a pin: the danger comes before anything else.
@@ -328,6 +330,8 @@ TEST(AssistantStudyChat, AnswersAgreeWithTheSolverAndPutSafetyFirst) {
       {"RGB LED called the LED", buildCircuitSummary(test::exampleCircuit("rgb-led.json")), {"what colour is the LED?"}, {"RGB"}, {"no LED", "There is no"}},
       {"OLED on SCL and SDA", buildCircuitSummary(test::exampleCircuit("oled-hello.json")), {"why does my OLED show nothing?"}, {"display.display()"}, {"no current can flow"}},
       {"OLED without power", unpoweredOled, {"why does my OLED show nothing?"}, {"has no power", "VCC to the board's 3V3"}, {"so it shows what the sketch draws"}},
+      {"distance sensor without power", unpoweredSensor, {"how far away is the object?"}, {"has no power", "VCC to the board's 5V"}, {"sees the object"}},
+      {"distance sensor with power", buildCircuitSummary(test::exampleCircuit("ultrasonic.json")), {"how far away is the object?"}, {"sees the object 20 cm away"}, {"no power"}},
   };
   for (const auto& c : cases) check(c, chat(c));
   // Safety first means first.

@@ -2158,8 +2158,24 @@ std::string answerObserved(const Question& question, const Mentions& mentions, c
   if (distance) {
     for (const auto& p : *circuit.components) {
       if (p->type != "ultrasonic") continue;
-      said.push_back("The ultrasonic sensor sees the object " + formatNumber(p->properties.number("distance").value_or(0)) +
-                     " cm away (the distance set in its properties; change it there to move the object).");
+      const std::string away = formatNumber(p->properties.number("distance").value_or(0)) + " cm away";
+      // Like a real one, it measures only with its supply across VCC and GND, as the board step judges it.
+      const bool unchanged = circuit.components == study.circuit.components && circuit.wires == study.circuit.wires;
+      const std::optional<CircuitStudy> changed =
+          unchanged ? std::nullopt : std::optional<CircuitStudy>(studyCircuit(circuit, study.totalComponents));
+      const CircuitStudy& now = changed ? *changed : study;
+      const auto index = indexOfId(now, p->id);
+      if (index && now.solve.converged && !isPowered(now.graph, *index, now.solve.nodeVoltages)) {
+        const double volts = supplyVolts(now.graph, *index, now.solve.nodeVoltages).value_or(0);
+        said.push_back(std::string("The ultrasonic sensor ") +
+                       (volts > 0.05 ? "gets only " + formatVolts(volts) + " across its VCC and GND, too little to work"
+                                     : std::string("has no power")) +
+                       " (it needs 4.5–5.5 V: wire its VCC to the board's 5V and its GND to GND), so it measures "
+                       "nothing and pulseIn gets no echo. The object is set " + away + " in its properties.");
+      } else {
+        said.push_back("The ultrasonic sensor sees the object " + away +
+                       " (the distance set in its properties; change it there to move the object).");
+      }
       break;
     }
     if (said.empty()) return notInCircuit(study, "ultrasonic");
