@@ -11,14 +11,16 @@
 namespace vw {
 namespace {
 
-// A board with every pin on a node of its own; the pins named are wired through a resistor each to GND.
-std::string boardSummary(const std::vector<std::string>& wired, bool oled = false) {
+// A board with every pin on a node of its own; the pins named are wired through a resistor each to GND,
+// and an OLED on SCL and SDA, powered from 3V3 unless told otherwise.
+std::string boardSummary(const std::vector<std::string>& wired, bool oled = false, bool oledPowered = true) {
   std::string board = "- ESP32 (Arduino-compatible) (id e), terminals on nodes: ";
   std::string parts;
   int node = 1;
   for (int i = 0; i <= 13; ++i) board += "D" + std::to_string(i) + "=n" + std::to_string(node++) + ", ";
   for (int i = 0; i <= 7; ++i) board += "A" + std::to_string(i) + "=n" + std::to_string(node++) + ", ";
   board += "GND=n0";
+  if (oled) board += std::string(", SCL=n31, SDA=n32") + (oledPowered ? ", 3V3=n30" : "");
   int count = 1;
   for (const auto& pin : wired) {
     const size_t at = board.find(pin + "=");
@@ -125,6 +127,8 @@ std::vector<CheckCase> checkCases() {
        8, "display.display()",
        sketch("  display.begin(SSD1306_SWITCHCAPVCC, 0x3C);\n", "  display.clearDisplay();\n  display.print(millis());\n  display.display();\n  delay(500);\n"),
        boardSummary({}, true)},
+      {"peripheral-without-power", sketch("  display.begin(SSD1306_SWITCHCAPVCC, 0x3C);\n", "  display.print(1);\n  display.display();\n  delay(500);\n"), 2,
+       "has no power, so it shows nothing", BLINK, boardSummary({}, true, false)},
       {"display-without-oled", sketch("  display.begin(SSD1306_SWITCHCAPVCC, 0x3C);\n", "  display.print(1);\n  display.display();\n  delay(500);\n"), 2, "no OLED",
        BLINK, wired13},
       {"runtime-stop", sketch("  pinMode(D13, OUTPUT);\n  while (true) {\n    digitalWrite(D13, HIGH);\n  }\n", "  delay(10);\n"), 3,

@@ -11,6 +11,7 @@
 
 #include "model/catalogue.h"
 #include "runtime/esp32_runtime.h"
+#include "runtime/peripheral_power.h"
 #include "runtime/sketch_machine.h"
 
 namespace vw {
@@ -288,6 +289,34 @@ Notes displayWithoutOled(const ReviewInput& in) {
     }
   }
   return {};
+}
+
+// A display or distance sensor the sketch uses that the circuit gives no supply: like a real one, it
+// shows or measures nothing, however right the sketch is.
+Notes unpoweredPeripherals(const ReviewInput& in) {
+  if (!in.study || !in.study->solve.converged) return {};
+  const CircuitStudy& study = *in.study;
+  std::optional<int> displayLine, echoLine;
+  for (size_t i = 0; i + 1 < in.tokens.size() && !displayLine; ++i) {
+    if (in.tokens[i].text == "display" && in.tokens[i + 1].text == ".") displayLine = in.tokens[i].line;
+  }
+  for (const auto& c : in.calls) {
+    if (c.name == "pulseIn" && !echoLine) echoLine = c.line;
+  }
+  Notes notes;
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    const Component& part = *study.parts()[i];
+    const bool oled = part.type == "oled96" && displayLine, sensor = part.type == "ultrasonic" && echoLine;
+    if ((!oled && !sensor) || isPowered(study.graph, i, study.solve.nodeVoltages)) continue;
+    const double volts = supplyVolts(study.graph, i, study.solve.nodeVoltages).value_or(0);
+    const std::string what = oled ? "display" : "distance sensor";
+    notes.push_back({"peripheral-without-power", oled ? *displayLine : *echoLine,
+                     "The sketch uses the " + what + ", but it " +
+                         (volts > 0.05 ? "gets only " + formatVolts(volts) + " across its VCC and GND" : std::string("has no power")) +
+                         ", so it " + (oled ? "shows nothing" : "measures nothing (pulseIn gets no echo)") +
+                         ". Wire its VCC to the board's " + (oled ? "3V3" : "5V") + " and its GND to GND."});
+  }
+  return notes;
 }
 
 // Drawing that is never sent to the screen: display.display() shows the frame drawn so far.
@@ -820,6 +849,7 @@ constexpr SketchCheck CHECKS[] = {
     {"floating-read", floatingReads},
     {"display-without-oled", displayWithoutOled},
     {"display-never-shown", displayNeverShown},
+    {"peripheral-without-power", unpoweredPeripherals},
     {"undeclared-name", undeclaredNames},
     {"assignment-in-condition", assignmentInCondition},
     {"stray-semicolon", straySemicolon},
