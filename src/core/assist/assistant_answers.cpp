@@ -2363,6 +2363,14 @@ std::optional<std::string> judgedValue(const QuestionMeaning& earlier, std::vect
       lines.push_back(line);
     }
   }
+  // The current through a switch or a resistor is the current of the LEDs it feeds: those are judged too.
+  if (q == Quantity::Current && std::none_of(parts.begin(), parts.end(), [&](size_t i) { return isLed(*study.parts()[i]); })) {
+    for (const size_t led : ofType(isLed)) {
+      if (lines.size() >= 8) break;
+      lines.push_back(judgedCurrent(study, led));
+      parts.push_back(led);
+    }
+  }
   if (lines.empty()) return std::nullopt;
   std::string out;
   for (const auto& line : lines) out += (out.empty() ? "" : "\n") + capitalized(line);
