@@ -2271,6 +2271,46 @@ std::string withoutFullStop(std::string text) {
 
 std::string sentence(std::string text) { return capitalized(withoutFullStop(std::move(text))) + "."; }
 
+// "The voltage in the middle": each point where exactly two resistive parts meet and no source
+// does (a divider's output), with its voltage from the supply's - end.
+std::optional<std::string> dividerMiddles(const CircuitStudy& study) {
+  if (!study.solve.converged) return std::nullopt;
+  std::optional<size_t> source;
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    if (isVoltageSource(study.parts()[i]->type) && study.parts()[i]->terminals.size() == 2) {
+      source = i;
+      break;
+    }
+  }
+  if (!source) return std::nullopt;
+  const auto v0 = terminalVoltage(study, *source, 0), v1 = terminalVoltage(study, *source, 1);
+  if (!v0 || !v1) return std::nullopt;
+  const double minus = std::min(*v0, *v1);
+  std::string out;
+  for (int node = 0; node < study.graph.nodeCount; ++node) {
+    std::vector<std::pair<size_t, size_t>> resistive;
+    bool sourceHere = false;
+    for (size_t i = 0; i < study.parts().size() && i + 1 < study.graph.firstTerminal.size(); ++i) {
+      for (size_t t = 0; t < study.graph.terminalCount(i); ++t) {
+        if (study.graph.node(i, t) != node) continue;
+        const std::string& type = study.parts()[i]->type;
+        if (isVoltageSource(type)) sourceHere = true;
+        // A meter on the point measures it; it is not one of the divider's parts.
+        const bool meter = type.find("meter") != std::string::npos;
+        if (isResistanceBased(type) && !meter && study.parts()[i]->terminals.size() == 2) resistive.push_back({i, t});
+      }
+    }
+    if (sourceHere || resistive.size() != 2 || resistive[0].first == resistive[1].first) continue;
+    const auto v = terminalVoltage(study, resistive[0].first, resistive[0].second);
+    if (!v) continue;
+    out += std::string(out.empty() ? "" : "\n") + "The middle point between " + partName(study, resistive[0].first) + " and " +
+           partName(study, resistive[1].first) + " is at " + formatVolts(*v - minus) + ", measured from the - end of " +
+           partName(study, *source) + ".";
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
 // The largest current through a part over the ways the circuit runs, with when it flows.
 std::pair<double, std::string> worstCurrent(const CircuitStudy& study, size_t part) {
   std::pair<double, std::string> worst{0.0, ""};
@@ -2431,6 +2471,16 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
       });
       mentions.parts = {*pick};
     }
+  }
+  // "What is the voltage in the middle?": a divider's output, from the supply's - end.
+  // ("Middle" alone also reads as a knob turned halfway: no change is meant here.)
+  const bool onlyHalfway = std::all_of(question.meaning.changes.begin(), question.meaning.changes.end(), [](const ChangeSlot& c) {
+    return c.kind == ChangeKind::Condition && c.condition == "half";
+  });
+  if (question.meaning.asks(Quantity::Voltage) && mentions.parts.empty() && onlyHalfway &&
+      hasAny(question.words, {"middle", "midpoint", "mid point", "centre", "center", "between the resistors",
+                              "between the two resistors", "divider output", "output of the divider", "out of the divider"})) {
+    if (auto middles = dividerMiddles(study)) return *middles;
   }
   // "Is that a lot?", "too big?": the value the question before asked about, against its limit.
   if (asked.size() > 1 && question.words.size() <= 7 && question.meaning.quantities.empty() && question.meaning.changes.empty() &&
