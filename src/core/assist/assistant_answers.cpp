@@ -2293,6 +2293,159 @@ std::string withoutFullStop(std::string text) {
 
 std::string sentence(std::string text) { return capitalized(withoutFullStop(std::move(text))) + "."; }
 
+// "The voltage in the middle": each point where exactly two resistive parts meet and no source
+// does (a divider's output), with its voltage from the supply's - end.
+std::optional<std::string> dividerMiddles(const CircuitStudy& study) {
+  if (!study.solve.converged) return std::nullopt;
+  std::optional<size_t> source;
+  for (size_t i = 0; i < study.parts().size(); ++i) {
+    if (isVoltageSource(study.parts()[i]->type) && study.parts()[i]->terminals.size() == 2) {
+      source = i;
+      break;
+    }
+  }
+  if (!source) return std::nullopt;
+  const auto v0 = terminalVoltage(study, *source, 0), v1 = terminalVoltage(study, *source, 1);
+  if (!v0 || !v1) return std::nullopt;
+  const double minus = std::min(*v0, *v1);
+  std::string out;
+  for (int node = 0; node < study.graph.nodeCount; ++node) {
+    std::vector<std::pair<size_t, size_t>> resistive;
+    bool sourceHere = false;
+    for (size_t i = 0; i < study.parts().size() && i + 1 < study.graph.firstTerminal.size(); ++i) {
+      for (size_t t = 0; t < study.graph.terminalCount(i); ++t) {
+        if (study.graph.node(i, t) != node) continue;
+        const std::string& type = study.parts()[i]->type;
+        if (isVoltageSource(type)) sourceHere = true;
+        // A meter on the point measures it; it is not one of the divider's parts.
+        const bool meter = type.find("meter") != std::string::npos;
+        if (isResistanceBased(type) && !meter && study.parts()[i]->terminals.size() == 2) resistive.push_back({i, t});
+      }
+    }
+    if (sourceHere || resistive.size() != 2 || resistive[0].first == resistive[1].first) continue;
+    const auto v = terminalVoltage(study, resistive[0].first, resistive[0].second);
+    if (!v) continue;
+    out += std::string(out.empty() ? "" : "\n") + "The middle point between " + partName(study, resistive[0].first) + " and " +
+           partName(study, resistive[1].first) + " is at " + formatVolts(*v - minus) + ", measured from the - end of " +
+           partName(study, *source) + ".";
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+// The largest current through a part over the ways the circuit runs, with when it flows.
+std::pair<double, std::string> worstCurrent(const CircuitStudy& study, size_t part) {
+  std::pair<double, std::string> worst{0.0, ""};
+  for (const Scenario& s : scenariosOf(study)) {
+    const double amps = currentIn(*s.solve, *study.parts()[part]);
+    if (amps > worst.first) worst = {amps, s.when};
+  }
+  return worst;
+}
+
+// "Is that a lot?" about a part's current: the number against what the part can take.
+std::string judgedCurrent(const CircuitStudy& study, size_t part) {
+  const Component& c = *study.parts()[part];
+  const auto [amps, when] = worstCurrent(study, part);
+  std::string out = formatAmps(amps) + " flows through " + partName(study, part) + (when.empty() ? "" : " " + when);
+  if (c.type == "led" || c.type == "rgb_led") {
+    if (amps > LED_MAX_AMPS) {
+      out += ": that is too much, more than the 25 mA an LED can take, so a real one would burn out.";
+      for (const Danger& d : study.dangers) {
+        if (d.part == part && !d.fix.empty()) return out + " Fix: " + d.fix;
+      }
+      return out;
+    }
+    if (amps < 0.001) return out + ": that is too little to light it (an LED wants about 5 to 20 mA, and takes at most 25 mA).";
+    if (amps < 0.005) return out + ": that is not too much, only dim (an LED wants about 5 to 20 mA, and takes at most 25 mA).";
+    return out + ": that is fine, within the 25 mA an LED can take (5 to 20 mA is the usual range).";
+  }
+  for (const Danger& d : study.dangers) {
+    if (d.part == part && d.hazard) return out + ": that is too much. " + d.text;
+  }
+  return out + (study.solve.isBroken(c.id) ? ": that is more than it can take, so it counts as broken." : ": that is within what it can take.");
+}
+
+// A short follow-up judging the value the question before asked about ("is it too big?", "too much?"),
+// answered about that quantity and part, with its limit. Nothing when the question before asked no number.
+std::optional<std::string> judgedValue(const QuestionMeaning& earlier, std::vector<size_t> parts, const CircuitStudy& study) {
+  if (!study.solve.converged) return std::nullopt;
+  Quantity q = Quantity::None;
+  for (const Quantity asked : earlier.quantities) {
+    if (asked == Quantity::Current || asked == Quantity::Voltage || asked == Quantity::Power || asked == Quantity::Resistance) {
+      q = asked;
+      break;
+    }
+  }
+  // "What resistor is in it?": its value.
+  if (q == Quantity::None && (hasAny(earlier.words, {"value", "ohms", "ohm", "resistance", "what resistor", "which resistor"}))) {
+    q = Quantity::Resistance;
+  }
+  if (q == Quantity::None) return std::nullopt;
+  const auto ofType = [&](auto keep) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < study.parts().size() && out.size() < 4; ++i) {
+      if (keep(*study.parts()[i])) out.push_back(i);
+    }
+    return out;
+  };
+  const auto isLed = [](const Component& c) { return c.type == "led" || c.type == "rgb_led"; };
+  if (parts.empty()) {
+    parts = q == Quantity::Resistance ? ofType([](const Component& c) { return isResistanceBased(c.type); })
+            : q == Quantity::Power    ? ofType([](const Component& c) { return c.type == "resistor"; })
+                                      : ofType(isLed);
+  }
+  if (parts.empty()) return std::nullopt;
+  std::vector<std::string> lines;
+  for (const size_t i : parts) {
+    const Component& c = *study.parts()[i];
+    if (lines.size() >= 4) break;
+    if (q == Quantity::Current) {
+      lines.push_back(judgedCurrent(study, i));
+    } else if (q == Quantity::Voltage) {
+      std::string line = formatVolts(voltageAcross(study, i)) + " is across " + partName(study, i) + ".";
+      if (isLed(c)) line += " What matters for an LED is its current: " + judgedCurrent(study, i);
+      lines.push_back(line);
+    } else if (q == Quantity::Power) {
+      const double watts = voltageAcross(study, i) * worstCurrent(study, i).first;
+      std::string line = capitalized(partName(study, i)) + " turns " + formatWatts(watts) + " into heat";
+      if (c.type == "resistor") {
+        line += watts > 0.25 ? ": that is too much for a common 0.25 W (250 mW) resistor, which would get hot; use one rated for more, or a bigger value."
+                             : ": that is fine, under the 0.25 W (250 mW) a common small resistor can take.";
+      } else {
+        line += ".";
+      }
+      lines.push_back(line);
+    } else if (isResistanceBased(c.type)) {
+      std::string line = capitalized(partName(study, i)) + " is " + formatOhms(c.properties.number("resistance").value_or(0)) + ".";
+      // A resistor is too big or too small by the current it leaves the LEDs.
+      const auto leds = ofType(isLed);
+      for (const size_t led : leds) line += " With it, " + judgedCurrent(study, led);
+      if (leds.empty()) line += " Whether that is too big depends on the current you need: current = voltage / resistance.";
+      lines.push_back(line);
+    }
+  }
+  // The current through a switch or a resistor is the current of the LEDs it feeds: those are judged too.
+  if (q == Quantity::Current && std::none_of(parts.begin(), parts.end(), [&](size_t i) { return isLed(*study.parts()[i]); })) {
+    for (const size_t led : ofType(isLed)) {
+      if (lines.size() >= 8) break;
+      lines.push_back(judgedCurrent(study, led));
+      parts.push_back(led);
+    }
+  }
+  if (lines.empty()) return std::nullopt;
+  std::string out;
+  for (const auto& line : lines) out += (out.empty() ? "" : "\n") + capitalized(line);
+  // A danger elsewhere in the circuit is not hidden by a value that is fine.
+  for (const Danger& d : study.dangers) {
+    if (d.hazard && std::find(parts.begin(), parts.end(), d.part) == parts.end()) {
+      out += "\nBut beware: " + d.text + " Fix: " + d.fix;
+      break;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitStudy& study,
@@ -2339,6 +2492,30 @@ std::string answerChat(const std::vector<ChatMessage>& messages, const CircuitSt
         return top ? highest(a) < highest(b) : highest(a) > highest(b);
       });
       mentions.parts = {*pick};
+    }
+  }
+  // "What is the voltage in the middle?": a divider's output, from the supply's - end.
+  // ("Middle" alone also reads as a knob turned halfway: no change is meant here.)
+  const bool onlyHalfway = std::all_of(question.meaning.changes.begin(), question.meaning.changes.end(), [](const ChangeSlot& c) {
+    return c.kind == ChangeKind::Condition && c.condition == "half";
+  });
+  if (question.meaning.asks(Quantity::Voltage) && mentions.parts.empty() && onlyHalfway &&
+      hasAny(question.words, {"middle", "midpoint", "mid point", "centre", "center", "between the resistors",
+                              "between the two resistors", "divider output", "output of the divider", "out of the divider"})) {
+    if (auto middles = dividerMiddles(study)) return *middles;
+  }
+  // "Is that a lot?", "too big?": the value the question before asked about, against its limit.
+  if (asked.size() > 1 && question.words.size() <= 7 && question.meaning.quantities.empty() && question.meaning.changes.empty() &&
+      mentions.parts.empty() &&
+      hasAny(question.words, {"too big", "too much", "a lot", "too high", "too large", "too small", "too low", "too little",
+                              "too many", "too few", "is that normal", "is it normal", "is that enough", "is it enough",
+                              "is that ok", "is that okay", "is that fine", "is that good", "is that bad"})) {
+    const Question earlier = readQuestion(*asked[1]);
+    Mentions before = mentionsIn(earlier.meaning, study);
+    nameByValues(before, earlier.meaning, study);
+    // A value asked about a changed circuit is judged by the answers about changes.
+    if (earlier.meaning.changes.empty()) {
+      if (auto judged = judgedValue(earlier.meaning, before.parts, study)) return *judged;
     }
   }
   // "And when it's LOW?", "and after 3 seconds?": only a condition, asked of what the question before

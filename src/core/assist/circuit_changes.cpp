@@ -2,6 +2,8 @@
 #include "assist/circuit_changes.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "assist/part_words.h"
 #include "assist/sensor_conditions.h"
@@ -107,6 +109,74 @@ Circuit addedPart(const Circuit& circuit, const Component& old, std::string_view
   } else {
     join(oldEnd, made.terminals.at(0).id);
   }
+  return Circuit(std::make_shared<const ComponentList>(std::move(parts)), std::make_shared<const WireList>(std::move(wires)));
+}
+
+// The terminals joined to each terminal by wires: its net, named by one of its terminals.
+std::map<std::string, std::string> netsOf(const Circuit& circuit) {
+  std::map<std::string, std::string> parent;
+  const std::function<std::string(const std::string&)> root = [&](const std::string& t) -> std::string {
+    auto it = parent.find(t);
+    if (it == parent.end() || it->second == t) return t;
+    return it->second = root(it->second);
+  };
+  for (const auto& part : *circuit.components) {
+    for (const auto& t : part->terminals) parent.emplace(t.id, t.id);
+  }
+  for (const auto& w : *circuit.wires) parent[root(w->fromTerminal)] = root(w->toTerminal);
+  std::map<std::string, std::string> out;
+  for (const auto& [t, p] : parent) out[t] = root(t);
+  return out;
+}
+
+// An LED on a branch of its own: the resistor in series with it alone on its anode, when another LED
+// shares its cathode's net (the LEDs stand side by side). Nothing for an LED in a single loop.
+const Component* branchResistorOf(const Circuit& circuit, const Component& led) {
+  if (led.terminals.size() != 2) return nullptr;
+  const auto nets = netsOf(circuit);
+  const auto netOf = [&](const std::string& t) { auto it = nets.find(t); return it == nets.end() ? t : it->second; };
+  const std::string anode = netOf(led.terminals[0].id), cathode = netOf(led.terminals[1].id);
+  size_t onAnode = 0, ledsOnCathode = 0;
+  const Component* resistor = nullptr;
+  for (const auto& part : *circuit.components) {
+    for (size_t k = 0; k < part->terminals.size(); ++k) {
+      const std::string net = netOf(part->terminals[k].id);
+      if (net == anode) {
+        ++onAnode;
+        if (part->type == "resistor" && part->terminals.size() == 2) resistor = part.get();
+      }
+      if (net == cathode && k == 1 && part->type == led.type) ++ledsOnCathode;
+    }
+  }
+  return onAnode == 2 && ledsOnCathode >= 2 ? resistor : nullptr;
+}
+
+// Another LED on a branch of its own beside the old one: a copy of its resistor from the same
+// supply side, and a copy of the LED back to the same return.
+Circuit addedBranch(const Circuit& circuit, const Component& led, const Component& resistor) {
+  const std::string anode = led.terminals[0].id;
+  const auto nets = netsOf(circuit);
+  const std::string far = nets.at(resistor.terminals[0].id) == nets.at(anode) ? resistor.terminals[1].id : resistor.terminals[0].id;
+  Component r = resistor, l = led;
+  r.id = "what-if-resistor";
+  l.id = "what-if-led";
+  for (Component* made : {&r, &l}) {
+    for (size_t k = 0; k < made->terminals.size(); ++k) made->terminals[k].id = made->id + "-t" + std::to_string(k);
+  }
+  ComponentList parts = *circuit.components;
+  parts.push_back(std::make_shared<const Component>(r));
+  parts.push_back(std::make_shared<const Component>(l));
+  WireList wires = *circuit.wires;
+  const auto join = [&](const std::string& a, const std::string& b) {
+    auto w = std::make_shared<Wire>();
+    w->id = "what-if-wire-" + std::to_string(wires.size());
+    w->fromTerminal = a;
+    w->toTerminal = b;
+    wires.push_back(std::move(w));
+  };
+  join(far, r.terminals[0].id);
+  join(r.terminals[1].id, l.terminals[0].id);
+  join(l.terminals[1].id, led.terminals[1].id);
   return Circuit(std::make_shared<const ComponentList>(std::move(parts)), std::make_shared<const WireList>(std::move(wires)));
 }
 
@@ -350,6 +420,16 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         if (c.terminals.size() != 2) return out;
         const bool parallel = change.with == "parallel";
         const std::string kind = partKind(change.type);
+        // LEDs on branches of their own: the new one gets a branch and a resistor of its own, as they have.
+        if (change.type == c.type && !parallel && !newPartOhms) {
+          if (const Component* resistor = branchResistorOf(circuit, c)) {
+            const std::string ohms = formatOhms(resistor->properties.number("resistance").value_or(0));
+            circuit = addedBranch(circuit, c, *resistor);
+            applied.said.push_back("add another " + kind + " on a branch of its own beside " + name + ", with its own " + ohms +
+                                   " resistor, as the others are wired");
+            break;
+          }
+        }
         circuit = addedPart(circuit, c, change.type, newPartOhms, parallel);
         applied.said.push_back("add " + (newPartOhms ? "a " + formatOhms(*newPartOhms) + " " : "another ") + kind +
                                (parallel ? " in parallel with " : " in series with ") + name);

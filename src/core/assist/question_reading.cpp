@@ -410,10 +410,15 @@ void readChanges(QuestionMeaning& m) {
   // "Add another LED", "put a 470 ohm resistor in series with the LED".
   const bool putIn = hasAny(q, {"put a", "put an", "insert", "insert a", "wire a", "wire an", "connect a", "connect an", "place a"}) &&
                      hasAny(q, {"in series", "in parallel", "across", "between"}) && !m.hasChange(ChangeKind::Bridge);
-  if ((putIn || hasAny(q, {"add", "adding", "another", "an extra", "a second", "one more"})) &&
-      hasAny(q, {"if", "would", "could", "can i", "should", "what happens", "will", "when", "with", "after", "once"})) {
-    const size_t from = firstAt(q, {"add", "adding", "another", "an extra", "a second", "one more", "put a", "put an", "insert",
-                                    "wire a", "wire an", "connect a", "connect an", "place a"});
+  // "Could I put a third LED on", "add one more LED": a further part of a kind the circuit has.
+  const bool further = hasAny(q, {"add", "adding", "another", "an extra", "a second", "one more", "a third", "a fourth", "a fifth",
+                                  "extra"}) &&
+                       !hasAny(q, {"how do i add", "how to add", "how can i add"});
+  if ((putIn || further) &&
+      (hasAny(q, {"if", "would", "could", "can i", "should", "what happens", "will", "when", "with", "after", "once", "is it ok"}) ||
+       (!q.empty() && (q.front() == "add" || q.front() == "adding")))) {
+    const size_t from = firstAt(q, {"add", "adding", "another", "an extra", "a second", "one more", "a third", "a fourth", "a fifth",
+                                    "extra", "put a", "put an", "insert", "wire a", "wire an", "connect a", "connect an", "place a"});
     ChangeSlot c{ChangeKind::Add, firstTargetType(m, isAnyPart, from), {}, "", ""};
     if (hasAny(q, {"parallel", "across it", "next to it", "beside it", "alongside"})) c.with = "parallel";
     add(c);
