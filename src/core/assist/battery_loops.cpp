@@ -8,7 +8,10 @@
 
 namespace vw {
 
-Circuit batteryLoops(double volts, const std::vector<std::vector<LoopPart>>& loops) {
+// A circuit of batteries in series (the first one's - is the return), the common parts from the last
+// battery's +, then branches from there back to the first battery's -. Parts are numbered in order.
+Circuit chainCircuit(const std::vector<double>& batteries, const std::vector<LoopPart>& common,
+                     const std::vector<std::vector<LoopPart>>& branches) {
   ComponentList parts;
   WireList wires;
   const auto add = [&](const LoopPart& part) {
@@ -25,17 +28,31 @@ Circuit batteryLoops(double volts, const std::vector<std::vector<LoopPart>>& loo
     w->toTerminal = parts[to]->terminals[0].id;
     wires.push_back(std::move(w));
   };
-  const size_t battery = add({"battery", {{"voltage", volts}}});
-  for (const auto& loop : loops) {
-    size_t previous = battery;
-    for (const auto& part : loop) {
+  size_t top = 0;
+  for (size_t b = 0; b < batteries.size(); ++b) {
+    const size_t next = add({"battery", {{"voltage", batteries[b]}}});
+    if (b > 0) wire(top, next);
+    top = next;
+  }
+  for (const auto& part : common) {
+    const size_t next = add(part);
+    wire(top, next);
+    top = next;
+  }
+  for (const auto& branch : branches) {
+    size_t previous = top;
+    for (const auto& part : branch) {
       const size_t next = add(part);
       wire(previous, next);
       previous = next;
     }
-    wire(previous, battery);
+    wire(previous, 0);
   }
   return Circuit(std::move(parts), std::move(wires));
+}
+
+Circuit batteryLoops(double volts, const std::vector<std::vector<LoopPart>>& loops) {
+  return chainCircuit({volts}, {}, loops);
 }
 
 }  // namespace vw

@@ -19,5 +19,9 @@ struct LoopPart {
 // battery's + (each part's terminal 1 to the next one's terminal 0) back to its -.
 // Parts are numbered in order ("battery-1", "resistor-2", ...) and set 120 apart.
 Circuit batteryLoops(double volts, const std::vector<std::vector<LoopPart>>& loops);
+// Batteries in series (the first one's - is the return), the common parts from the last battery's +,
+// then branches from there back to the first battery's -. Parts are numbered in order.
+Circuit chainCircuit(const std::vector<double>& batteries, const std::vector<LoopPart>& common,
+                     const std::vector<std::vector<LoopPart>>& branches);
 
 }  // namespace vw

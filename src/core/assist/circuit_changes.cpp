@@ -254,6 +254,17 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
     if (change.kind == ChangeKind::Value && !conditionType.empty()) change.type = conditionType;
     merged.push_back(change);
   }
+  // Of several parts, the one highest ("top") or lowest in voltage.
+  const auto byPlace = [&](const std::vector<size_t>& candidates, const std::string& place) {
+    const auto highest = [&](size_t part) {
+      double v = -1e300;
+      for (size_t t = 0; t < parts[part]->terminals.size(); ++t) v = std::max(v, terminalVoltage(study, part, t).value_or(-1e300));
+      return v;
+    };
+    return *std::max_element(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
+      return place == "top" ? highest(a) < highest(b) : highest(a) > highest(b);
+    });
+  };
   std::vector<Placed> placed;
   for (const auto& change : merged) {
     // Changes this copy cannot make (adding or swapping a part, a sketch edit) are left out; with
@@ -301,17 +312,7 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         }
         if (moving.size() == 1) candidates = moving;
       }
-      if (candidates.size() > 1 && !change.place.empty() && study.solve.converged) {
-        const auto highest = [&](size_t part) {
-          double v = -1e300;
-          for (size_t t = 0; t < parts[part]->terminals.size(); ++t) v = std::max(v, terminalVoltage(study, part, t).value_or(-1e300));
-          return v;
-        };
-        const auto pick = std::max_element(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
-          return change.place == "top" ? highest(a) < highest(b) : highest(a) > highest(b);
-        });
-        candidates = {*pick};
-      }
+      if (candidates.size() > 1 && !change.place.empty() && study.solve.converged) candidates = {byPlace(candidates, change.place)};
       // A part of a kind the circuit lacks goes beside the other part named, or else the first lamp.
       if (candidates.empty() && change.kind == ChangeKind::Add) {
         for (const size_t i : named) {
@@ -329,15 +330,7 @@ ChangeOutcome applyChanges(const CircuitStudy& study, const std::vector<ChangeSl
         return out;
       }
     } else if (candidates.size() > 1 && !change.place.empty() && study.solve.converged) {
-      const auto highest = [&](size_t part) {
-        double v = -1e300;
-        for (size_t t = 0; t < parts[part]->terminals.size(); ++t) v = std::max(v, terminalVoltage(study, part, t).value_or(-1e300));
-        return v;
-      };
-      const auto pick = std::max_element(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
-        return change.place == "top" ? highest(a) < highest(b) : highest(a) > highest(b);
-      });
-      candidates = {*pick};
+      candidates = {byPlace(candidates, change.place)};
     } else {
       candidates.resize(1);
     }
